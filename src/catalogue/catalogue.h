@@ -1,0 +1,46 @@
+/*
+ * The catalogue file "videos.dat" and loading it into the table.
+ *
+ * File format: a sentinel line, then one record line per entry in fixed
+ * columns: volume 1-3 (right-justified), type code 4-5, rating digit 6,
+ * title from 7. Lines end with CR LF when written.
+ *
+ * Reading rules: data ends at the physical end or the first Ctrl-Z; a CR ends
+ * a line and swallows one LF right after it; any other LF is an ordinary
+ * character, and so is a CR right after such an LF; NUL bytes are dropped; a
+ * last line without a line end is read in full. At most 751 lines go into
+ * the table; the bytes after them are kept (tailBytes) for the next save.
+ */
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "state.h"
+
+namespace korvanel {
+
+// A file's bytes being read line by line.
+struct LineReader {
+    std::string_view data;  // up to, not including, the first Ctrl-Z
+    std::size_t pos = 0;
+};
+
+LineReader makeReader(std::string_view bytes);
+bool atEndOfFile(const LineReader& r);
+std::string readFileLine(LineReader& r);
+
+// Reads "videos.dat" into the (empty) table and derives its columns. When the
+// file is missing it is created holding the sentinel line (or restored from a
+// backup a cut-off save left). Any other failure ends the program with a
+// message naming the file and the reason.
+void loadCatalogue();
+void createMissingCatalogue();
+// Fills the table from a file's bytes: lines, lineCount, tailBytes, then the
+// derived columns.
+void loadFromBytes(std::string_view bytes);
+// The derived columns of slots 1..lineCount-1 from their record lines.
+void deriveColumns();
+
+}  // namespace korvanel

@@ -1,0 +1,199 @@
+/*
+ * Console operations over the program-wide screen model (see console.h).
+ *
+ * The model is drawn on the terminal only before the program waits (for a
+ * key, a pause or the chime) and when it ends, so a report of many lines
+ * costs one redraw per page, not one per item.
+ */
+#include "console/console.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/lineedit.h"
+
+namespace korvanel {
+
+namespace {
+
+Backend gBackend;
+Screen gScreen;
+std::deque<Key> gPending;
+volatile std::sig_atomic_t gEndRequested = 0;  // the exit status, 0 for none
+volatile std::sig_atomic_t gEndHeld = 0;
+
+// A key that arrived from the terminal: Ctrl-C ends the program at once.
+void received(Key key) {
+    if (key.code == kKeyCtrlC) throw ProgramEnd{kExitInterrupt, {}};
+    gPending.push_back(key);
+}
+
+// The next key, from those waiting or from the terminal.
+Key takeKey() {
+    checkEndRequest();
+    if (gPending.empty()) {
+        present();
+        for (;;) {
+            std::optional<Key> k = gBackend.waitKey ? gBackend.waitKey(-1) : std::nullopt;
+            checkEndRequest();
+            if (!gBackend.waitKey) throw ProgramEnd{kExitFailure, {}};
+            if (k) {
+                received(*k);
+                break;
+            }
+        }
+    }
+    Key k = gPending.front();
+    gPending.pop_front();
+    return k;
+}
+
+std::int64_t now() { return gBackend.nowMs ? gBackend.nowMs() : 0; }
+
+}  // namespace
+
+void setBackend(Backend backend) {
+    gBackend = std::move(backend);
+    gPending.clear();
+    gEndRequested = 0;
+    gEndHeld = 0;
+}
+
+Screen& theScreen() { return gScreen; }
+std::deque<Key>& pendingKeys() { return gPending; }
+
+void requestEnd(int status) {
+    if (gEndRequested == 0) gEndRequested = status;
+}
+
+void holdEnd(bool hold) {
+    gEndHeld = hold ? 1 : 0;
+    if (!hold) checkEndRequest();
+}
+
+void checkEndRequest() {
+    if (gEndRequested != 0 && gEndHeld == 0) {
+        const int status = gEndRequested;
+        gEndRequested = 0;
+        throw ProgramEnd{status, {}};
+    }
+}
+
+void present() {
+    if (gBackend.present) gBackend.present(gScreen);
+}
+
+void setColours(int fg, int bg) { screen::setColours(gScreen, fg, bg); }
+void clearScreen() { screen::clear(gScreen); }
+void moveCursor(int row, int col) { screen::moveCursor(gScreen, row, col); }
+void writeText(std::string_view text) { screen::writeText(gScreen, text); }
+
+void writeLine(std::string_view text) {
+    screen::writeText(gScreen, text);
+    screen::lineEnd(gScreen);
+}
+
+std::string readLine(std::string_view prompt) {
+    Screen& s = gScreen;
+    screen::writeText(s, prompt);
+    int startRow = s.row;
+    const int startCol = s.col;  // may be 81: the prompt filled its row
+    LineEdit e;
+    std::size_t drawn = 0;
+
+    // Screen position of a character offset in the line; an offset that ends
+    // a row exactly is the pending-wrap position of that row.
+    auto place = [&](std::size_t offset, bool pendingAtRowEnd) {
+        long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
+        int row = startRow + static_cast<int>(pos / kCols);
+        int col = static_cast<int>(pos % kCols) + 1;
+        if (pendingAtRowEnd && col == 1 && pos > 0) {
+            --row;
+            col = kCols + 1;
+        }
+        if (row > kRows - 1) row = kRows - 1;
+        s.row = row < 1 ? 1 : row;
+        s.col = col;
+    };
+    // Echoes the text from the start, blanking what a longer earlier text left.
+    auto redraw = [&]() {
+        place(0, true);
+        const std::size_t total = std::max(drawn, e.text.size());
+        for (std::size_t i = 0; i < total; ++i) {
+            if (s.col > kCols && s.row >= kRows - 1) --startRow;  // this character scrolls
+            screen::putChar(s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
+        }
+        drawn = e.text.size();
+        place(e.cursor, false);
+    };
+
+    for (;;) {
+        const Key key = takeKey();
+        switch (applyKey(e, key)) {
+            case EditResult::Done:
+                place(e.text.size(), true);
+                screen::lineEnd(s);
+                return e.text;
+            case EditResult::Interrupt:
+                throw ProgramEnd{kExitInterrupt, {}};
+            case EditResult::Beep:
+                if (gBackend.beep) gBackend.beep();
+                break;
+            case EditResult::Changed:
+                redraw();
+                break;
+            case EditResult::Unchanged:
+                break;
+        }
+    }
+}
+
+std::string pollKey() {
+    checkEndRequest();
+    if (gPending.empty()) {
+        present();
+        if (gBackend.waitKey) {
+            if (std::optional<Key> k = gBackend.waitKey(0)) received(*k);
+        }
+        checkEndRequest();
+    }
+    if (gPending.empty()) return {};
+    Key k = gPending.front();
+    gPending.pop_front();
+    return keyText(k);
+}
+
+std::string waitKeyText() { return keyText(takeKey()); }
+
+void timedPause(double seconds) {
+    checkEndRequest();
+    present();
+    const std::int64_t deadline = now() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
+    for (;;) {
+        const std::int64_t remaining = deadline - now();
+        if (remaining <= 0 || !gBackend.waitKey) break;
+        std::optional<Key> k = gBackend.waitKey(static_cast<int>(remaining));
+        checkEndRequest();
+        if (k) {
+            received(*k);  // stays queued for the next input
+            break;
+        }
+    }
+}
+
+void playTune(std::string_view tune) {
+    checkEndRequest();
+    const char* setting = std::getenv("KORVANEL_SOUND");
+    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
+    present();
+    if (gBackend.playNotes) gBackend.playNotes(parseTune(tune));
+    checkEndRequest();
+}
+
+void endProgram() {
+    present();
+    throw ProgramEnd{0, {}};
+}
+
+}  // namespace korvanel

@@ -1,0 +1,84 @@
+/*
+ * The console operations every screen uses: colours, clearing, cursor,
+ * writing, line input, key polling, timed pauses, the chime and ending.
+ *
+ * They act on one program-wide Screen model. Input, time, drawing and sound
+ * come from a Backend: a table of functions installed at start, either the
+ * ncurses terminal or a scripted one in tests. The console keeps a queue of
+ * keys that have arrived but not been taken, so that a key that cuts a pause
+ * short is read by the next input.
+ *
+ * Ending: endProgram and Ctrl-C throw ProgramEnd, which the program's outer
+ * loop catches to restore the terminal and exit with its status.
+ */
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/chime.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace korvanel {
+
+struct Backend {
+    // Waits up to timeoutMs (negative: without limit) for the next key.
+    std::function<std::optional<Key>(int timeoutMs)> waitKey;
+    // Monotonic milliseconds.
+    std::function<std::int64_t()> nowMs;
+    // Makes the terminal show the model.
+    std::function<void(const Screen&)> present;
+    std::function<void()> beep;
+    // Sounds the notes and returns when they have finished.
+    std::function<void(const std::vector<Note>&)> playNotes;
+};
+
+// Thrown to end the program; status is the exit status. A message, when
+// given, is printed once the terminal has been restored.
+struct ProgramEnd {
+    int status = 0;
+    std::string message;
+};
+
+// Exit statuses for the ways the program ends other than quitting.
+constexpr int kExitInterrupt = 130;  // Ctrl-C / SIGINT
+constexpr int kExitHangup = 129;     // SIGHUP
+constexpr int kExitTerminate = 143;  // SIGTERM
+constexpr int kExitFailure = 1;      // a file the program cannot work with
+
+void setBackend(Backend backend);
+Screen& theScreen();
+// Keys that have arrived but not yet been taken.
+std::deque<Key>& pendingKeys();
+
+// Set from signal handlers; checked between steps. Holding it off (during a
+// save) delays the end until the hold is released.
+void requestEnd(int status);
+void holdEnd(bool hold);
+// Ends the program now if an end was requested and is not held.
+void checkEndRequest();
+
+void setColours(int fg, int bg);
+void clearScreen();
+void moveCursor(int row, int col);
+void writeText(std::string_view text);
+void writeLine(std::string_view text);
+std::string readLine(std::string_view prompt);
+std::string pollKey();
+// Waits for a key and gives its pollKey text: the same as polling until a key
+// comes, without spinning.
+std::string waitKeyText();
+void timedPause(double seconds);
+void playTune(std::string_view tune);
+[[noreturn]] void endProgram();
+
+// Shows the model on the terminal now (each operation does so itself).
+void present();
+
+}  // namespace korvanel

@@ -1,0 +1,27 @@
+/*
+ * The ncurses terminal backend: draws the screen model and reads keys.
+ *
+ * It maps the 16 colour numbers to the terminal's colours (bold for bright
+ * foregrounds on 8-colour terminals, reverse video where there is no
+ * colour), draws every byte as its code page 437 glyph, asks for a larger
+ * window while the terminal is smaller than 80x25, and decodes input bytes
+ * with the KeyDecoder so a bare Esc is seen at once.
+ */
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+
+namespace korvanel::terminal {
+
+// Takes over the terminal; nullopt with a reason when it cannot.
+std::optional<Backend> start(std::string* reason);
+// Gives the terminal back as it was. Safe to call more than once.
+void stop();
+// SIGINT, SIGTERM and SIGHUP request the end through requestEnd, so that a
+// save in progress finishes first.
+void installSignalHandlers();
+
+}  // namespace korvanel::terminal

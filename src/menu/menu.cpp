@@ -1,0 +1,141 @@
+/*
+ * Start-up, the main menu and quitting.
+ *
+ * The outer loop in runProgram is where restarts land: restartProgram throws
+ * RestartRequest after discarding all state, so nothing of the abandoned
+ * routines runs again, and the loop shows the notice and starts up afresh.
+ * The menu never shows an error: a choice it cannot use redraws the menu.
+ */
+#include "menu/menu.h"
+
+#include <array>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "console/textrules.h"
+#include "editing/editing.h"
+#include "reports/output.h"
+#include "reports/searches.h"
+#include "state.h"
+
+namespace korvanel {
+
+namespace {
+
+constexpr const char* kMenuChime = "l12o5c<c>a";
+constexpr const char* kVersionNotice = "Korvanel video tape catalogue, version 2.2";
+constexpr const char* kBannerFirst = "Korvanel 2.2: thank you for keeping your tapes here.";
+constexpr const char* kBannerSecond = "Every change was saved as it was made.";
+
+struct MenuOption {
+    const char* line;
+    void (*run)();
+};
+
+// Indexed by the option number; entry 0 is unused.
+const std::array<MenuOption, 11> kDispatch = {{
+    {nullptr, nullptr},
+    {"1  Search by Title", searchByTitle},
+    {"2  Search by Volume Number", searchByVolume},
+    {"3  Search by Type Code", searchByCode},
+    {"4  Search by Movie Rating", searchByRating},
+    {"5  Display List of Titles", listAllEntries},
+    {"6  Send next output to (Printer/File)", chooseOutputDestination},
+    {"7  Sort File by...", sortCatalogue},
+    {"8  Add a NEW Title", addTitles},
+    {"9  Edit/Delete an Entry", editOrDeleteEntry},
+    {"10 Quit", quitProgram},
+}};
+
+void writeAt(int row, int col, const char* text) {
+    moveCursor(row, col);
+    writeLine(text);
+}
+
+void drawMenu() {
+    const std::string blanks(44, ' ');
+    setColours(11, 1);
+    clearScreen();
+    setColours(0, 0);
+    for (int row = 5; row <= 21; ++row) writeAt(row, 20, blanks.c_str());
+    setColours(4, 4);
+    for (int row = 4; row <= 20; ++row) writeAt(row, 18, blanks.c_str());
+    setColours(14, 4);
+    writeAt(5, 38, "MENU");
+    setColours(14, 1);
+    writeAt(2, 28, "Korvanel");
+    setColours(13, 1);
+    writeAt(23, 12, kVersionNotice);
+    setColours(14, 4);
+    writeAt(7, 23, "Select number...");
+    for (int option = 1; option <= 10; ++option) writeAt(8 + option, 23, kDispatch[option].line);
+}
+
+}  // namespace
+
+void menuPass() {
+    ProgramState& st = state();
+    st.titlePageCount = 1;
+    st.codePageCount = 1;
+    st.ratingPageCount = 1;
+    drawMenu();
+    playTune(kMenuChime);
+    moveCursor(19, 23);
+    st.choiceText = readLine("");
+    setColours(14, 1);
+    if (st.choiceText.empty()) return;
+    // The range check is made on the full-precision value, before the integer
+    // part is taken: 10.5 is refused, 9.99 runs option 9.
+    const double v = leadingNumber(st.choiceText);
+    if (!(v >= 1 && v <= 10)) return;
+    st.MenuChoice = static_cast<int>(integerPart(v));
+    kDispatch[st.MenuChoice].run();
+}
+
+void startUp() {
+    ProgramState& st = state();
+    st.deviceName = "SCRN:";
+    st.OutputMode = 1;
+    channel::open(st.deviceName);
+    loadCatalogue();
+    for (;;) menuPass();
+}
+
+void quitProgram() {
+    setColours(14, 1);
+    clearScreen();
+    writeAt(20, 13, kBannerFirst);
+    writeAt(21, 15, kBannerSecond);
+    timedPause(1);
+    setColours(7, 0);
+    endProgram();
+}
+
+int runProgram(std::string* message) {
+    std::optional<Notice> notice;
+    for (;;) {
+        try {
+            if (notice) {
+                const Notice shown = *notice;
+                notice.reset();
+                clearScreen();
+                moveCursor(shown.row, shown.col);
+                writeLine(shown.text);
+                timedPause(5);
+            }
+            startUp();
+        } catch (const RestartRequest& restart) {
+            notice = restart.notice;
+        } catch (const ProgramEnd& end) {
+            channel::abandon();
+            resetState();
+            present();
+            if (message != nullptr) *message = end.message;
+            return end.status;
+        }
+    }
+}
+
+}  // namespace korvanel

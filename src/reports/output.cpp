@@ -1,0 +1,7 @@
+// Placeholder: being written.
+#include "reports/output.h"
+
+namespace korvanel {
+void resetOutputToScreen() {}
+void chooseOutputDestination() {}
+}  // namespace korvanel

@@ -1,0 +1,21 @@
+/*
+ * The printer behind "LPT1:": the system's print spooler.
+ *
+ * A report's bytes are collected while it is written and handed to the
+ * spooler as one job when the channel closes. The queue is the default
+ * destination, or the one the KORVANEL_PRINTER environment variable names.
+ */
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvanel::printer {
+
+// Checks that a print queue can be reached; the reason when it cannot.
+std::optional<std::string> check();
+// Hands one job's bytes to the spooler; the reason when it is refused.
+std::optional<std::string> submit(std::string_view bytes, std::string_view title);
+
+}  // namespace korvanel::printer
