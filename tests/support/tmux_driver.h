@@ -1,0 +1,64 @@
+/*
+ * Drives the built program in a real terminal: a private tmux server at
+ * 80x25 (escape-time 0, no status line), keys sent with send-keys, the
+ * screen read with capture-pane. Tests wait for expected text rather than
+ * sleeping a fixed time. Every tmux call is made without a shell.
+ */
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvanel::testing {
+
+// One cell as tmux shows it: the character (UTF-8) and colour numbers 0..15
+// (-1 for the terminal's default), with bold and reverse video.
+struct TermCell {
+    std::string ch = " ";
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool reverse = false;
+};
+
+struct TmuxSession {
+    // Starts program (default: the built korvanel) in workdir, with extra
+    // environment settings ("NAME=value"). KORVANEL_SOUND=off is added unless
+    // env sets KORVANEL_SOUND itself.
+    explicit TmuxSession(const std::filesystem::path& workdir, std::vector<std::string> env = {},
+                         std::vector<std::string> program = {}, int cols = 80, int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // tmux key names: "Enter", "Escape", "Left", "BSpace", "C-c", "F1", ...
+    void sendKeys(const std::vector<std::string>& keys);
+    // Literal text, typed as it stands.
+    void sendText(std::string_view text);
+    void typeLine(std::string_view text);  // text then Enter
+
+    std::vector<std::string> lines();           // the visible rows as text
+    std::vector<std::vector<TermCell>> cells();  // the visible rows, cell by cell
+    std::string screen();                       // rows joined by '\n', for messages
+
+    // Waits until text appears anywhere on the screen (or at row, 1-based).
+    bool waitForText(std::string_view text, int timeoutMs = 5000, int row = 0);
+    bool waitForGone(std::string_view text, int timeoutMs = 5000);
+    // Waits for the program to end; its exit status.
+    std::optional<int> waitForExit(int timeoutMs = 5000);
+    bool running();
+    void resize(int cols, int rows);
+    // The program's process id (for signals).
+    int pid();
+
+    std::string socket;
+    std::filesystem::path configFile;
+};
+
+// The built program's path.
+std::filesystem::path programPath();
+
+}  // namespace korvanel::testing
