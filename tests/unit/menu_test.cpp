@@ -1,0 +1,108 @@
+// The main menu: its screen, the chime, the choice checks and quitting.
+#include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "state.h"
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::installScriptedTerminal;
+using testing::scripted;
+using testing::runScripted;
+using testing::screenCell;
+using testing::screenText;
+using testing::TempDir;
+using testing::typeLine;
+
+Cell at(int row, int col) { return screenCell(row, col); }
+
+TEST(MainMenu, ScreenLayoutAndColours) {
+    TempDir dir;
+    installScriptedTerminal();
+    EXPECT_EQ(runScripted(), -1);  // waits for the choice
+    const Screen& s = theScreen();
+    EXPECT_EQ(at(1, 1), (Cell{' ', 11, 1}));          // cleared to blue
+    EXPECT_EQ(at(21, 63), (Cell{' ', 0, 0}));         // shadow below the panel
+    EXPECT_EQ(at(5, 62), (Cell{' ', 0, 0}));          // shadow right of the panel
+    EXPECT_EQ(at(4, 62), (Cell{' ', 11, 1}));         // the shadow starts a row lower
+    EXPECT_EQ(at(4, 18), (Cell{' ', 4, 4}));          // panel corner
+    EXPECT_EQ(at(20, 61), (Cell{' ', 4, 4}));
+    EXPECT_EQ(at(21, 19), (Cell{' ', 11, 1}));
+    EXPECT_EQ(screenText(5, 38, 4), "MENU");
+    EXPECT_EQ(at(5, 38), (Cell{'M', 14, 4}));
+    EXPECT_EQ(screenText(2, 28, 8), "Korvanel");
+    EXPECT_EQ(at(2, 28).fg, 14);
+    EXPECT_EQ(at(2, 28).bg, 1);
+    EXPECT_EQ(at(23, 12).fg, 13);
+    EXPECT_EQ(screenText(7, 23, 16), "Select number...");
+    const char* lines[] = {"1  Search by Title",
+                           "2  Search by Volume Number",
+                           "3  Search by Type Code",
+                           "4  Search by Movie Rating",
+                           "5  Display List of Titles",
+                           "6  Send next output to (Printer/File)",
+                           "7  Sort File by...",
+                           "8  Add a NEW Title",
+                           "9  Edit/Delete an Entry",
+                           "10 Quit"};
+    for (int i = 0; i < 10; ++i) {
+        const std::string line = lines[i];
+        EXPECT_EQ(screenText(9 + i, 23, static_cast<int>(line.size())), line);
+        EXPECT_EQ(at(9 + i, 23), (Cell{static_cast<unsigned char>(line[0]), 14, 4}));
+    }
+    EXPECT_EQ(s.row, 19);
+    EXPECT_EQ(s.col, 23);
+    EXPECT_EQ(scripted().tunes.size(), 1u);
+}
+
+struct ChoiceCase {
+    const char* text;
+    int menuChoice;  // 0: refused
+};
+
+TEST(MainMenu, ChoiceChecksAreMadeOnTheFullValue) {
+    const std::vector<ChoiceCase> cases = {
+        {"1.5", 1}, {"9.99", 9}, {"6", 6},  {"10.5", 0}, {"0.5", 0}, {"0", 0},
+        {"11", 0},  {"abc", 0},  {"", 0},   {"-2", 0},   {"1E400", 0}, {"5xyz", 5},
+    };
+    for (const ChoiceCase& c : cases) {
+        TempDir dir;
+        installScriptedTerminal();
+        typeLine(c.text);
+        // Keys run out inside the option or at the next menu pass.
+        EXPECT_EQ(runScripted(), -1) << c.text;
+        EXPECT_EQ(state().MenuChoice, c.menuChoice) << c.text;
+        if (c.menuChoice == 0) {
+            EXPECT_EQ(scripted().tunes.size(), 2u) << "menu redrawn with its chime: " << c.text;
+        }
+    }
+}
+
+TEST(MainMenu, QuitShowsTheBannerWaitsOneSecondAndEndsWithStatusZero) {
+    for (const char* choice : {"10", "1 0"}) {
+        TempDir dir;
+        auto& term = installScriptedTerminal();
+        typeLine(choice);
+        EXPECT_EQ(runScripted(), 0) << choice;
+        EXPECT_NE(testing::screenRow(20).find("Korvanel"), std::string::npos);
+        EXPECT_EQ(at(20, 13).fg, 14);
+        EXPECT_EQ(at(20, 13).bg, 1);
+        EXPECT_EQ(term.clock, 500 + 1000);  // the chime, then the banner's second
+        EXPECT_EQ(theScreen().fg, 7);
+        EXPECT_EQ(theScreen().bg, 0);
+    }
+}
+
+TEST(MainMenu, AKeyShortensTheBannerPause) {
+    TempDir dir;
+    auto& term = installScriptedTerminal();
+    typeLine("10");
+    testing::pressKey('x', 800);
+    EXPECT_EQ(runScripted(), 0);
+    EXPECT_EQ(term.clock, 800);
+}
+
+}  // namespace
+}  // namespace korvanel
