@@ -68,6 +68,7 @@ struct KeyDecoder {
     std::string pending;     // bytes of an unfinished sequence
     std::int64_t pendingSince = 0;
     int escTimeoutMs = 25;
+    bool utf8 = true;  // false: the terminal's bytes 128..255 are not UTF-8 and are dropped
     std::vector<std::pair<std::string, int>> sequences;  // from terminfo plus defaults
 };
 

@@ -1,22 +1,178 @@
-// Placeholder: being written.
+/*
+ * The report channel (see channel.h): one output stream on the screen, the
+ * printer or a file.
+ *
+ * Rules kept here:
+ *  - screen and printer lines are 80 wide: an item that would pass column 80
+ *    on a line already holding something starts a new line first;
+ *  - on the screen the line position is the cursor's column minus 1, so the
+ *    console's own write rule is the channel's rule and items go straight to
+ *    writeText / writeLine;
+ *  - on the printer a printable character that fills column 80 is followed
+ *    by a line end; the job's bytes are collected and handed to the spooler
+ *    when the channel closes, and dropped when it is abandoned;
+ *  - a file gets the bytes exactly as written, no width, nothing inserted;
+ *  - printer and file lines end with CR LF;
+ *  - while the channel is closed every write does nothing.
+ */
 #include "reports/channel.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include "console/console.h"
 #include "console/textrules.h"
+#include "reports/printer.h"
 #include "state.h"
 
 namespace korvanel::channel {
+
+namespace {
+
+constexpr long kLineWidth = 80;
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kPrintJobTitle = "Korvanel report";
+
+ReportChannel& ch() {
+    return state().channel;
+}
+
+std::string reasonOf(int err) {
+    return std::strerror(err);
+}
+
+// Appends bytes to the open file, remembering the first failure.
+void fileBytes(std::string_view bytes) {
+    ReportChannel& c = ch();
+    if (c.failed || bytes.empty()) return;
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), c.file) != bytes.size()) {
+        c.failed = true;
+        c.failure = reasonOf(errno != 0 ? errno : EIO);
+    }
+}
+
+void printerLineEnd() {
+    ch().printed += kLineEnd;
+    ch().linePos = 0;
+}
+
+// One item on the printer under the line-width rule.
+void printerItem(std::string_view text) {
+    ReportChannel& c = ch();
+    if (c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth) printerLineEnd();
+    for (char b : text) {
+        c.printed.push_back(b);
+        ++c.linePos;
+        if (static_cast<unsigned char>(b) >= 32 && c.linePos >= kLineWidth) printerLineEnd();
+    }
+}
+
+void lineEnd() {
+    switch (ch().kind) {
+        case ChannelKind::Screen:
+            writeLine("");
+            break;
+        case ChannelKind::Printer:
+            printerLineEnd();
+            break;
+        case ChannelKind::File:
+            fileBytes(kLineEnd);
+            break;
+        case ChannelKind::Closed:
+            break;
+    }
+}
+
+void resetChannel() {
+    ch() = ReportChannel{};
+}
+
+}  // namespace
+
 std::optional<std::string> open(std::string_view name) {
-    state().channel.kind = ChannelKind::Screen;
-    state().channel.name = std::string(name);
+    if (ch().kind != ChannelKind::Closed) abandon();
+    if (name == "SCRN:") {
+        ch().kind = ChannelKind::Screen;
+        ch().name = std::string(name);
+        return std::nullopt;
+    }
+    if (name == "LPT1:") {
+        if (std::optional<std::string> reason = printer::check()) return reason;
+        ch().kind = ChannelKind::Printer;
+        ch().name = std::string(name);
+        return std::nullopt;
+    }
+    const std::string path(name);
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return reasonOf(errno != 0 ? errno : EIO);
+    ch().kind = ChannelKind::File;
+    ch().name = path;
+    ch().file = f;
     return std::nullopt;
 }
+
 std::optional<std::string> close() {
-    state().channel.kind = ChannelKind::Closed;
-    return std::nullopt;
+    ReportChannel& c = ch();
+    std::optional<std::string> reason;
+    switch (c.kind) {
+        case ChannelKind::Closed:
+        case ChannelKind::Screen:
+            break;
+        case ChannelKind::Printer:
+            reason = printer::submit(c.printed, kPrintJobTitle);
+            break;
+        case ChannelKind::File: {
+            errno = 0;
+            const bool flushed = std::fflush(c.file) == 0;
+            const int flushErr = errno;
+            errno = 0;
+            const bool closed = std::fclose(c.file) == 0;
+            const int closeErr = errno;
+            c.file = nullptr;
+            if (c.failed) {
+                reason = c.failure;
+            } else if (!flushed) {
+                reason = reasonOf(flushErr != 0 ? flushErr : EIO);
+            } else if (!closed) {
+                reason = reasonOf(closeErr != 0 ? closeErr : EIO);
+            }
+            break;
+        }
+    }
+    resetChannel();
+    return reason;
 }
-void abandon() { state().channel.kind = ChannelKind::Closed; }
-void writeItem(std::string_view t) { writeText(t); }
-void writeLineItem(std::string_view t) { writeLine(t); }
-void writeNumber(float n) { writeText(printedNumber(n)); }
+
+void abandon() {
+    if (ch().kind == ChannelKind::File && ch().file != nullptr) std::fclose(ch().file);
+    resetChannel();
+}
+
+void writeItem(std::string_view text) {
+    switch (ch().kind) {
+        case ChannelKind::Screen:
+            writeText(text);
+            break;
+        case ChannelKind::Printer:
+            printerItem(text);
+            break;
+        case ChannelKind::File:
+            fileBytes(text);
+            break;
+        case ChannelKind::Closed:
+            break;
+    }
+}
+
+void writeLineItem(std::string_view text) {
+    writeItem(text);
+    lineEnd();
+}
+
+void writeNumber(float n) {
+    writeItem(printedNumber(n));
+}
+
 }  // namespace korvanel::channel

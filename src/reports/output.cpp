@@ -1,7 +1,105 @@
-// Placeholder: being written.
+/*
+ * Where the next report goes (menu option 6) and the return of the report
+ * channel to the screen after a redirected report.
+ *
+ * Rules kept here:
+ *  - a redirection lasts for one report: finishReport puts the channel back
+ *    on the screen, closing the file or handing the print job over;
+ *  - option 6 drops a pending redirection unfinished before it asks again
+ *    (a pending print job is not printed, a pending file stays as it is);
+ *  - a choice outside 1 to 3, or a destination that cannot be opened, leaves
+ *    the channel on the screen so that the next report is shown; an open or
+ *    close that fails is told on the screen for 3 seconds.
+ */
 #include "reports/output.h"
 
+#include <string>
+
+#include "console/console.h"
+#include "console/textrules.h"
+#include "reports/channel.h"
+#include "state.h"
+
 namespace korvanel {
-void resetOutputToScreen() {}
-void chooseOutputDestination() {}
+
+namespace {
+
+constexpr const char* kScreenDevice = "SCRN:";
+constexpr const char* kPrinterDevice = "LPT1:";
+constexpr double kMessageSeconds = 3;
+
+void writeAt(int row, int col, const char* text) {
+    moveCursor(row, col);
+    writeLine(text);
+}
+
+void showMessage(const std::string& text) {
+    clearScreen();
+    moveCursor(10, 10);
+    writeLine(text);
+    timedPause(kMessageSeconds);
+}
+
+// The name a message gives a destination: the printer without its colon.
+std::string shownName(ChannelKind kind, const std::string& name) {
+    return kind == ChannelKind::Printer ? std::string("LPT1") : name;
+}
+
+void backToScreen() {
+    ProgramState& st = state();
+    st.OutputMode = 1;
+    st.deviceName = kScreenDevice;
+    channel::open(st.deviceName);
+}
+
+// Opens the channel on a report destination; the screen again when it fails.
+void openDestination(ChannelKind kind, const std::string& name) {
+    if (std::optional<std::string> reason = channel::open(name)) {
+        showMessage("Cannot open " + shownName(kind, name) + ": " + *reason);
+        backToScreen();
+    }
+}
+
+}  // namespace
+
+void resetOutputToScreen() {
+    ProgramState& st = state();
+    st.OutputMode = 1;
+    st.deviceName = kScreenDevice;
+    const ChannelKind kind = st.channel.kind;
+    const std::string name = st.channel.name;
+    if (std::optional<std::string> reason = channel::close()) {
+        showMessage("Cannot write " + shownName(kind, name) + ": " + *reason);
+    }
+    channel::open(st.deviceName);
+}
+
+void chooseOutputDestination() {
+    ProgramState& st = state();
+    clearScreen();
+    channel::abandon();
+    writeAt(10, 25, "Send all output to...");
+    writeAt(11, 25, "1  Screen");
+    writeAt(12, 25, "2  Printer");
+    writeAt(13, 25, "3  File");
+    moveCursor(14, 25);
+    st.deviceName = readLine("");
+    const double choice = integerPart(leadingNumber(st.deviceName));
+    if (!(choice >= 1 && choice <= 3)) {
+        backToScreen();
+        return;
+    }
+    st.OutputMode = static_cast<int>(choice);
+    if (st.OutputMode == 1) {
+        channel::open(kScreenDevice);
+    } else if (st.OutputMode == 2) {
+        openDestination(ChannelKind::Printer, kPrinterDevice);
+    } else {
+        clearScreen();
+        moveCursor(10, 10);
+        const std::string fileName = readLine("Enter name of file: ");
+        openDestination(ChannelKind::File, fileName);
+    }
+}
+
 }  // namespace korvanel

@@ -1,10 +1,131 @@
-// Placeholder: being written.
+/*
+ * The reports of menu options 1 to 5: searches by title, volume, type code
+ * and rating, and the full list.
+ *
+ * Rules kept here:
+ *  - entries 1 to lineCount-1 are examined in entry order; none is changed;
+ *  - a title matches once when it holds the search text anywhere, letters
+ *    compared without regard to case; an empty title text ends the search
+ *    at once;
+ *  - volumes compare by their leading numbers kept in single precision;
+ *  - type-code and rating texts are upper-cased once when read, and compared
+ *    exactly (the code column upper-cased, the rating label as it stands);
+ *  - title, code and rating searches page on the screen by their counters;
+ *    the volume search never pauses within the report.
+ */
 #include "reports/searches.h"
 
+#include <algorithm>
+#include <string>
+
+#include "console/console.h"
+#include "console/textrules.h"
+#include "reports/layout.h"
+#include "state.h"
+
 namespace korvanel {
-void searchByTitle() {}
-void searchByVolume() {}
-void searchByCode() {}
-void searchByRating() {}
-void listAllEntries() {}
+
+namespace {
+
+// One past the last entry number.
+int entryEnd() {
+    return std::clamp(state().lineCount, 1, kSlotCount);
+}
+
+// Clears the screen and reads the search text after a prompt at row 10.
+std::string askAt10(const char* prompt) {
+    clearScreen();
+    moveCursor(10, 10);
+    return readLine(prompt);
+}
+
+bool titleHolds(const std::string& title, const std::string& wantedUpper) {
+    const long wanted = static_cast<long>(wantedUpper.size());
+    const long last = std::max(1L, static_cast<long>(title.size()) - wanted + 1);
+    for (long p = 1; p <= last; ++p) {
+        if (upperCase(middlePart(title, p, wanted)) == wantedUpper) return true;
+    }
+    return false;
+}
+
+// The rating label a typed (upper-cased) rating text stands for.
+std::string ratingLabelFor(const std::string& text) {
+    if (text == "G") return " G  ";
+    if (text.empty() || text == "--") return " -- ";
+    if (text == "R") return " R  ";
+    if (text == "PG") return " PG ";
+    return text;
+}
+
+}  // namespace
+
+void searchByTitle() {
+    clearScreen();
+    moveCursor(10, 10);
+    writeLine("Type in search string for title...");
+    moveCursor(11, 10);
+    const std::string text = readLine("");
+    if (text.empty()) return;
+    const std::string wanted = upperCase(text);
+    printReportHeader();
+    ProgramState& st = state();
+    for (int i = 1; i < entryEnd(); ++i) {
+        if (titleHolds(st.Catalogue[i].title, wanted)) {
+            writeSearchLine(i);
+            ++st.titlePageCount;
+        }
+        matchPageCheck(st.titlePageCount);
+    }
+    finishReport();
+}
+
+void searchByVolume() {
+    const std::string text = askAt10("Enter Tape Volume Number: ");
+    const float wanted = storedNumber(leadingNumber(text));
+    printReportHeader();
+    ProgramState& st = state();
+    for (int i = 1; i < entryEnd(); ++i) {
+        if (storedNumber(leadingNumber(st.Catalogue[i].volume)) == wanted) writeSearchLine(i);
+    }
+    finishReport();
+}
+
+void searchByCode() {
+    const std::string code = upperCase(askAt10("Enter Code to search for: "));
+    printReportHeader();
+    ProgramState& st = state();
+    for (int i = 1; i < entryEnd(); ++i) {
+        if (upperCase(st.Catalogue[i].typeCode) == code) {
+            writeSearchLine(i);
+            ++st.codePageCount;
+        }
+        matchPageCheck(st.codePageCount);
+    }
+    finishReport();
+}
+
+void searchByRating() {
+    const std::string rating = ratingLabelFor(upperCase(askAt10("Enter Rating to search for: ")));
+    printReportHeader();
+    ProgramState& st = state();
+    for (int i = 1; i < entryEnd(); ++i) {
+        if (st.Catalogue[i].ratingLabel == rating) {
+            writeSearchLine(i);
+            ++st.ratingPageCount;
+        }
+        matchPageCheck(st.ratingPageCount);
+    }
+    finishReport();
+}
+
+void listAllEntries() {
+    clearScreen();
+    printReportHeader();
+    for (int i = 1; i < entryEnd(); ++i) {
+        writeListLine(i);
+        listPageCheck(i);
+    }
+    finishReport();
+}
+
 }  // namespace korvanel

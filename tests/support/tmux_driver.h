@@ -40,14 +40,15 @@ struct TmuxSession {
     void sendText(std::string_view text);
     void typeLine(std::string_view text);  // text then Enter
 
-    std::vector<std::string> lines();           // the visible rows as text
+    std::vector<std::string> lines();            // the visible rows as text
     std::vector<std::vector<TermCell>> cells();  // the visible rows, cell by cell
-    std::string screen();                       // rows joined by '\n', for messages
+    std::string screen();                        // rows joined by '\n', for messages
 
     // Waits until text appears anywhere on the screen (or at row, 1-based).
     bool waitForText(std::string_view text, int timeoutMs = 5000, int row = 0);
     bool waitForGone(std::string_view text, int timeoutMs = 5000);
-    // Waits for the program to end; its exit status.
+    // Waits for the program to end; its exit status (128 + the signal when a
+    // signal killed it, which exitSignal then holds).
     std::optional<int> waitForExit(int timeoutMs = 5000);
     bool running();
     void resize(int cols, int rows);
@@ -56,7 +57,26 @@ struct TmuxSession {
 
     std::string socket;
     std::filesystem::path configFile;
+    int exitSignal = 0;  // set by waitForExit: the signal that killed the program, or 0
+
+  private:
+    int cols_ = 80;
+    int rows_ = 25;
 };
+
+// A cell's colours as the program's text-mode numbers (0 black, 1 blue,
+// 4 red, 14 yellow): tmux reports ANSI order (1 red, 4 blue), so red and
+// blue, and cyan and brown, trade places. The terminal's default colours
+// count as 7 on 0; bold makes a foreground of 0..7 bright (as on an
+// 8-colour terminal) and reverse video swaps the two.
+struct PcColours {
+    int fg = 7;
+    int bg = 0;
+    bool operator==(const PcColours&) const = default;
+};
+PcColours pcColours(const TermCell& cell);
+// One ANSI colour number (0..15) as the text-mode number; others unchanged.
+int pcColour(int ansi);
 
 // The built program's path.
 std::filesystem::path programPath();

@@ -1,0 +1,91 @@
+/*
+ * Shared pieces of the benchmarks: a fixed catalogue of 750 made-up entries,
+ * a working directory of their own, a console backend that never waits, and
+ * the paired timing that sets every benchmark's ratio against its baseline.
+ *
+ * Rules kept here:
+ *  - the fixture is the same on every run and every machine (its own
+ *    generator, no library distributions);
+ *  - a subject and its baseline are timed alternately in the same loop, on
+ *    the same files, and compared by their medians;
+ *  - time spent in fsync and fdatasync is counted apart, so a save's flush
+ *    to disk can be told from the rest of its work.
+ */
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvanel::bench {
+
+constexpr int kFullEntries = 750;
+
+// The record lines of the fixture's first `count` entries, without line ends.
+std::vector<std::string> fixtureRecordLines(int count);
+// A whole catalogue file: the sentinel line, `entries` record lines and
+// `extraLines` further record lines, every line ended by CR LF.
+std::string fixtureFile(int entries, int extraLines);
+
+// A fresh directory, made the current one while the object lives. It lies
+// under $KORVANEL_BENCH_DIR, else under the current directory, so that the
+// file system measured is the one the program would use.
+struct BenchDir {
+    BenchDir();
+    ~BenchDir();
+    BenchDir(const BenchDir&) = delete;
+    BenchDir& operator=(const BenchDir&) = delete;
+    std::filesystem::path path;
+    std::filesystem::path previous;
+};
+
+// Installs a backend with no terminal: presents and sounds nothing, and ends
+// the benchmark with an error if the program waits for a key none was queued
+// for.
+void installQuietConsole();
+// Queues keys for the program's next inputs.
+void queueText(std::string_view text);
+void queueLine(std::string_view text);
+
+// Baselines: the plainest way to do the same file work.
+std::string readWholeFile(const char* path);
+void writeWholeFile(const char* path, std::string_view bytes);
+void writeAndSyncFile(const char* path, std::string_view bytes);
+
+// Nanoseconds spent in fsync and fdatasync since the program started.
+std::int64_t syncNanoseconds();
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds one call of f takes.
+template <typename F>
+std::int64_t timeOf(F&& f) {
+    const auto start = Clock::now();
+    f();
+    const auto end = Clock::now();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count();
+}
+
+double median(std::vector<std::int64_t> samples);
+
+// Per-iteration samples of a subject and its baseline.
+struct Pair {
+    std::vector<std::int64_t> subject;
+    std::vector<std::int64_t> baseline;
+};
+
+enum class Goal { AtMost, AtLeast };
+
+// Sets the counters subject_us, baseline_us, ratio (subject over baseline),
+// target and met, and a label that spells them out. For Goal::AtLeast the
+// ratio is baseline over subject (a speed-up).
+void reportPair(benchmark::State& state, const Pair& pair, Goal goal, double target);
+// The same without a target: figures only.
+void reportPair(benchmark::State& state, const Pair& pair);
+
+}  // namespace korvanel::bench

@@ -1,0 +1,119 @@
+/*
+ * Menu option 8: adding titles one after another behind the existing
+ * entries.
+ *
+ * Each entry is checked field by field (a volume number that is not 0, a
+ * type code of exactly two characters, a rating from 0 to 5), assembled into
+ * a record line and stored in slot lineCount; lineCount grows only when the
+ * user asks for another title. The run ends in a save and a restart.
+ *
+ * Rules kept here beyond the checks:
+ *  - no accepted entry is lost: when a later entry fails a check, or the
+ *    table fills up, the entries accepted earlier in the run are saved after
+ *    the message, and the program restarts;
+ *  - nothing is ever stored outside the table: with slot 750 used, the next
+ *    entry is refused with a message;
+ *  - an empty catalogue (no sentinel line) gets its sentinel line before the
+ *    first entry, so that entry is never taken for the sentinel;
+ *  - the closing notice is shown only when the save succeeded.
+ */
+#include <string>
+
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "console/textrules.h"
+#include "editing/editing.h"
+#include "reports/layout.h"
+#include "state.h"
+
+namespace korvanel {
+
+namespace {
+
+constexpr const char* kUpdatedNotice = "Database has been updated; select option 7 to re-sort.";
+constexpr const char* kFullMessage = "The catalogue is full (750 entries).";
+
+// Shows why the entry was refused for 3 seconds.
+void showRefusal(int col, const char* message) {
+    clearScreen();
+    moveCursor(10, col);
+    writeLine(message);
+    timedPause(3);
+}
+
+// Saves and restarts, with the closing notice when the save succeeded.
+[[noreturn]] void saveAndRestart() {
+    if (saveCatalogue()) restartProgram(Notice{kUpdatedNotice, 9, 11});
+    restartProgram();
+}
+
+// Ends the run after a refusal: earlier entries of the run are saved.
+void endRefused(int accepted) {
+    if (accepted > 0) saveAndRestart();
+}
+
+// Blanks in front of a one- or two-character volume, to three characters.
+std::string filledVolume(const std::string& volume) {
+    if (volume.size() == 1) return "  " + volume;
+    if (volume.size() == 2) return " " + volume;
+    return volume;
+}
+
+}  // namespace
+
+void addTitles() {
+    ProgramState& st = state();
+    if (st.lineCount <= 0) {
+        st.Catalogue[0].line = kSentinelLine;
+        st.lineCount = 1;
+    }
+    int accepted = 0;  // entries of this run counted in lineCount
+    for (;;) {
+        if (st.lineCount > kLastSlot) {
+            showRefusal(22, kFullMessage);
+            return endRefused(accepted);
+        }
+        clearScreen();
+        moveCursor(6, 27);
+        writeText("Number of Entries = ");
+        writeLine(printedNumber(static_cast<float>(st.lineCount - 1)));
+        printLegend();
+
+        moveCursor(10, 20);
+        writeText("Enter Tape Volume: ");
+        const std::string volume = readLine("");
+        if (storedNumber(leadingNumber(volume)) == 0) {
+            showRefusal(10, "There must be a Volume Number.");
+            return endRefused(accepted);
+        }
+
+        moveCursor(11, 20);
+        const std::string code = upperCase(readLine("Enter Code (see below): "));
+        if (code.size() != 2) {
+            showRefusal(20, "Invalid Code Entry");
+            return endRefused(accepted);
+        }
+
+        moveCursor(12, 20);
+        const std::string rating = readLine("Enter Rating Number (see below): ");
+        const float ratingNumber = storedNumber(leadingNumber(rating));
+        if (!(ratingNumber >= 0 && ratingNumber <= 5)) {
+            showRefusal(25, "Invalid Ratings Entry...");
+            return endRefused(accepted);
+        }
+
+        moveCursor(13, 20);
+        const std::string title = readLine("Enter Title: ");
+
+        st.Catalogue[st.lineCount].line = filledVolume(volume) + code + rating + title;
+
+        clearScreen();
+        moveCursor(9, 30);
+        const std::string answer = readLine("Add another title?");
+        if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart();
+        ++st.lineCount;
+        ++accepted;
+    }
+}
+
+}  // namespace korvanel

@@ -1,0 +1,117 @@
+/*
+ * Menu option 7: sorting the catalogue by title or by tape volume, then
+ * saving it and restarting so every derived column is rebuilt from the
+ * sorted file.
+ *
+ * The sorts are stable sorts by the key, with the strict byte order of
+ * compareText; the sentinel line in slot 0 never takes part, so a record line
+ * ordering before it (a volume of blanks) cannot hide in slot 0.
+ */
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "console/textrules.h"
+#include "editing/editing.h"
+#include "editing/sorting.h"
+#include "state.h"
+
+namespace korvanel {
+
+namespace {
+
+// lineCount, kept within the table.
+int linesInTable() {
+    return std::clamp(state().lineCount, 0, kSlotCount);
+}
+
+// Stable-sorts the record lines of slots 1..lineCount-1 by key.
+template <typename Key>
+void sortEntryLines(Key key) {
+    auto& table = state().Catalogue;
+    const int count = linesInTable();
+    if (count < 3) return;
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(count - 1));
+    for (int i = 1; i < count; ++i) lines.push_back(std::move(table[i].line));
+    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
+        return compareText(key(a), key(b)) < 0;
+    });
+    for (int i = 1; i < count; ++i)
+        table[i].line = std::move(lines[static_cast<std::size_t>(i - 1)]);
+}
+
+void writeAt(int row, int col, const char* text) {
+    moveCursor(row, col);
+    writeLine(text);
+}
+
+}  // namespace
+
+std::string_view titleKey(const std::string& line) {
+    return line.size() > 6 ? std::string_view(line).substr(6) : std::string_view();
+}
+
+void sortCatalogue() {
+    clearScreen();
+    writeAt(10, 10, "Sort by...");
+    writeAt(11, 12, "1  Title");
+    writeAt(12, 12, "2  Tape Volume Number");
+    moveCursor(13, 12);
+    const float choice = storedNumber(integerPart(leadingNumber(readLine(""))));
+    if (!(choice >= 1 && choice <= 2)) return;
+    clearScreen();
+    writeAt(10, 31, "SORTING...please wait");
+    if (choice == 1) {
+        sortByTitle();
+    } else {
+        sortByVolume();
+    }
+    saveCatalogue();
+    restartProgram();
+}
+
+void sortByTitle() {
+    sortEntryLines(titleKey);
+}
+
+void sortByVolume() {
+    sortEntryLines([](const std::string& line) { return std::string_view(line); });
+}
+
+void sortByTitleExchange() {
+    auto& table = state().Catalogue;
+    const int count = linesInTable();
+    int limit = count - 2;
+    for (int pass = 1; pass <= count - 1; ++pass) {
+        for (int i = 1; i <= limit; ++i) {
+            const std::string& a = table[i].line;
+            const std::string& b = table[i + 1].line;
+            const long aCount = static_cast<long>(a.size()) - 6;
+            const long bCount = static_cast<long>(b.size()) - 6;
+            if (compareText(rightPart(b, bCount), rightPart(a, aCount)) < 0) {
+                std::swap(table[i].line, table[i + 1].line);
+            }
+        }
+        --limit;
+    }
+}
+
+void sortByVolumeExchange() {
+    auto& table = state().Catalogue;
+    const int count = linesInTable();
+    int limit = count - 2;
+    for (int pass = 0; pass <= count; ++pass) {
+        for (int i = 0; i <= limit; ++i) {
+            if (compareText(table[i + 1].line, table[i].line) < 0) {
+                std::swap(table[i].line, table[i + 1].line);
+            }
+        }
+        --limit;
+    }
+}
+
+}  // namespace korvanel

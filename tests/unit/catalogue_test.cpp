@@ -1,0 +1,327 @@
+// Loading videos.dat: the line reading rules, the 751-line bound and the kept
+// tail, the derived columns, creating a missing file, recovering from a
+// cut-off save, and the failures that end the program instead of going on.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "console/console.h"
+#include "state.h"
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::TempDir;
+using testing::readFileBytes;
+using testing::writeFileBytes;
+
+std::vector<std::string> loadedLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < state().lineCount; ++i) lines.push_back(state().Catalogue[i].line);
+    return lines;
+}
+
+class CatalogueLoad : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::installScriptedTerminal(); }
+    void TearDown() override { useSystemFileOps(); }
+    TempDir dir;
+};
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST_F(CatalogueLoad, ReadingRules) {
+    using namespace std::string_literals;
+    const std::vector<ReadCase> cases = {
+        {"no bytes", "", {}},
+        {"Ctrl-Z first", "\x1a  000000Begin\r\n", {}},
+        {"CR LF lines", "S\r\n  1AB3One\r\n", {"S", "  1AB3One"}},
+        {"CR alone ends a line", "S\rA\rB\r", {"S", "A", "B"}},
+        {"last line without line end", "S\r\nabc", {"S", "abc"}},
+        {"mixed endings load the same", "S\rA\r\nB", {"S", "A", "B"}},
+        {"lone LFs are ordinary", "S\nA\nB\n", {"S\nA\nB\n"}},
+        {"CR only swallows one LF", "a\r\n\nb\r\n", {"a", "\nb"}},
+        {"CR after an ordinary LF is part of the line", "S\r\nab\n\rcd\r\nx", {"S", "ab\n\rcd", "x"}},
+        {"CR after a run of LFs", "ab\n\n\rcd\r", {"ab\n\n\rcd"}},
+        {"second CR after LF CR ends the line", "a\n\r\rb", {"a\n\r", "b"}},
+        {"LF right after a kept CR is ordinary", "a\n\r\nb\r\n", {"a\n\r\nb"}},
+        {"CR CR gives an empty line", "a\r\rb", {"a", "", "b"}},
+        {"lone CR leaves the next byte", "a\rb\r\n", {"a", "b"}},
+        {"NUL inside a line vanishes", "S\r\n 1A\0B3Title\r\n"s, {"S", " 1AB3Title"}},
+        {"NUL between LF and CR", "a\n\0\rb"s, {"a\n", "b"}},
+        {"NUL between CR and LF", "a\r\0\nb"s, {"a", "\nb"}},
+        {"a NUL alone is one empty line", "\0"s, {""}},
+        {"line end alone", "\r\n", {""}},
+        {"Ctrl-Z after the third record", "S\r\nL1\r\nL2\r\nL3\r\n\x1aL4\r\nL5\r\n",
+         {"S", "L1", "L2", "L3"}},
+        {"Ctrl-Z inside a line", "S\r\nab\x1a" "cd\r\n", {"S", "ab"}},
+        {"high bytes unchanged", "S\r\n  1AB3\xe9t\xff\r\n", {"S", "  1AB3\xe9t\xff"}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetState();
+        loadFromBytes(c.bytes);
+        EXPECT_EQ(state().lineCount, static_cast<int>(c.lines.size()));
+        EXPECT_EQ(loadedLines(), c.lines);
+        EXPECT_EQ(state().tailBytes, "");
+        for (int i = state().lineCount; i < kSlotCount; ++i) {
+            ASSERT_EQ(state().Catalogue[i].line, "") << "slot " << i;
+        }
+    }
+}
+
+TEST_F(CatalogueLoad, AtEndOfFileConsumesNothingAndStopsAtCtrlZ) {
+    LineReader r = makeReader("ab\r\n\x1azz");
+    EXPECT_FALSE(atEndOfFile(r));
+    EXPECT_FALSE(atEndOfFile(r));
+    EXPECT_EQ(readFileLine(r), "ab");
+    EXPECT_TRUE(atEndOfFile(r));
+}
+
+std::string numberedLines(int from, int to) {
+    std::string bytes;
+    for (int i = from; i <= to; ++i) bytes += "  1AB3Title " + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
+    const std::string head = std::string(kSentinelLine) + "\r\n" + numberedLines(1, 750);
+
+    loadFromBytes(head);
+    EXPECT_EQ(state().lineCount, 751);
+    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(state().tailBytes, "");
+
+    // The tail holds whatever follows, NULs and lone LFs included, up to a Ctrl-Z.
+    using namespace std::string_literals;
+    const std::string rest = numberedLines(751, 798) + "  2CD1x\0y\nz\r\n  3EF2last"s;
+    loadFromBytes(head + rest + "\x1a" "after");
+    EXPECT_EQ(state().lineCount, 751);
+    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(state().Catalogue[750].title, "Title 750");
+    EXPECT_EQ(state().tailBytes, rest);
+
+    // A 751st line ended by CR alone: its line end is not part of the tail.
+    loadFromBytes(std::string(kSentinelLine) + "\r\n" + numberedLines(1, 749) + "last\rnext\r\n");
+    EXPECT_EQ(state().Catalogue[750].line, "last");
+    EXPECT_EQ(state().tailBytes, "next\r\n");
+}
+
+struct DeriveCase {
+    std::string line;
+    std::string volume;
+    std::string typeCode;
+    float ratingNumber;
+    std::string ratingLabel;
+    int titleLength;
+    std::string title;
+};
+
+TEST_F(CatalogueLoad, DerivedColumns) {
+    const std::vector<DeriveCase> cases = {
+        {"  1AB3Title", "  1", "AB", 3, "PG13", 5, "Title"},
+        {" 12CD0Two words ", " 12", "CD", 0, " -- ", 10, "Two words "},
+        {"123EF1x", "123", "EF", 1, " G  ", 1, "x"},
+        {"  4GH2", "  4", "GH", 2, " PG ", 0, ""},
+        {"  5IJ4R", "  5", "IJ", 4, " R  ", 1, "R"},
+        {"  6KL5N", "  6", "KL", 5, "NC17", 1, "N"},
+        {"  7MN7Seven", "  7", "MN", 7, "", 5, "Seven"},
+        {"  8OP9", "  8", "OP", 9, "", 0, ""},
+        {"  9QR Blank", "  9", "QR", 0, " -- ", 5, "Blank"},
+        {"  9QRxLetter", "  9", "QR", 0, " -- ", 6, "Letter"},
+        {"  9QR-Minus", "  9", "QR", 0, " -- ", 5, "Minus"},
+        // Shorter than a record line: no negative counts, the fields there are.
+        {"  6KL", "  6", "KL", 0, " -- ", 0, ""},
+        {"  6K", "  6", "K", 0, " -- ", 0, ""},
+        {"ab", "ab", "", 0, " -- ", 0, ""},
+        {"", "", "", 0, " -- ", 0, ""},
+    };
+    std::string bytes = std::string(kSentinelLine) + "\r\n";
+    for (const DeriveCase& c : cases) bytes += c.line + "\r";
+    loadFromBytes(bytes);
+    ASSERT_EQ(state().lineCount, static_cast<int>(cases.size()) + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const DeriveCase& c = cases[i];
+        const Slot& s = state().Catalogue[i + 1];
+        SCOPED_TRACE("line \"" + c.line + "\"");
+        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(s.volume, c.volume);
+        EXPECT_EQ(s.typeCode, c.typeCode);
+        EXPECT_EQ(s.ratingNumber, c.ratingNumber);
+        EXPECT_EQ(s.ratingLabel, c.ratingLabel);
+        EXPECT_EQ(s.titleLength, c.titleLength);
+        EXPECT_EQ(s.title, c.title);
+    }
+    // The sentinel line and the slots after the last line are never derived.
+    for (int i : {0, state().lineCount, kLastSlot}) {
+        const Slot& s = state().Catalogue[i];
+        EXPECT_EQ(s.volume, "") << i;
+        EXPECT_EQ(s.typeCode, "") << i;
+        EXPECT_EQ(s.ratingLabel, "") << i;
+        EXPECT_EQ(s.title, "") << i;
+        EXPECT_EQ(s.titleLength, 0) << i;
+    }
+}
+
+TEST_F(CatalogueLoad, FirstLineIsTheSentinelWhateverItHolds) {
+    writeFileBytes("videos.dat", "  1AB3Not shown\r\n  2CD1Shown\r\n");
+    loadCatalogue();
+    EXPECT_EQ(state().lineCount, 2);
+    EXPECT_EQ(state().Catalogue[0].title, "");
+    EXPECT_EQ(state().Catalogue[1].title, "Shown");
+}
+
+TEST_F(CatalogueLoad, MissingFileIsCreatedWithTheSentinelLineAlone) {
+    loadCatalogue();
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
+    EXPECT_EQ(state().lineCount, 1);
+    EXPECT_EQ(state().Catalogue[0].line, "  000000Begin");
+    EXPECT_EQ(state().Catalogue[1].line, "");
+    EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
+}
+
+TEST_F(CatalogueLoad, FileWithoutDataIsNotRepaired) {
+    for (const std::string bytes : {"", "\x1a  000000Begin\r\n"}) {
+        resetState();
+        writeFileBytes("videos.dat", bytes);
+        loadCatalogue();
+        EXPECT_EQ(state().lineCount, 0);
+        EXPECT_EQ(readFileBytes("videos.dat"), bytes);
+    }
+}
+
+TEST_F(CatalogueLoad, BackupWithoutCatalogueIsRestoredNotReplaced) {
+    const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
+    writeFileBytes("viddat.bak", old);
+    loadCatalogue();
+    EXPECT_EQ(readFileBytes("videos.dat"), old);
+    EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
+    EXPECT_EQ(state().lineCount, 2);
+    EXPECT_EQ(state().Catalogue[1].title, "Kept");
+}
+
+TEST_F(CatalogueLoad, BackupBesideTheCatalogueIsLeftAlone) {
+    writeFileBytes("videos.dat", "  000000Begin\r\n  1AB3Current\r\n");
+    writeFileBytes("viddat.bak", "  000000Begin\r\n  1AB3Older\r\n");
+    loadCatalogue();
+    EXPECT_EQ(state().Catalogue[1].title, "Current");
+    EXPECT_EQ(readFileBytes("viddat.bak"), "  000000Begin\r\n  1AB3Older\r\n");
+}
+
+// Runs the load expecting it to end the program; gives the message.
+std::string loadFailure() {
+    try {
+        loadCatalogue();
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, kExitFailure);
+        EXPECT_EQ(state().lineCount, 0) << "the load went on after the failure";
+        return end.message;
+    }
+    ADD_FAILURE() << "the load did not end the program";
+    return {};
+}
+
+TEST_F(CatalogueLoad, DirectoryNamedVideosDatEndsTheProgram) {
+    std::filesystem::create_directory("videos.dat");
+    const std::string message = loadFailure();
+    EXPECT_NE(message.find("videos.dat"), std::string::npos) << message;
+    EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
+}
+
+TEST_F(CatalogueLoad, OpenAndReadErrorsEndTheProgramNamingTheReason) {
+    writeFileBytes("videos.dat", "  000000Begin\r\n  1AB3Title\r\n");
+    const FileOps real = systemFileOps();
+
+    fileOps().openFile = [](const char*, int, mode_t) {
+        errno = EACCES;
+        return -1;
+    };
+    std::string message = loadFailure();
+    EXPECT_EQ(message, "Could not open videos.dat: Permission denied");
+
+    useSystemFileOps();
+    resetState();
+    bool failed = false;
+    fileOps().readFile = [&](int fd, void* buf, size_t n) -> ssize_t {
+        if (!failed) {
+            failed = true;
+            return real.readFile(fd, buf, n < 4 ? n : 4);  // part of it, then the error
+        }
+        errno = EIO;
+        return -1;
+    };
+    message = loadFailure();
+    EXPECT_EQ(message, "Could not read videos.dat: Input/output error");
+    // The file the load could not read is untouched.
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB3Title\r\n");
+}
+
+TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
+    const FileOps real = systemFileOps();
+    int calls = 0;
+    fileOps().writeFile = [&](int fd, const void* buf, size_t n) -> ssize_t {
+        if (calls++ == 0) return real.writeFile(fd, buf, n < 6 ? n : 6);
+        errno = ENOSPC;
+        return -1;
+    };
+    const std::string message = loadFailure();
+    EXPECT_EQ(message, "Could not create videos.dat: No space left on device");
+    EXPECT_FALSE(std::filesystem::exists("videos.dat"));
+    EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
+
+    // Once there is room, the next start creates it.
+    useSystemFileOps();
+    loadCatalogue();
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
+}
+
+// Runs fn in a child process without root's power over permissions; gives
+// its exit status.
+template <typename F>
+int runUnprivileged(F&& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
+    writeFileBytes("videos.dat", "  000000Begin\r\n");
+    ASSERT_EQ(chmod("videos.dat", 0), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+    const int result = runUnprivileged([] {
+        try {
+            loadCatalogue();
+        } catch (const ProgramEnd& end) {
+            return end.status == kExitFailure &&
+                           end.message == "Could not open videos.dat: Permission denied"
+                       ? 0
+                       : 2;
+        }
+        return 3;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
+}
+
+}  // namespace
+}  // namespace korvanel

@@ -1,0 +1,494 @@
+// The reports: record line forms, header and legend, paging on the screen,
+// reports into a file, and the four searches and the full list.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "reports/channel.h"
+#include "reports/layout.h"
+#include "reports/output.h"
+#include "reports/searches.h"
+#include "state.h"
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::installScriptedTerminal;
+using testing::readFileBytes;
+using testing::screenDump;
+using testing::screenText;
+using testing::TempDir;
+using testing::writeFileBytes;
+
+const std::string kPrompt = "Press a key to continue, Esc for Menu.";
+const std::string kHeader = "ENTRY  VOL RATING  CODE             TITLE";
+const std::string kCodes1 =
+    "Codes: CM=Comedy, CD=Comedy-Drama, DR=Drama, AV=Adventure, FA=Family, SF=SciFi";
+const std::string kCodes2 =
+    "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
+
+std::string rowOf(const Screen& s, int row) {
+    return screen::rowText(s, row);
+}
+std::string blankRow() {
+    return std::string(80, ' ');
+}
+
+// A terminal that keeps a picture of the screen at every page pause: each
+// time the program waits for a key with the pause prompt on row 23.
+struct KeysRanOut {};
+struct PauseRecorder {
+    std::deque<Key> keys;
+    std::vector<Screen> pauses;
+    std::optional<Screen> firstWait;  // the screen when the first key is awaited
+    std::int64_t clock = 0;
+};
+PauseRecorder gRec;
+
+void installRecorder() {
+    installScriptedTerminal();
+    gRec = PauseRecorder{};
+    Backend b;
+    b.waitKey = [](int timeoutMs) -> std::optional<Key> {
+        if (timeoutMs >= 0) {
+            gRec.clock += timeoutMs;
+            return std::nullopt;
+        }
+        if (!gRec.firstWait) gRec.firstWait = theScreen();
+        if (rowOf(theScreen(), 23).substr(19, kPrompt.size()) == kPrompt) {
+            gRec.pauses.push_back(theScreen());
+        }
+        if (gRec.keys.empty()) throw KeysRanOut{};
+        const Key k = gRec.keys.front();
+        gRec.keys.pop_front();
+        return k;
+    };
+    b.nowMs = [] { return gRec.clock; };
+    b.present = [](const Screen&) {};
+    b.beep = [] {};
+    b.playNotes = [](const std::vector<Note>&) {};
+    setBackend(std::move(b));
+}
+
+void queueLine(const std::string& text) {
+    for (char c : text) gRec.keys.push_back(Key{static_cast<unsigned char>(c)});
+    gRec.keys.push_back(Key{kKeyEnter});
+}
+void queueKeys(int count, int code = 'x') {
+    for (int i = 0; i < count; ++i) gRec.keys.push_back(Key{code});
+}
+
+// The state a menu pass leaves when it starts option `choice`, over a
+// catalogue of the given record lines.
+void setUpReport(const std::vector<std::string>& lines, int choice) {
+    installRecorder();
+    ProgramState& st = state();
+    st.deviceName = "SCRN:";
+    st.OutputMode = 1;
+    channel::open("SCRN:");
+    st.Catalogue[0].line = kSentinelLine;
+    st.lineCount = 1;
+    for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = line;
+    deriveColumns();
+    st.MenuChoice = choice;
+    st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
+    setColours(14, 1);
+}
+
+std::string recordLine(int volume, const char* code, int rating, const std::string& title) {
+    std::string v = std::to_string(volume);
+    v.insert(0, 3 - v.size(), ' ');
+    return v + code + std::to_string(rating) + title;
+}
+
+// The entry numbers of the search-form lines on rows 3 to 20 of a screen.
+std::vector<int> listedEntries(const Screen& s) {
+    std::vector<int> out;
+    for (int row = 3; row <= 20; ++row) {
+        const std::string text = rowOf(s, row);
+        if (text[0] == ' ' && text[1] >= '0' && text[1] <= '9') out.push_back(std::stoi(text));
+    }
+    return out;
+}
+
+// The number of record lines on rows 3 to 20.
+int recordRows(const Screen& s) {
+    int n = 0;
+    for (int row = 3; row <= 20; ++row) n += rowOf(s, row) != blankRow();
+    return n;
+}
+
+// Runs a search with one typed text and a key for every pause; the entries
+// it showed on its one page.
+std::vector<int> searchFinds(void (*search)(), const std::string& text) {
+    queueLine(text);
+    queueKeys(1);
+    search();
+    EXPECT_EQ(gRec.pauses.size(), 1u) << text;
+    return gRec.pauses.empty() ? std::vector<int>{} : listedEntries(gRec.pauses.back());
+}
+
+TEST(RecordLines, SearchAndListFormsColumnByColumn) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 123; ++i)
+        lines.push_back(recordLine(i, "DR", 3, "Title " + std::to_string(i)));
+    lines[6] = "  7cm1Heat";
+    setUpReport(lines, 5);
+    clearScreen();
+    writeSearchLine(7);
+    writeListLine(7);
+    writeListLine(123);
+    writeSearchLine(123);
+    EXPECT_EQ(rowOf(theScreen(), 1).substr(0, 32), " 7      7    G       cm     Heat");
+    EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7      7    G       cm      Heat");
+    EXPECT_EQ(rowOf(theScreen(), 3).substr(0, 39), " 123   123   PG13     DR      Title 123");
+    EXPECT_EQ(rowOf(theScreen(), 4).substr(0, 39), " 123    123   PG13     DR     Title 123");
+}
+
+TEST(RecordLines, ATitleThatPassesColumn80StartsOnItsOwnRow) {
+    struct Case {
+        int entry;
+        std::size_t titleLength;
+        bool ownRow;
+    };
+    const Case cases[] = {{1, 52, false}, {1, 53, true}, {10, 51, false}, {10, 52, true}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines(10, recordLine(1, "DR", 1, "x"));
+        const std::string title(c.titleLength, 't');
+        lines[static_cast<std::size_t>(c.entry - 1)] = recordLine(9, "SF", 2, title);
+        setUpReport(lines, 2);
+        clearScreen();
+        moveCursor(3, 1);
+        writeSearchLine(c.entry);
+        const std::string where = "entry " + std::to_string(c.entry) + ", title " +
+                                  std::to_string(c.titleLength) + "\n" + screenDump();
+        const std::size_t before = c.entry < 10 ? 28 : 29;
+        if (c.ownRow) {
+            EXPECT_EQ(rowOf(theScreen(), 3).substr(before), std::string(80 - before, ' ')) << where;
+            EXPECT_EQ(rowOf(theScreen(), 4).substr(0, title.size()), title) << where;
+        } else {
+            EXPECT_EQ(rowOf(theScreen(), 3).substr(before), title) << where;
+            EXPECT_EQ(rowOf(theScreen(), 4), blankRow()) << where;
+        }
+    }
+}
+
+TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
+    const std::string t53(53, 't');
+    const std::string lead = " 1      9    PG      SF     ";
+    setUpReport({recordLine(9, "SF", 2, t53)}, 2);
+    channel::abandon();
+    state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
+    writeSearchLine(1);
+    EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
+    channel::abandon();
+
+    TempDir dir;
+    ASSERT_EQ(channel::open("long.txt"), std::nullopt);
+    writeSearchLine(1);
+    ASSERT_EQ(channel::close(), std::nullopt);
+    EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
+}
+
+TEST(ReportScreen, HeaderRecordLinesLegendAndPromptInPlace) {
+    setUpReport({recordLine(4, "DR", 1, "Heat"), recordLine(5, "CM", 2, "Airplane!")}, 5);
+    queueKeys(1);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    const Screen& s = gRec.pauses[0];
+    EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader);
+    EXPECT_EQ(rowOf(s, 2), std::string(75, '^') + "     ");
+    EXPECT_EQ(screen::cell(s, 1, 1), (Cell{'E', 11, 1}));
+    EXPECT_EQ(screen::cell(s, 2, 75), (Cell{'^', 11, 1}));
+    EXPECT_EQ(rowOf(s, 3).substr(0, 34), "   1      4    G       DR      Heat");
+    EXPECT_EQ(screen::cell(s, 3, 4), (Cell{'1', 14, 1}));
+    EXPECT_EQ(rowOf(s, 4).substr(0, 39), "   2      5    PG      CM      Airplane!");
+    EXPECT_EQ(rowOf(s, 20), blankRow()) << "no ratings line in a report";
+    EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ");
+    EXPECT_EQ(rowOf(s, 22), " " + kCodes2);
+    EXPECT_EQ(screen::cell(s, 21, 2), (Cell{'C', 12, 1}));
+    EXPECT_EQ(rowOf(s, 23).substr(19, kPrompt.size()), kPrompt);
+    EXPECT_EQ(screen::cell(s, 23, 20).fg, 14);
+    EXPECT_EQ(theScreen().fg, 14);
+    EXPECT_EQ(theScreen().bg, 1);
+}
+
+TEST(Legend, RatingsLineOnlyOnTheAddScreen) {
+    setUpReport({}, 8);
+    clearScreen();
+    printLegend();
+    EXPECT_EQ(screenText(20, 14, 56), "Ratings: 0=No Rating, 1=G, 2=PG, 3=PG13, 4=R, 5=NC17 (X)");
+    EXPECT_EQ(screen::cell(theScreen(), 20, 14).fg, 13);
+    EXPECT_EQ(screenText(21, 2, 78), kCodes1);
+    EXPECT_EQ(theScreen().fg, 14);
+}
+
+struct PagingCase {
+    const char* name;
+    int entries;
+    std::function<bool(int)> matches;  // by entry number
+    void (*report)();
+    const char* typed;          // nullptr: the full list asks nothing
+    std::vector<int> pageRows;  // record lines on the screen at each pause
+};
+
+TEST(Paging, PagesOnTheScreen) {
+    auto all = [](int) { return true; };
+    auto even = [](int i) { return i % 2 == 0; };
+    const std::vector<PagingCase> cases = {
+        {"40 code matches", 40, all, searchByCode, "dr", {15, 16, 9}},
+        {"40 code matches among 80 entries", 80, even, searchByCode, "DR", {15, 16, 9}},
+        {"40 title matches", 40, all, searchByTitle, "tape", {15, 16, 9}},
+        {"40 rating matches", 40, all, searchByRating, "g", {15, 16, 9}},
+        {"15 matches end on a page of their own", 15, all, searchByCode, "dr", {15, 0}},
+        {"31 matches", 31, all, searchByCode, "dr", {15, 16, 0}},
+        {"no match", 20, [](int) { return false; }, searchByCode, "dr", {0}},
+        {"list of 40", 40, all, listAllEntries, nullptr, {16, 16, 8}},
+        {"list of 16 ends on a page of its own", 16, all, listAllEntries, nullptr, {16, 0}},
+        {"list of 17", 17, all, listAllEntries, nullptr, {16, 1}},
+        {"empty list", 0, all, listAllEntries, nullptr, {0}},
+        {"volume search never pauses before the end", 30, all, searchByVolume, "7", {18}},
+    };
+    for (const PagingCase& c : cases) {
+        std::vector<std::string> lines;
+        for (int i = 1; i <= c.entries; ++i) {
+            lines.push_back(c.matches(i) ? recordLine(7, "DR", 1, "Tape " + std::to_string(i))
+                                         : recordLine(8, "CM", 2, "Other " + std::to_string(i)));
+        }
+        setUpReport(lines, 3);
+        if (c.typed != nullptr) queueLine(c.typed);
+        queueKeys(static_cast<int>(c.pageRows.size()));
+        c.report();
+        std::vector<int> rows;
+        for (const Screen& s : gRec.pauses) {
+            // 30 lines scroll the screen: count what rows 3 to 20 still hold.
+            rows.push_back(recordRows(s));
+            if (c.report != searchByVolume) {
+                EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader) << c.name;
+            }
+        }
+        EXPECT_EQ(rows, c.pageRows) << c.name;
+    }
+}
+
+TEST(Paging, LaterPagesContinueWithTheNextMatch) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 80; ++i) {
+        lines.push_back(recordLine(i % 2 == 0 ? 3 : 4, i % 2 == 0 ? "HL" : "TH", 1, "T"));
+    }
+    setUpReport(lines, 3);
+    queueLine("hl");
+    queueKeys(3);
+    searchByCode();
+    ASSERT_EQ(gRec.pauses.size(), 3u);
+    EXPECT_EQ(listedEntries(gRec.pauses[0]).front(), 2);
+    EXPECT_EQ(listedEntries(gRec.pauses[0]).back(), 30);
+    EXPECT_EQ(listedEntries(gRec.pauses[1]).front(), 32);
+    EXPECT_EQ(listedEntries(gRec.pauses[1]).back(), 62);
+    EXPECT_EQ(listedEntries(gRec.pauses[2]).front(), 64);
+    EXPECT_EQ(listedEntries(gRec.pauses[2]).back(), 80);
+}
+
+TEST(Paging, EscAtAPauseRestartsWithoutSaving) {
+    for (int pauseIndex : {0, 1}) {  // within the report, and at its end
+        TempDir dir;
+        std::string file = std::string(kSentinelLine) + "\r\n";
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 20; ++i) {
+            lines.push_back(recordLine(i, "DR", 1, "Tape " + std::to_string(i)));
+            file += lines.back() + "\r\n";
+        }
+        writeFileBytes(kCatalogueFile, file);
+        setUpReport(lines, 5);
+        queueKeys(pauseIndex, KeyF1);  // function keys continue
+        queueKeys(1, kKeyEsc);
+        EXPECT_THROW(listAllEntries(), RestartRequest) << pauseIndex;
+        EXPECT_EQ(gRec.pauses.size(), static_cast<std::size_t>(pauseIndex + 1));
+        EXPECT_EQ(readFileBytes(kCatalogueFile), file);
+        EXPECT_FALSE(std::filesystem::exists(kBackupFile));
+        EXPECT_EQ(state().lineCount, 0) << "all state discarded";
+    }
+}
+
+TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
+    TempDir dir;
+    setUpReport({recordLine(7, "DR", 1, "Heat"), recordLine(12, "CM", 4, "Airplane!"),
+                 recordLine(7, "dr", 0, std::string(60, 'w'))},
+                3);
+    queueLine("3");
+    queueLine("codes.txt");
+    chooseOutputDestination();
+    ASSERT_EQ(state().OutputMode, 3);
+    queueLine("DR");
+    queueKeys(1);
+    searchByCode();
+    const std::string expected = kHeader + "\r\n" + std::string(75, '^') + "\r\n" +
+                                 " 1      7    G       DR     Heat\r\n" +
+                                 " 3      7    --      dr     " + std::string(60, 'w') + "\r\n" +
+                                 kCodes1 + "\r\n" + kCodes2 + "\r\n" + "\x0c\r\n";
+    EXPECT_EQ(readFileBytes("codes.txt"), expected);
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    const Screen& s = gRec.pauses[0];
+    EXPECT_EQ(rowOf(s, 1), blankRow()) << "the report went to the file";
+    EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ") << "the final pause is on the screen";
+    EXPECT_EQ(rowOf(s, 23).substr(19, kPrompt.size()), kPrompt);
+    EXPECT_EQ(state().OutputMode, 1);
+    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+
+    state().codePageCount = 1;
+    queueLine("cm");
+    queueKeys(1);
+    searchByCode();
+    ASSERT_EQ(gRec.pauses.size(), 2u);
+    EXPECT_EQ(listedEntries(gRec.pauses[1]), std::vector<int>{2});
+    EXPECT_EQ(readFileBytes("codes.txt"), expected);
+}
+
+TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
+    setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
+    queueLine("3");
+    queueLine("/dev/full");
+    chooseOutputDestination();
+    ASSERT_EQ(state().OutputMode, 3);
+    queueKeys(1);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 47),
+              "Cannot write /dev/full: No space left on device");
+    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+}
+
+TEST(Searches, EmptyCatalogueShowsHeaderLegendAndPause) {
+    struct Case {
+        void (*report)();
+        const char* typed;
+    };
+    const Case cases[] = {{searchByTitle, "x"},
+                          {searchByVolume, "1"},
+                          {searchByCode, "DR"},
+                          {searchByRating, "G"},
+                          {listAllEntries, nullptr}};
+    for (const Case& c : cases) {
+        setUpReport({}, 1);
+        if (c.typed != nullptr) queueLine(c.typed);
+        queueKeys(1);
+        c.report();
+        ASSERT_EQ(gRec.pauses.size(), 1u);
+        EXPECT_EQ(rowOf(gRec.pauses[0], 1).substr(0, kHeader.size()), kHeader);
+        EXPECT_EQ(recordRows(gRec.pauses[0]), 0);
+        EXPECT_EQ(rowOf(gRec.pauses[0], 22), " " + kCodes2);
+    }
+}
+
+TEST(Searches, EmptyTitleTextReturnsAtOnce) {
+    setUpReport({recordLine(1, "DR", 1, "Heat")}, 1);
+    queueLine("");
+    searchByTitle();
+    EXPECT_TRUE(gRec.pauses.empty());
+    EXPECT_EQ(screenText(10, 10, 34), "Type in search string for title...");
+    EXPECT_EQ(rowOf(theScreen(), 1), blankRow()) << "no header";
+}
+
+// The prompt screen of a search: cleared, the prompt at row 10, column 10,
+// the cursor after it.
+void expectPromptAt10(const std::string& prompt) {
+    ASSERT_TRUE(gRec.firstWait.has_value());
+    const Screen& asked = *gRec.firstWait;
+    EXPECT_EQ(rowOf(asked, 10),
+              std::string(9, ' ') + prompt + std::string(71 - prompt.size(), ' '));
+    EXPECT_EQ(rowOf(asked, 1), blankRow());
+    EXPECT_EQ(asked.row, 10);
+    EXPECT_EQ(asked.col, 10 + static_cast<int>(prompt.size()));
+}
+
+struct FindCase {
+    const char* typed;
+    std::vector<int> found;
+};
+
+TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
+    const std::vector<std::string> lines = {
+        recordLine(1, "DR", 1, "Star Wars"), recordLine(2, "SF", 1, "STAR TREK"),
+        recordLine(3, "SF", 1, "star star"), recordLine(4, "DR", 1, "Gone with the Wind"),
+        recordLine(5, "SF", 1, "Starman"),   recordLine(6, "SF", 1, ""),
+    };
+    const std::vector<FindCase> cases = {
+        {"star", {1, 2, 3, 5}},
+        {"STAR", {1, 2, 3, 5}},
+        {"star ", {1, 2, 3}},
+        {"wind", {4}},
+        {"Gone with the Wind, the long cut", {}},
+        {"n", {4, 5}},
+        {" ", {1, 2, 3, 4}},
+    };
+    for (const FindCase& c : cases) {
+        setUpReport(lines, 1);
+        EXPECT_EQ(searchFinds(searchByTitle, c.typed), c.found) << '"' << c.typed << '"';
+    }
+    const Screen& asked = *gRec.firstWait;
+    EXPECT_EQ(rowOf(asked, 10).substr(9, 34), "Type in search string for title...");
+    EXPECT_EQ(asked.row, 11);
+    EXPECT_EQ(asked.col, 10);
+}
+
+TEST(Searches, VolumeComparesLeadingNumbers) {
+    const std::vector<std::string> lines = {
+        "  7DR1Seven",     " 17DR1Seventeen", " 70DR1Seventy",
+        "   DR1No volume", "  0DR1Zero",      " 07DR1Padded",
+    };
+    const std::vector<FindCase> cases = {
+        {"7", {1, 6}},         {"07", {1, 6}}, {"7.0", {1, 6}}, {" 7", {1, 6}},
+        {"7.0000001", {1, 6}},  // the same number once kept in single precision
+        {"7.001", {}},         {"", {4, 5}},   {"abc", {4, 5}}, {"17", {2}},
+    };
+    for (const FindCase& c : cases) {
+        setUpReport(lines, 2);
+        EXPECT_EQ(searchFinds(searchByVolume, c.typed), c.found) << '"' << c.typed << '"';
+        EXPECT_EQ(gRec.pauses.size(), 1u);
+    }
+    setUpReport(lines, 2);
+    searchFinds(searchByVolume, "x");
+    expectPromptAt10("Enter Tape Volume Number: ");
+}
+
+TEST(Searches, CodeIsUpperCasedOnBothSides) {
+    const std::vector<std::string> lines = {"  1DR1A", "  2dr1B", "  3Dr1C", "  4CM1D", "  5"};
+    const std::vector<FindCase> cases = {
+        {"dr", {1, 2, 3}}, {"DR", {1, 2, 3}}, {"cM", {4}}, {"", {5}}, {"d", {}}, {"DR ", {}},
+    };
+    for (const FindCase& c : cases) {
+        setUpReport(lines, 3);
+        EXPECT_EQ(searchFinds(searchByCode, c.typed), c.found) << '"' << c.typed << '"';
+    }
+    setUpReport(lines, 3);
+    searchFinds(searchByCode, "x");
+    expectPromptAt10("Enter Code to search for: ");
+}
+
+TEST(Searches, RatingTextsBecomeLabels) {
+    std::vector<std::string> lines;
+    for (int digit : {0, 1, 2, 3, 4, 5, 7}) lines.push_back(recordLine(1, "DR", digit, "T"));
+    // Entries 1..7 carry " -- ", " G  ", " PG ", "PG13", " R  ", "NC17" and no label.
+    const std::vector<FindCase> cases = {
+        {"g", {2}},    {"G", {2}},  {"pg", {3}}, {"PG13", {4}}, {"pg13", {4}}, {"r", {5}},
+        {"nc17", {6}}, {"--", {1}}, {"", {1}},   {"0", {}},     {"1", {}},     {"3", {}},
+        {"5", {}},     {"x", {}},   {" g ", {}}, {"g ", {}},    {" PG ", {}},  {"-", {}},
+    };
+    for (const FindCase& c : cases) {
+        setUpReport(lines, 4);
+        EXPECT_EQ(searchFinds(searchByRating, c.typed), c.found) << '"' << c.typed << '"';
+    }
+    setUpReport(lines, 4);
+    searchFinds(searchByRating, "x");
+    expectPromptAt10("Enter Rating to search for: ");
+}
+
+}  // namespace
+}  // namespace korvanel
