@@ -1,13 +1,15 @@
 /*
  * Benchmarks of the two sorts of 750 entries, by title and by tape volume,
  * against the exchange passes on the same lines (target: at least 30 times
- * faster). Each iteration starts both from the same unsorted table, and the
- * first checks that both give the same order.
+ * faster). Each iteration starts both from the table as a start-up loads it
+ * from the same unsorted file, and the first checks that both give the same
+ * order.
  */
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "catalogue/catalogue.h"
 #include "editing/editing.h"
 #include "editing/sorting.h"
 #include "state.h"
@@ -16,12 +18,10 @@ namespace korvanel::bench {
 
 namespace {
 
-// Puts the sentinel line and the fixture's lines back into the table.
-void fillTable(const std::vector<std::string>& lines) {
-    ProgramState& s = state();
-    s.Catalogue[0].line = kSentinelLine;
-    for (std::size_t i = 0; i < lines.size(); ++i) s.Catalogue[i + 1].line = lines[i];
-    s.lineCount = static_cast<int>(lines.size()) + 1;
+// The table as a start-up leaves it: the fixture file freshly loaded.
+void loadTable(const std::string& file) {
+    resetState();
+    loadFromBytes(file);
 }
 
 std::vector<std::string> tableLines() {
@@ -32,20 +32,23 @@ std::vector<std::string> tableLines() {
 
 void sortFullTable(benchmark::State& st, void (*sort)(), void (*exchange)()) {
     installQuietConsole();
-    const std::vector<std::string> lines = fixtureRecordLines(kFullEntries);
+    const std::string file = fixtureFile(kFullEntries, 0);
     Pair pair;
     bool checked = false;
     for (auto _ : st) {
-        fillTable(lines);
+        loadTable(file);
+        std::vector<std::string> unsorted;
+        if (!checked) unsorted = tableLines();
         const std::int64_t subject = timeOf(sort);
         std::vector<std::string> sorted;
         if (!checked) sorted = tableLines();
-        fillTable(lines);
+        loadTable(file);
         const std::int64_t baseline = timeOf(exchange);
         if (!checked) {
             checked = true;
-            if (sorted != tableLines()) {
-                st.SkipWithError("the sort and the exchange passes give different orders");
+            if (sorted != tableLines() || sorted == unsorted) {
+                st.SkipWithError(
+                    "the sort left the table as it was or differs from the exchange passes");
                 return;
             }
         }

@@ -97,7 +97,9 @@ LineReader makeReader(std::string_view bytes) {
     return LineReader{bytes.substr(0, end), 0};
 }
 
-bool atEndOfFile(const LineReader& r) { return r.pos >= r.data.size(); }
+bool atEndOfFile(const LineReader& r) {
+    return r.pos >= r.data.size();
+}
 
 std::string readFileLine(LineReader& r) {
     std::string line;
@@ -118,7 +120,9 @@ std::string readFileLine(LineReader& r) {
     return line;
 }
 
-void loadCatalogue() { loadFromBytes(readCatalogueBytes()); }
+void loadCatalogue() {
+    loadFromBytes(readCatalogueBytes());
+}
 
 // Creates the file through a temporary name, so that a failure (a full disk)
 // leaves no partial catalogue behind.

@@ -49,9 +49,13 @@ FileOps systemFileOps() {
     return ops;
 }
 
-FileOps& fileOps() { return gOps; }
+FileOps& fileOps() {
+    return gOps;
+}
 
-void useSystemFileOps() { gOps = systemFileOps(); }
+void useSystemFileOps() {
+    gOps = systemFileOps();
+}
 
 int readAll(int fd, std::string& bytes) {
     char buf[65536];

@@ -33,11 +33,11 @@ struct ScanCode {
 };
 
 constexpr ScanCode kScanCodes[] = {
-    {KeyUp, 72},     {KeyDown, 80},     {KeyLeft, 75},   {KeyRight, 77}, {KeyHome, 71},
-    {KeyEnd, 79},    {KeyPageUp, 73},   {KeyPageDown, 81}, {KeyInsert, 82}, {KeyDelete, 83},
-    {KeyF1, 59},     {KeyF2, 60},       {KeyF3, 61},     {KeyF4, 62},    {KeyF5, 63},
-    {KeyF6, 64},     {KeyF7, 65},       {KeyF8, 66},     {KeyF9, 67},    {KeyF10, 68},
-    {KeyF11, 133},   {KeyF12, 134},     {KeyUnknown, 0},
+    {KeyUp, 72},   {KeyDown, 80},   {KeyLeft, 75},     {KeyRight, 77},  {KeyHome, 71},
+    {KeyEnd, 79},  {KeyPageUp, 73}, {KeyPageDown, 81}, {KeyInsert, 82}, {KeyDelete, 83},
+    {KeyF1, 59},   {KeyF2, 60},     {KeyF3, 61},       {KeyF4, 62},     {KeyF5, 63},
+    {KeyF6, 64},   {KeyF7, 65},     {KeyF8, 66},       {KeyF9, 67},     {KeyF10, 68},
+    {KeyF11, 133}, {KeyF12, 134},   {KeyUnknown, 0},
 };
 
 struct Sequence {
@@ -47,20 +47,20 @@ struct Sequence {
 
 // Sequences the common terminals send, in normal and application cursor mode.
 constexpr Sequence kDefaultSequences[] = {
-    {"\x1b[A", KeyUp},       {"\x1bOA", KeyUp},        {"\x1b[B", KeyDown},
-    {"\x1bOB", KeyDown},     {"\x1b[C", KeyRight},     {"\x1bOC", KeyRight},
-    {"\x1b[D", KeyLeft},     {"\x1bOD", KeyLeft},      {"\x1b[H", KeyHome},
-    {"\x1bOH", KeyHome},     {"\x1b[1~", KeyHome},     {"\x1b[7~", KeyHome},
-    {"\x1b[F", KeyEnd},      {"\x1bOF", KeyEnd},       {"\x1b[4~", KeyEnd},
-    {"\x1b[8~", KeyEnd},     {"\x1b[2~", KeyInsert},   {"\x1b[3~", KeyDelete},
-    {"\x1b[5~", KeyPageUp},  {"\x1b[6~", KeyPageDown}, {"\x1bOP", KeyF1},
-    {"\x1b[11~", KeyF1},     {"\x1b[[A", KeyF1},       {"\x1bOQ", KeyF2},
-    {"\x1b[12~", KeyF2},     {"\x1b[[B", KeyF2},       {"\x1bOR", KeyF3},
-    {"\x1b[13~", KeyF3},     {"\x1b[[C", KeyF3},       {"\x1bOS", KeyF4},
-    {"\x1b[14~", KeyF4},     {"\x1b[[D", KeyF4},       {"\x1b[15~", KeyF5},
-    {"\x1b[[E", KeyF5},      {"\x1b[17~", KeyF6},      {"\x1b[18~", KeyF7},
-    {"\x1b[19~", KeyF8},     {"\x1b[20~", KeyF9},      {"\x1b[21~", KeyF10},
-    {"\x1b[23~", KeyF11},    {"\x1b[24~", KeyF12},     {"\x1bOM", kKeyEnter},
+    {"\x1b[A", KeyUp},      {"\x1bOA", KeyUp},        {"\x1b[B", KeyDown},
+    {"\x1bOB", KeyDown},    {"\x1b[C", KeyRight},     {"\x1bOC", KeyRight},
+    {"\x1b[D", KeyLeft},    {"\x1bOD", KeyLeft},      {"\x1b[H", KeyHome},
+    {"\x1bOH", KeyHome},    {"\x1b[1~", KeyHome},     {"\x1b[7~", KeyHome},
+    {"\x1b[F", KeyEnd},     {"\x1bOF", KeyEnd},       {"\x1b[4~", KeyEnd},
+    {"\x1b[8~", KeyEnd},    {"\x1b[2~", KeyInsert},   {"\x1b[3~", KeyDelete},
+    {"\x1b[5~", KeyPageUp}, {"\x1b[6~", KeyPageDown}, {"\x1bOP", KeyF1},
+    {"\x1b[11~", KeyF1},    {"\x1b[[A", KeyF1},       {"\x1bOQ", KeyF2},
+    {"\x1b[12~", KeyF2},    {"\x1b[[B", KeyF2},       {"\x1bOR", KeyF3},
+    {"\x1b[13~", KeyF3},    {"\x1b[[C", KeyF3},       {"\x1bOS", KeyF4},
+    {"\x1b[14~", KeyF4},    {"\x1b[[D", KeyF4},       {"\x1b[15~", KeyF5},
+    {"\x1b[[E", KeyF5},     {"\x1b[17~", KeyF6},      {"\x1b[18~", KeyF7},
+    {"\x1b[19~", KeyF8},    {"\x1b[20~", KeyF9},      {"\x1b[21~", KeyF10},
+    {"\x1b[23~", KeyF11},   {"\x1b[24~", KeyF12},     {"\x1bOM", kKeyEnter},
 };
 
 // The UTF-8 length a lead byte announces; 0 for a byte that cannot lead.
@@ -71,7 +71,9 @@ std::size_t utf8Length(unsigned char lead) {
     return 0;
 }
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The key of a table sequence; -1 when the table has none.
 int lookup(const KeyDecoder& d, std::string_view seq) {

@@ -1,11 +1,407 @@
-// Placeholder: being written.
+/*
+ * The ncurses terminal backend (see terminal.h).
+ *
+ * Rules kept here:
+ *  - input bytes are read straight from the terminal (raw mode, no keypad
+ *    translation) and decoded by the KeyDecoder, so a bare Esc is seen after
+ *    a few milliseconds and Ctrl-C arrives as byte 3;
+ *  - every cell is drawn as its code page 437 glyph (a '?' for non-ASCII when
+ *    the locale is not UTF-8): no stored byte reaches the terminal raw;
+ *  - colours: sixteen-colour terminals get the PC colours in ANSI order,
+ *    eight-colour terminals bold for bright foregrounds, terminals without
+ *    colour reverse video for every background but black and blue (the
+ *    panels) and bold for bright foregrounds;
+ *  - while the terminal is smaller than 80x25 a notice asks for a larger
+ *    window; the model is drawn whole again when it grows;
+ *  - signals only set flags (and wake the wait through a pipe): the end is
+ *    taken between steps, so a save is never cut in half.
+ */
 #include "console/terminal.h"
 
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "console/chime.h"
+#include "console/cp437.h"
+
 namespace korvanel::terminal {
-std::optional<Backend> start(std::string* reason) {
-    *reason = "no terminal backend yet";
-    return std::nullopt;
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kWakeMs = 500;  // the longest a wait goes without returning
+constexpr const char* kSmallNotice = "Please make this window at least 80 columns by 25 rows.";
+
+enum class ColourMode { Sixteen, Eight, None };
+
+struct TerminalState {
+    bool started = false;
+    SCREEN* term = nullptr;
+    bool utf8 = false;
+    ColourMode colours = ColourMode::None;
+    std::map<int, short> pairs;  // fg * 16 + bg -> colour pair
+    short nextPair = 1;
+    KeyDecoder decoder;
+    std::deque<Key> keys;
+    Screen last;  // the model as last presented, for redraws after a resize
+    bool havePresented = false;
+    bool tooSmall = false;
+};
+
+TerminalState gTerm;
+int gWakePipe[2] = {-1, -1};
+volatile std::sig_atomic_t gResized = 0;
+volatile std::sig_atomic_t gSignalled = 0;
+
+// ANSI colour number of each PC text-mode colour 0..7.
+constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+std::int64_t monotonicMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
-void stop() {}
-void installSignalHandlers() {}
+
+void wake() {
+    if (gWakePipe[1] >= 0) {
+        const char b = 0;
+        [[maybe_unused]] const ssize_t n = write(gWakePipe[1], &b, 1);
+    }
+}
+
+void onEndSignal(int sig) {
+    const int saved = errno;
+    requestEnd(sig == SIGINT ? kExitInterrupt : sig == SIGHUP ? kExitHangup : kExitTerminate);
+    gSignalled = 1;
+    wake();
+    errno = saved;
+}
+
+void onResize(int) {
+    const int saved = errno;
+    gResized = 1;
+    wake();
+    errno = saved;
+}
+
+void ensureWakePipe() {
+    if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        gWakePipe[0] = gWakePipe[1] = -1;
+    }
+}
+
+void drainWakePipe() {
+    if (gWakePipe[0] < 0) return;
+    char buf[64];
+    while (read(gWakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+void handle(int sig, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a signal wakes a blocking wait
+    sigaction(sig, &sa, nullptr);
+}
+
+// The colour pair for a PC foreground (its low three bits) and background.
+short pairFor(int fg, int bg) {
+    const int key = fg * 16 + bg;
+    const auto it = gTerm.pairs.find(key);
+    if (it != gTerm.pairs.end()) return it->second;
+    if (gTerm.nextPair >= COLOR_PAIRS) return 0;
+    const short pair = gTerm.nextPair++;
+    const short f = gTerm.colours == ColourMode::Sixteen
+                        ? static_cast<short>(kAnsiOf[fg & 7] + (fg >= 8 ? 8 : 0))
+                        : kAnsiOf[fg & 7];
+    const short b = gTerm.colours == ColourMode::Sixteen
+                        ? static_cast<short>(kAnsiOf[bg & 7] + (bg >= 8 ? 8 : 0))
+                        : kAnsiOf[bg & 7];
+    init_pair(pair, f, b);
+    gTerm.pairs.emplace(key, pair);
+    return pair;
+}
+
+// Attributes and pair for a cell's colours.
+void cellStyle(const Cell& cell, attr_t& attrs, short& pair) {
+    const int fg = cell.fg & 15;
+    const int bg = cell.bg & 15;
+    attrs = A_NORMAL;
+    pair = 0;
+    switch (gTerm.colours) {
+        case ColourMode::Sixteen:
+            pair = pairFor(fg, bg);
+            break;
+        case ColourMode::Eight:
+            pair = pairFor(fg & 7, bg & 7);
+            if (fg >= 8) attrs |= A_BOLD;
+            break;
+        case ColourMode::None:
+            if ((bg & 7) > 1) attrs |= A_REVERSE;
+            if (fg >= 8) attrs |= A_BOLD;
+            break;
+    }
+}
+
+// Draws one cell at the given screen position.
+void drawCell(int y, int x, const Cell& cell) {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    cellStyle(cell, attrs, pair);
+    wchar_t wc[2] = {L' ', L'\0'};
+    const char32_t cp = cp437::toUnicode(cell.ch);
+    if (cp < 0x7F) {
+        wc[0] = static_cast<wchar_t>(cp);
+    } else {
+        wc[0] = gTerm.utf8 ? static_cast<wchar_t>(cp) : L'?';
+    }
+    cchar_t cc;
+    setcchar(&cc, wc, attrs, pair, nullptr);
+    mvadd_wch(y, x, &cc);  // the bottom-right cell reports ERR but is drawn
+}
+
+// Word-wraps the notice into the width available.
+void drawSmallNotice() {
+    erase();
+    const int width = COLS > 0 ? COLS : 1;
+    int y = 0;
+    std::string_view rest = kSmallNotice;
+    while (!rest.empty() && y < LINES) {
+        std::size_t take = rest.size();
+        if (static_cast<int>(take) > width) {
+            take = static_cast<std::size_t>(width);
+            const std::size_t space = rest.substr(0, take + 1).rfind(' ');
+            if (space != std::string_view::npos && space > 0) take = space;
+        }
+        mvaddnstr(y++, 0, rest.data(), static_cast<int>(take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    curs_set(0);
+    refresh();
+}
+
+void drawModel(const Screen& s) {
+    if (LINES < kRows || COLS < kCols) {
+        gTerm.tooSmall = true;
+        drawSmallNotice();
+        return;
+    }
+    if (gTerm.tooSmall) {
+        gTerm.tooSmall = false;
+        clearok(curscr, TRUE);
+    }
+    erase();
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            drawCell(r, c, s.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+    const int row = s.row < 1 ? 1 : s.row > kRows ? kRows : s.row;
+    const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
+    curs_set(s.cursorVisible ? 1 : 0);
+    move(row - 1, col - 1);
+    refresh();
+}
+
+void presentModel(const Screen& s) {
+    if (!gTerm.started) return;
+    gTerm.last = s;
+    gTerm.havePresented = true;
+    drawModel(s);
+}
+
+// Takes a pending window-size change: the new size, then a full redraw.
+void takeResize() {
+    if (!gResized) return;
+    gResized = 0;
+    struct winsize ws {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        resizeterm(ws.ws_row, ws.ws_col);
+    }
+    clearok(curscr, TRUE);
+    if (gTerm.havePresented) {
+        drawModel(gTerm.last);
+    } else {
+        refresh();
+    }
+}
+
+// The next key within timeoutMs (negative: none; still returns empty every
+// kWakeMs so that the caller can take a requested end).
+std::optional<Key> waitKey(int timeoutMs) {
+    const std::int64_t start = monotonicMs();
+    bool polled = false;
+    for (;;) {
+        takeResize();
+        for (const Key k : expire(gTerm.decoder, monotonicMs())) gTerm.keys.push_back(k);
+        if (!gTerm.keys.empty()) {
+            const Key k = gTerm.keys.front();
+            gTerm.keys.pop_front();
+            return k;
+        }
+        if (gSignalled) {
+            gSignalled = 0;
+            return std::nullopt;
+        }
+        const std::int64_t now = monotonicMs();
+        const std::int64_t limit = timeoutMs >= 0 ? timeoutMs : kWakeMs;
+        const std::int64_t left = start + limit - now;
+        if (polled && left <= 0) return std::nullopt;
+        int wait = static_cast<int>(left < 0 ? 0 : left);
+        const int expiry = msUntilExpiry(gTerm.decoder, now);
+        if (expiry >= 0 && expiry < wait) wait = expiry;
+
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+        const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, wait);
+        polled = true;
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            requestEnd(kExitHangup);
+            return std::nullopt;
+        }
+        if (gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[256];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n > 0) {
+                for (const Key k :
+                     feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
+                               monotonicMs()))
+                    gTerm.keys.push_back(k);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // The terminal has gone: end as a hang-up would.
+                requestEnd(kExitHangup);
+                return std::nullopt;
+            }
+        }
+    }
+}
+
+void ringBell() {
+    if (!gTerm.started) return;
+    ::beep();
+}
+
+// Waits for seconds without taking keys; a signal to end cuts it short.
+void quietWait(double seconds) {
+    const std::int64_t end = monotonicMs() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
+    for (;;) {
+        if (gSignalled) return;
+        const std::int64_t left = end - monotonicMs();
+        if (left <= 0) return;
+        pollfd fd = {gWakePipe[0], POLLIN, 0};
+        poll(&fd, gWakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left));
+    }
+}
+
+void playNotes(const std::vector<Note>& notes) {
+    const char* setting = std::getenv("KORVANEL_SOUND");
+    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
+    const char* device = std::getenv("KORVANEL_AUDIO_DEVICE");
+    const std::string name = device != nullptr && *device != '\0' ? device : "default";
+    std::string reason;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, name, &reason)) return;
+    ringBell();
+    quietWait(tuneSeconds(notes));
+}
+
+// The terminal's own strings for the named keys.
+std::vector<std::pair<std::string, int>> terminfoKeys() {
+    static const std::pair<const char*, int> kCaps[] = {
+        {"kcuu1", KeyUp},     {"kcud1", KeyDown},   {"kcub1", KeyLeft},  {"kcuf1", KeyRight},
+        {"khome", KeyHome},   {"kend", KeyEnd},     {"kpp", KeyPageUp},  {"knp", KeyPageDown},
+        {"kich1", KeyInsert}, {"kdch1", KeyDelete}, {"kf1", KeyF1},      {"kf2", KeyF2},
+        {"kf3", KeyF3},       {"kf4", KeyF4},       {"kf5", KeyF5},      {"kf6", KeyF6},
+        {"kf7", KeyF7},       {"kf8", KeyF8},       {"kf9", KeyF9},      {"kf10", KeyF10},
+        {"kf11", KeyF11},     {"kf12", KeyF12},     {"kent", kKeyEnter},
+    };
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& [cap, key] : kCaps) {
+        const char* s = tigetstr(cap);
+        if (s != nullptr && s != reinterpret_cast<char*>(-1)) out.emplace_back(s, key);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Backend> start(std::string* reason) {
+    if (gTerm.started) stop();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        if (reason != nullptr) *reason = "this program needs a terminal to run in";
+        return std::nullopt;
+    }
+    std::setlocale(LC_ALL, "");
+    gTerm = TerminalState{};
+    const char* codeset = nl_langinfo(CODESET);
+    gTerm.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    ensureWakePipe();
+    handle(SIGWINCH, onResize);  // before ncurses, so that it keeps its own off
+
+    gTerm.term = newterm(nullptr, stdout, stdin);
+    if (gTerm.term == nullptr) {
+        const char* name = std::getenv("TERM");
+        if (reason != nullptr)
+            *reason = std::string("cannot use the terminal type \"") +
+                      (name != nullptr ? name : "") + "\"";
+        return std::nullopt;
+    }
+    set_term(gTerm.term);
+    gTerm.started = true;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, FALSE);
+    meta(stdscr, TRUE);
+    intrflush(stdscr, FALSE);
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    if (has_colors() && start_color() == OK) {
+        gTerm.colours = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
+    } else {
+        gTerm.colours = ColourMode::None;
+    }
+    initDecoder(gTerm.decoder, terminfoKeys());
+    gTerm.decoder.utf8 = gTerm.utf8;
+
+    Backend b;
+    b.waitKey = waitKey;
+    b.nowMs = monotonicMs;
+    b.present = presentModel;
+    b.beep = ringBell;
+    b.playNotes = playNotes;
+    return b;
+}
+
+void stop() {
+    if (!gTerm.started) return;
+    gTerm.started = false;
+    curs_set(1);
+    endwin();
+    std::fflush(stdout);
+}
+
+void installSignalHandlers() {
+    ensureWakePipe();
+    handle(SIGINT, onEndSignal);
+    handle(SIGTERM, onEndSignal);
+    handle(SIGHUP, onEndSignal);
+}
+
 }  // namespace korvanel::terminal

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -112,6 +113,26 @@ bool envHas(const std::vector<std::string>& env, std::string_view name) {
             return true;
     }
     return false;
+}
+
+// The wait status of a process that has ended but not been reaped, from
+// /proc (the last field of its stat line); nullopt for any other process.
+std::optional<int> zombieStatus(int pid) {
+    if (pid <= 0) return std::nullopt;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::string state;
+    fields >> state;
+    if (state != "Z") return std::nullopt;
+    std::string field;
+    std::string last;
+    while (fields >> field) last = field;
+    if (last.empty()) return std::nullopt;
+    return std::stoi(last);
 }
 
 void sleepMs(int ms) {
@@ -226,16 +247,22 @@ std::vector<TermCell> parseRow(std::string_view row, TermCell& attr, int cols) {
     return cells;
 }
 
+std::string& registeredProgram() {
+    static std::string path;
+    return path;
+}
+
 }  // namespace
 
+void registerProgramPath(const char* path) {
+    registeredProgram() = path;
+}
+
 std::filesystem::path programPath() {
-#ifdef KORVANEL_BINARY
-    return KORVANEL_BINARY;
-#else
+    if (!registeredProgram().empty()) return registeredProgram();
     if (const char* env = std::getenv("KORVANEL_BINARY"); env != nullptr && *env != '\0')
         return env;
     return std::filesystem::path("build") / "korvanel";
-#endif
 }
 
 int pcColour(int ansi) {
@@ -286,6 +313,9 @@ TmuxSession::TmuxSession(const std::filesystem::path& workdir, std::vector<std::
         std::filesystem::remove(configFile);
         throw std::runtime_error("tmux new-session failed");
     }
+    programPid_ = pid();
+    socketPath_ = runTmux({"-L", socket, "display-message", "-p", "#{socket_path}"}, true).out;
+    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
 }
 
 TmuxSession::~TmuxSession() {
@@ -295,6 +325,8 @@ TmuxSession::~TmuxSession() {
     }
     std::error_code ec;
     std::filesystem::remove(configFile, ec);
+    if (socketPath_.find("korvanel-test-") != std::string::npos)
+        std::filesystem::remove(socketPath_, ec);
 }
 
 void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
@@ -377,14 +409,27 @@ std::optional<int> TmuxSession::waitForExit(int timeoutMs) {
         if (r.status == 0 && r.out.starts_with("1:")) {
             const std::size_t second = r.out.find(':', 2);
             const std::string status = r.out.substr(2, second - 2);
-            const std::string signal = second == std::string::npos ? "" : r.out.substr(second + 1);
+            std::string signal = second == std::string::npos ? "" : r.out.substr(second + 1);
+            while (!signal.empty() && signal.back() == '\n') signal.pop_back();
             if (!status.empty()) {
                 exitSignal = 0;
                 return std::stoi(status);
             }
-            if (!signal.empty() && signal != "\n") {
+            if (!signal.empty()) {
                 exitSignal = std::stoi(signal);
                 return 128 + exitSignal;
+            }
+            // tmux sometimes leaves the ended program unreaped and its status
+            // unknown; the zombie's own record still holds it.
+            if (const std::optional<int> wait = zombieStatus(programPid_)) {
+                if (WIFEXITED(*wait)) {
+                    exitSignal = 0;
+                    return WEXITSTATUS(*wait);
+                }
+                if (WIFSIGNALED(*wait)) {
+                    exitSignal = WTERMSIG(*wait);
+                    return 128 + exitSignal;
+                }
             }
         }
         if (nowMs() >= deadline) return std::nullopt;
@@ -395,7 +440,7 @@ std::optional<int> TmuxSession::waitForExit(int timeoutMs) {
 bool TmuxSession::running() {
     const RunResult r =
         runTmux({"-L", socket, "display-message", "-p", "-t", "k", "#{pane_dead}"}, true);
-    return r.status == 0 && r.out.starts_with("0");
+    return r.status == 0 && r.out.starts_with("0") && !zombieStatus(programPid_);
 }
 
 void TmuxSession::resize(int cols, int rows) {
@@ -404,6 +449,15 @@ void TmuxSession::resize(int cols, int rows) {
     runTmux({"-L", socket, "resize-window", "-t", "k", "-x", std::to_string(cols), "-y",
              std::to_string(rows)},
             false);
+}
+
+std::pair<int, int> TmuxSession::cursor() {
+    const RunResult r = runTmux(
+        {"-L", socket, "display-message", "-p", "-t", "k", "#{cursor_y} #{cursor_x}"}, true);
+    int y = -1;
+    int x = -1;
+    std::istringstream(r.out) >> y >> x;
+    return {y + 1, x + 1};
 }
 
 int TmuxSession::pid() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvanel::testing {
@@ -52,6 +53,8 @@ struct TmuxSession {
     std::optional<int> waitForExit(int timeoutMs = 5000);
     bool running();
     void resize(int cols, int rows);
+    // The cursor's position, 1-based: {row, column}.
+    std::pair<int, int> cursor();
     // The program's process id (for signals).
     int pid();
 
@@ -62,6 +65,8 @@ struct TmuxSession {
   private:
     int cols_ = 80;
     int rows_ = 25;
+    int programPid_ = 0;
+    std::string socketPath_;
 };
 
 // A cell's colours as the program's text-mode numbers (0 black, 1 blue,
@@ -78,7 +83,16 @@ PcColours pcColours(const TermCell& cell);
 // One ANSI colour number (0..15) as the text-mode number; others unchanged.
 int pcColour(int ansi);
 
-// The built program's path.
+// The built program's path: the one registered by the test binary (from
+// its KORVANEL_BINARY compile definition), else the environment setting
+// KORVANEL_BINARY, else build/korvanel.
 std::filesystem::path programPath();
+void registerProgramPath(const char* path);
+
+#ifdef KORVANEL_BINARY
+namespace detail {
+inline const bool kProgramPathRegistered = (registerProgramPath(KORVANEL_BINARY), true);
+}
+#endif
 
 }  // namespace korvanel::testing

@@ -1,7 +1,10 @@
 // Loading videos.dat: the line reading rules, the 751-line bound and the kept
 // tail, the derived columns, creating a missing file, recovering from a
 // cut-off save, and the failures that end the program instead of going on.
+#include "catalogue/catalogue.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "console/console.h"
 #include "state.h"
@@ -22,8 +22,8 @@
 namespace korvanel {
 namespace {
 
-using testing::TempDir;
 using testing::readFileBytes;
+using testing::TempDir;
 using testing::writeFileBytes;
 
 std::vector<std::string> loadedLines() {
@@ -56,7 +56,9 @@ TEST_F(CatalogueLoad, ReadingRules) {
         {"mixed endings load the same", "S\rA\r\nB", {"S", "A", "B"}},
         {"lone LFs are ordinary", "S\nA\nB\n", {"S\nA\nB\n"}},
         {"CR only swallows one LF", "a\r\n\nb\r\n", {"a", "\nb"}},
-        {"CR after an ordinary LF is part of the line", "S\r\nab\n\rcd\r\nx", {"S", "ab\n\rcd", "x"}},
+        {"CR after an ordinary LF is part of the line",
+         "S\r\nab\n\rcd\r\nx",
+         {"S", "ab\n\rcd", "x"}},
         {"CR after a run of LFs", "ab\n\n\rcd\r", {"ab\n\n\rcd"}},
         {"second CR after LF CR ends the line", "a\n\r\rb", {"a\n\r", "b"}},
         {"LF right after a kept CR is ordinary", "a\n\r\nb\r\n", {"a\n\r\nb"}},
@@ -67,9 +69,13 @@ TEST_F(CatalogueLoad, ReadingRules) {
         {"NUL between CR and LF", "a\r\0\nb"s, {"a", "\nb"}},
         {"a NUL alone is one empty line", "\0"s, {""}},
         {"line end alone", "\r\n", {""}},
-        {"Ctrl-Z after the third record", "S\r\nL1\r\nL2\r\nL3\r\n\x1aL4\r\nL5\r\n",
+        {"Ctrl-Z after the third record",
+         "S\r\nL1\r\nL2\r\nL3\r\n\x1aL4\r\nL5\r\n",
          {"S", "L1", "L2", "L3"}},
-        {"Ctrl-Z inside a line", "S\r\nab\x1a" "cd\r\n", {"S", "ab"}},
+        {"Ctrl-Z inside a line",
+         "S\r\nab\x1a"
+         "cd\r\n",
+         {"S", "ab"}},
         {"high bytes unchanged", "S\r\n  1AB3\xe9t\xff\r\n", {"S", "  1AB3\xe9t\xff"}},
     };
     for (const ReadCase& c : cases) {
@@ -110,7 +116,9 @@ TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     // The tail holds whatever follows, NULs and lone LFs included, up to a Ctrl-Z.
     using namespace std::string_literals;
     const std::string rest = numberedLines(751, 798) + "  2CD1x\0y\nz\r\n  3EF2last"s;
-    loadFromBytes(head + rest + "\x1a" "after");
+    loadFromBytes(head + rest +
+                  "\x1a"
+                  "after");
     EXPECT_EQ(state().lineCount, 751);
     EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
     EXPECT_EQ(state().Catalogue[750].title, "Title 750");

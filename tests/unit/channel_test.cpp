@@ -97,7 +97,9 @@ TEST(ReportChannel, ScreenItemsStartANewLineOnlyWhenTheyPassColumn80) {
             EXPECT_EQ(theScreen().row, 5) << where;
         } else if (c.newLine) {
             EXPECT_EQ(screenText(6, 1, 1), "x") << where;
-            if (c.col <= 80) EXPECT_EQ(screenText(5, c.col, 1), " ") << where;
+            if (c.col <= 80) {
+                EXPECT_EQ(screenText(5, c.col, 1), " ") << where;
+            }
         } else {
             EXPECT_EQ(screenText(5, c.col, 1), "x") << where;
         }
@@ -320,7 +322,7 @@ TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
     typeLine("tapes");
     const std::int64_t before = scripted().clock;
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(screenText(10, 10, 30), "Cannot open tapes: Is a directory");
+    EXPECT_EQ(screenText(10, 10, 33), "Cannot open tapes: Is a directory");
     EXPECT_GE(scripted().clock - before, 3000);
     EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().deviceName, "SCRN:");

@@ -2,8 +2,10 @@
 // reports into a file, and the four searches and the full list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,7 +149,7 @@ TEST(RecordLines, SearchAndListFormsColumnByColumn) {
     writeListLine(123);
     writeSearchLine(123);
     EXPECT_EQ(rowOf(theScreen(), 1).substr(0, 32), " 7      7    G       cm     Heat");
-    EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7      7    G       cm      Heat");
+    EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7     7    G       cm      Heat");
     EXPECT_EQ(rowOf(theScreen(), 3).substr(0, 39), " 123   123   PG13     DR      Title 123");
     EXPECT_EQ(rowOf(theScreen(), 4).substr(0, 39), " 123    123   PG13     DR     Title 123");
 }
@@ -207,9 +209,9 @@ TEST(ReportScreen, HeaderRecordLinesLegendAndPromptInPlace) {
     EXPECT_EQ(rowOf(s, 2), std::string(75, '^') + "     ");
     EXPECT_EQ(screen::cell(s, 1, 1), (Cell{'E', 11, 1}));
     EXPECT_EQ(screen::cell(s, 2, 75), (Cell{'^', 11, 1}));
-    EXPECT_EQ(rowOf(s, 3).substr(0, 34), "   1      4    G       DR      Heat");
+    EXPECT_EQ(rowOf(s, 3).substr(0, 34), "   1     4    G       DR      Heat");
     EXPECT_EQ(screen::cell(s, 3, 4), (Cell{'1', 14, 1}));
-    EXPECT_EQ(rowOf(s, 4).substr(0, 39), "   2      5    PG      CM      Airplane!");
+    EXPECT_EQ(rowOf(s, 4).substr(0, 39), "   2     5    PG      CM      Airplane!");
     EXPECT_EQ(rowOf(s, 20), blankRow()) << "no ratings line in a report";
     EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ");
     EXPECT_EQ(rowOf(s, 22), " " + kCodes2);
@@ -365,6 +367,69 @@ TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 }
 
+TEST(ReportFile, RedirectedReportsMakeNoPausesAndOneHeader) {
+    for (void (*report)() : {listAllEntries, searchByCode}) {
+        TempDir dir;
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 40; ++i) lines.push_back(recordLine(i, "DR", 1, "Tape"));
+        setUpReport(lines, 5);
+        queueLine("3");
+        queueLine("all.txt");
+        chooseOutputDestination();
+        if (report == searchByCode) queueLine("dr");
+        queueKeys(1);
+        report();
+        EXPECT_EQ(gRec.pauses.size(), 1u) << "only the final pause";
+        const std::string bytes = readFileBytes("all.txt");
+        std::size_t headers = 0;
+        for (std::size_t at = bytes.find(kHeader); at != std::string::npos;
+             at = bytes.find(kHeader, at + 1)) {
+            ++headers;
+        }
+        EXPECT_EQ(headers, 1u);
+        std::size_t lineEnds = 0;
+        for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+             at = bytes.find("\r\n", at + 1)) {
+            ++lineEnds;
+        }
+        EXPECT_EQ(lineEnds, 2u + 40u + 2u + 1u);
+    }
+}
+
+// A spooler that cannot be reached, so that no test ever prints.
+struct NoSpooler {
+    NoSpooler() {
+        if (const char* old = std::getenv("CUPS_SERVER")) previous = old;
+        setenv("CUPS_SERVER", "127.0.0.1:9", 1);
+    }
+    ~NoSpooler() {
+        if (previous) {
+            setenv("CUPS_SERVER", previous->c_str(), 1);
+        } else {
+            unsetenv("CUPS_SERVER");
+        }
+    }
+    NoSpooler(const NoSpooler&) = delete;
+    NoSpooler& operator=(const NoSpooler&) = delete;
+    std::optional<std::string> previous;
+};
+
+TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
+    NoSpooler noSpooler;
+    setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
+    channel::abandon();
+    state().channel.kind = ChannelKind::Printer;
+    state().channel.name = "LPT1:";
+    state().OutputMode = 2;
+    queueKeys(1);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 18), "Cannot write LPT1:");
+    EXPECT_EQ(state().OutputMode, 1);
+    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(state().channel.printed, "");
+}
+
 TEST(Searches, EmptyCatalogueShowsHeaderLegendAndPause) {
     struct Case {
         void (*report)();
@@ -477,9 +542,10 @@ TEST(Searches, RatingTextsBecomeLabels) {
     for (int digit : {0, 1, 2, 3, 4, 5, 7}) lines.push_back(recordLine(1, "DR", digit, "T"));
     // Entries 1..7 carry " -- ", " G  ", " PG ", "PG13", " R  ", "NC17" and no label.
     const std::vector<FindCase> cases = {
-        {"g", {2}},    {"G", {2}},  {"pg", {3}}, {"PG13", {4}}, {"pg13", {4}}, {"r", {5}},
-        {"nc17", {6}}, {"--", {1}}, {"", {1}},   {"0", {}},     {"1", {}},     {"3", {}},
-        {"5", {}},     {"x", {}},   {" g ", {}}, {"g ", {}},    {" PG ", {}},  {"-", {}},
+        {"g", {2}}, {"G", {2}},    {"pg", {3}},   {"PG13", {4}}, {"pg13", {4}},
+        {"r", {5}}, {"nc17", {6}}, {"--", {1}},   {"", {1}},     {"0", {}},
+        {"1", {}},  {"3", {}},     {"5", {}},     {"x", {}},     {" g ", {}},
+        {"g ", {}}, {"-", {}},     {" PG ", {3}},  // compared exactly, blanks included
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 4);

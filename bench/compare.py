@@ -1,0 +1,345 @@
+#!/usr/bin/env python3
+"""Whole-process figures for Korvanel, each beside a familiar program.
+
+Two comparisons, run side by side in one run, several times each, the two
+programs taking turns:
+
+  1. Start to the first complete menu frame: Korvanel with a full catalogue
+     of 750 entries (chime off) against `dialog --menu` with the same ten
+     lines, both in a pseudo-terminal of 80x25 with TERM=xterm-256color.
+     A frame is complete when the last menu line and the line drawn below it
+     (Korvanel: the version notice; dialog: its Cancel button) have been
+     written to the terminal.
+  2. A title sort of a 750-entry file: through Korvanel (option 7, choice 1,
+     from the key to the menu drawn again after the save and restart)
+     against `LC_ALL=C sort -s` of the same record lines by the same key
+     (from character 7 to the end of the line), from start to exit.
+
+Peak memory comes from separate runs under /usr/bin/time -v, so that the
+timed runs carry nothing extra. The script prints the medians, the ratios
+and the targets, and exits with 1 when a target is missed.
+
+Usage: bench/compare.py [--program build-bench/korvanel] [--runs 9]
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+MENU_LINES = [
+    "Search by Title",
+    "Search by Volume Number",
+    "Search by Type Code",
+    "Search by Movie Rating",
+    "Display List of Titles",
+    "Send next output to (Printer/File)",
+    "Sort File by...",
+    "Add a NEW Title",
+    "Edit/Delete an Entry",
+    "Quit",
+]
+
+# What each program writes last when its first frame is complete, in order.
+KORVANEL_FRAME = [rb"10 Quit", rb"version 2\.2"]
+DIALOG_FRAME = [rb"Quit", rb"Cancel"]
+SORT_SCREEN = [rb"Sort by\.\.\.", rb"2  Tape Volume Number"]
+
+SENTINEL = b"  000000Begin"
+CODES = [b"CM", b"CD", b"DR", b"AV", b"FA", b"SF", b"HL", b"ED", b"HM", b"CH", b"TH", b"MU"]
+WORDS = (
+    "Night Summer Return Empire Star Island River Road Kings Lost City Dark Last Secret "
+    "Garden Winter Ghost Train Mountain Castle Heart Storm Wild Blue Silver Long Great "
+    "Little Journey Holiday Family Music Dragon Forest Ocean Moon Fire Christmas Birthday "
+    "Wedding alien zulu mystery comedy Sea Treasure Valley Home"
+).split()
+
+# Escape and control sequences a terminal program writes, removed before the
+# texts of a frame are looked for.
+ESCAPES = re.compile(
+    rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)|\x1b[()*+][0-9A-Za-z]"
+    rb"|\x1b[=>78cDEHM]|[\x0e\x0f]"
+)
+
+
+class Lcg:
+    """A fixed generator, so every run gets the same catalogue."""
+
+    def __init__(self, seed):
+        self.s = seed
+
+    def below(self, n):
+        self.s = (self.s * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        return (self.s >> 33) % n
+
+
+def record_lines(count):
+    """The record lines of a made-up catalogue, in no order."""
+    g = Lcg(20240607)
+    lines = []
+    for i in range(count):
+        if i > 0 and i % 20 == 0:
+            title = lines[g.below(i)][6:]
+        else:
+            roll = g.below(10)
+            prefix = "The " if roll < 3 else "A " if roll == 3 else ""
+            words = []
+            for _ in range(1 + g.below(4)):
+                words.append(WORDS[g.below(len(WORDS))])
+            title = (prefix + " ".join(words)).encode()
+        volume = b"%3d" % (1 + g.below(300))
+        code = CODES[g.below(len(CODES))]
+        rating = b"%d" % g.below(6)
+        lines.append(volume + code + rating + title)
+    return lines
+
+
+def catalogue_bytes(lines):
+    return b"".join(line + b"\r\n" for line in [SENTINEL] + lines)
+
+
+def title_sorted(lines):
+    return sorted(lines, key=lambda line: line[6:])
+
+
+def strip(data):
+    return ESCAPES.sub(b"", data)
+
+
+def found_in_order(data, markers, start=0):
+    """Whether the markers occur in the terminal text in this order."""
+    text = strip(data[start:])
+    pos = 0
+    for marker in markers:
+        m = re.compile(marker).search(text, pos)
+        if m is None:
+            return False
+        pos = m.end()
+    return True
+
+
+class Terminal:
+    """A program running in a pseudo-terminal of 25 rows by 80 columns."""
+
+    def __init__(self, argv, env, cwd):
+        self.start = time.perf_counter()
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+                os.chdir(cwd)
+                os.execvpe(argv[0], argv, env)
+            finally:
+                os._exit(127)
+        self.pid = pid
+        self.fd = fd
+        self.output = b""
+        self.status = None
+
+    def read_some(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            chunk = b""
+        if not chunk:
+            raise EOFError("the program closed its terminal")
+        self.output += chunk
+        return True
+
+    def wait_for(self, markers, start=0, timeout=20.0):
+        """Reads until the markers have been written; the moment they were."""
+        deadline = time.perf_counter() + timeout
+        while not found_in_order(self.output, markers, start):
+            if time.perf_counter() > deadline:
+                raise TimeoutError("no %r on the terminal" % (markers,))
+            self.read_some(0.5)
+        return time.perf_counter()
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def finish(self, timeout=20.0):
+        """Reads until the program has ended; its exit status."""
+        deadline = time.perf_counter() + timeout
+        while self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid != 0:
+                self.status = os.waitstatus_to_exitcode(status)
+                break
+            if time.perf_counter() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                os.waitpid(self.pid, 0)
+                raise TimeoutError("the program did not end")
+            try:
+                self.read_some(0.05)
+            except EOFError:
+                pass
+        os.close(self.fd)
+        return self.status
+
+
+def peak_kib(report):
+    with open(report) as f:
+        for line in f:
+            if "Maximum resident set size" in line:
+                return int(line.rsplit(":", 1)[1])
+    raise RuntimeError("no peak memory in " + report)
+
+
+def timed(argv, memory_report):
+    """The command line, under /usr/bin/time -v when memory is measured."""
+    if memory_report is None:
+        return argv
+    return ["/usr/bin/time", "-v", "-o", memory_report] + argv
+
+
+def quit_korvanel(term):
+    mark = len(term.output)
+    term.send(b"10\r")
+    try:
+        term.read_some(2.0)  # the closing banner has begun
+    except EOFError:
+        pass
+    if len(term.output) > mark:
+        term.send(b" ")  # cuts the closing pause short
+    status = term.finish()
+    if status != 0:
+        raise RuntimeError("korvanel ended with status %d" % status)
+
+
+def korvanel_start(args, env, work, lines, memory_report=None):
+    with open(os.path.join(work, "videos.dat"), "wb") as f:
+        f.write(catalogue_bytes(lines))
+    term = Terminal(timed([args.program], memory_report), env, work)
+    seconds = term.wait_for(KORVANEL_FRAME) - term.start
+    quit_korvanel(term)
+    return seconds
+
+
+def dialog_start(args, env, work, memory_report=None):
+    argv = ["dialog", "--menu", "Select number...", "20", "44", "10"]
+    for number, line in enumerate(MENU_LINES, 1):
+        argv += [str(number), line]
+    term = Terminal(timed(argv, memory_report), env, work)
+    seconds = term.wait_for(DIALOG_FRAME) - term.start
+    term.send(b"\r")
+    term.finish()
+    return seconds
+
+
+def korvanel_sort(args, env, work, lines, memory_report=None):
+    path = os.path.join(work, "videos.dat")
+    with open(path, "wb") as f:
+        f.write(catalogue_bytes(lines))
+    term = Terminal(timed([args.program], memory_report), env, work)
+    term.wait_for(KORVANEL_FRAME)
+    mark = len(term.output)
+    term.send(b"7\r")
+    term.wait_for(SORT_SCREEN, mark)
+    mark = len(term.output)
+    start = time.perf_counter()
+    term.send(b"1\r")
+    seconds = term.wait_for(KORVANEL_FRAME, mark) - start
+    quit_korvanel(term)
+    with open(path, "rb") as f:
+        if f.read() != catalogue_bytes(title_sorted(lines)):
+            raise RuntimeError("korvanel's sorted videos.dat is not in title order")
+    return seconds
+
+
+def system_sort(work, lines, memory_report=None):
+    source = os.path.join(work, "lines.txt")
+    target = os.path.join(work, "sorted.txt")
+    with open(source, "wb") as f:
+        f.write(b"".join(line + b"\r\n" for line in lines))
+    env = dict(os.environ, LC_ALL="C")
+    argv = timed(["sort", "-s", "-t", "\x01", "-k1.7", "-o", target, source], memory_report)
+    start = time.perf_counter()
+    subprocess.run(argv, env=env, check=True)
+    seconds = time.perf_counter() - start
+    with open(target, "rb") as f:
+        if f.read() != b"".join(line + b"\r\n" for line in title_sorted(lines)):
+            raise RuntimeError("sort's output is not in title order")
+    return seconds
+
+
+def row(name, ours, theirs, unit, target):
+    ratio = ours / theirs
+    if target is None:
+        verdict = ""
+    else:
+        verdict = "target <= %.1f: %s" % (target, "met" if ratio <= target else "MISSED")
+    print("%-34s %12s %12s %7.2f  %s" % (name, unit(ours), unit(theirs), ratio, verdict))
+    return target is None or ratio <= target
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument(
+        "--program", default=os.path.join(here, "..", "build-bench", "korvanel"),
+        help="the korvanel executable (default: build-bench/korvanel)")
+    parser.add_argument("--runs", type=int, default=9, help="runs of each measurement")
+    parser.add_argument("--entries", type=int, default=750, help="entries in the catalogue")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    for tool in (args.program, shutil.which("dialog"), shutil.which("sort"), "/usr/bin/time"):
+        if tool is None or not os.access(tool, os.X_OK):
+            sys.exit("missing: %s" % (tool or "dialog/sort"))
+
+    env = dict(os.environ, TERM="xterm-256color", KORVANEL_SOUND="off")
+    env.pop("LINES", None)
+    env.pop("COLUMNS", None)
+    lines = record_lines(args.entries)
+    parent = os.environ.get("KORVANEL_BENCH_DIR") or os.getcwd()
+    work = tempfile.mkdtemp(prefix="korvanel-compare-", dir=parent)
+    report = os.path.join(work, "time.txt")
+    figures = {k: [] for k in ("k_start", "d_start", "k_mem", "d_mem",
+                               "k_sort", "s_sort", "k_smem", "s_smem")}
+    try:
+        for _ in range(args.runs):
+            figures["k_start"].append(korvanel_start(args, env, work, lines))
+            figures["d_start"].append(dialog_start(args, env, work))
+            korvanel_start(args, env, work, lines, report)
+            figures["k_mem"].append(peak_kib(report))
+            dialog_start(args, env, work, report)
+            figures["d_mem"].append(peak_kib(report))
+            figures["k_sort"].append(korvanel_sort(args, env, work, lines))
+            figures["s_sort"].append(system_sort(work, lines))
+            korvanel_sort(args, env, work, lines, report)
+            figures["k_smem"].append(peak_kib(report))
+            system_sort(work, lines, report)
+            figures["s_smem"].append(peak_kib(report))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    med = {k: statistics.median(v) for k, v in figures.items()}
+    ms = lambda s: "%.2f ms" % (s * 1000)
+    kib = lambda k: "%d KiB" % k
+    print("Whole-process figures, medians of %d runs each, %d entries" % (args.runs, args.entries))
+    print("%-34s %12s %12s %7s" % ("", "korvanel", "reference", "ratio"))
+    ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 1.0)
+    ok &= row("peak memory, menu (dialog)", med["k_mem"], med["d_mem"], kib, 1.0)
+    row("title sort (LC_ALL=C sort -s)", med["k_sort"], med["s_sort"], ms, None)
+    row("peak memory, sort (sort -s)", med["k_smem"], med["s_smem"], kib, None)
+    print("Korvanel's sort runs from the key that chooses it to the menu drawn again after")
+    print("its save and restart; sort -s runs from its start to its exit.")
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

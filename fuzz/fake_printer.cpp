@@ -1,0 +1,18 @@
+/*
+ * The printer of the fuzz builds: every queue check succeeds and every job is
+ * accepted and dropped, so a fuzz input can choose the printer destination
+ * without reaching a real print spooler.
+ */
+#include "reports/printer.h"
+
+namespace korvanel::printer {
+
+std::optional<std::string> check() {
+    return std::nullopt;
+}
+
+std::optional<std::string> submit(std::string_view, std::string_view) {
+    return std::nullopt;
+}
+
+}  // namespace korvanel::printer

@@ -1,0 +1,201 @@
+// Options 7 to 9 in the built program: adding, refusing, editing, deleting
+// and sorting, each checked on the screen and in "videos.dat" afterwards.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+namespace korvanel::testing {
+namespace {
+
+constexpr const char* kSentinel = "  000000Begin";
+constexpr const char* kMenuMark = "Select number...";
+
+std::string fileOf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& l : lines) bytes += l + "\r\n";
+    return bytes;
+}
+
+class EditingE2E : public ::testing::Test {
+  protected:
+    // Writes the catalogue and starts the program at its main menu.
+    void start(const std::vector<std::string>& entries) {
+        std::vector<std::string> lines = {kSentinel};
+        lines.insert(lines.end(), entries.begin(), entries.end());
+        original = fileOf(lines);
+        writeFileBytes(dir.path / "videos.dat", original);
+        session = std::make_unique<TmuxSession>(dir.path);
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    }
+    // Waits for the prompt, then types the answer and Enter. After a failed wait the rest of the
+    // test is skipped rather than waited out.
+    void answer(std::string_view prompt, std::string_view text) {
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(session->waitForText(prompt)) << prompt << "\n" << session->screen();
+        session->typeLine(text);
+    }
+    void menu(std::string_view choice) {
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+        session->typeLine(choice);
+    }
+    // The row's text from a column on, without trailing blanks.
+    std::string at(int row, int col) {
+        const std::vector<std::string> rows = session->lines();
+        if (row > static_cast<int>(rows.size())) return {};
+        std::string r = rows[static_cast<std::size_t>(row - 1)];
+        r.erase(r.find_last_not_of(' ') + 1);
+        if (static_cast<int>(r.size()) < col) return {};
+        return r.substr(static_cast<std::size_t>(col - 1));
+    }
+    std::string file() { return readFileBytes(dir.path / "videos.dat"); }
+    void addEntry(const std::vector<std::string>& fields) {
+        answer("Enter Tape Volume: ", fields[0]);
+        answer("Enter Code (see below): ", fields[1]);
+        answer("Enter Rating Number (see below): ", fields[2]);
+        answer("Enter Title: ", fields[3]);
+    }
+
+    TempDir dir;
+    std::string original;
+    std::unique_ptr<TmuxSession> session;
+};
+
+TEST_F(EditingE2E, TwoTitlesWithAYBetweenAreBothSaved) {
+    start({"  1DR1First"});
+    menu("8");
+    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", 5000, 6));
+    addEntry({"7", "sf", "3", "Alien"});
+    answer("Add another title?", "y");
+    ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", 5000, 6)) << session->screen();
+    addEntry({"12", "dr", "1", "Heat"});
+    answer("Add another title?", "n");
+    const char* notice = "Database has been updated; select option 7 to re-sort.";
+    ASSERT_TRUE(session->waitForText(notice, 5000, 9)) << session->screen();
+    EXPECT_EQ(at(9, 11).substr(0, std::string(notice).size()), notice);
+    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF3Alien", " 12DR1Heat"}));
+    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+}
+
+TEST_F(EditingE2E, EachRefusalShowsItsMessageAndSavesNothing) {
+    struct Case {
+        std::vector<std::string> fields;
+        int col;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"abc"}, 10, "There must be a Volume Number."},
+        {{"7", "sfx"}, 20, "Invalid Code Entry"},
+        {{"7", "sf", "6"}, 25, "Invalid Ratings Entry..."},
+    };
+    const std::vector<std::string> prompts = {
+        "Enter Tape Volume: ", "Enter Code (see below): ", "Enter Rating Number (see below): "};
+    for (const Case& c : cases) {
+        session.reset();
+        start({"  1DR1First"});
+        menu("8");
+        for (std::size_t i = 0; i < c.fields.size(); ++i) answer(prompts[i], c.fields[i]);
+        ASSERT_TRUE(session->waitForText(c.message, 5000, 10)) << session->screen();
+        EXPECT_EQ(at(10, c.col).substr(0, c.message.size()), c.message) << session->screen();
+        ASSERT_TRUE(session->waitForText(kMenuMark, 6000)) << session->screen();
+        EXPECT_EQ(file(), original) << c.message;
+    }
+}
+
+TEST_F(EditingE2E, EntryAcceptedBeforeARefusalIsSaved) {
+    start({"  1DR1First"});
+    menu("8");
+    addEntry({"7", "sf", "3", "Alien"});
+    answer("Add another title?", "Y");
+    answer("Enter Tape Volume: ", "0");
+    ASSERT_TRUE(session->waitForText("There must be a Volume Number.", 5000, 10));
+    ASSERT_TRUE(session->waitForText("Database has been updated", 6000, 9)) << session->screen();
+    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF3Alien"}));
+}
+
+TEST_F(EditingE2E, EditStoresTheNewRecordLineAndShowsItsNotice) {
+    start({"  1DR1First", " 12SF3Alien", "  3CM0Airplane"});
+    menu("9");
+    answer("Type number: ", "1");
+    answer("Edit which entry number? ", "2");
+    ASSERT_TRUE(session->waitForText("Enter new Volume Number: ")) << session->screen();
+    EXPECT_EQ(at(1, 1).substr(0, 5), "ENTRY");
+    EXPECT_EQ(at(3, 1), " 2     12   PG13     SF      Alien");
+    session->typeLine("5");
+    answer("Enter new rating number: ", "3");
+    answer("Enter new code: ", "dr");
+    answer("Enter new Title: ", "Heat");
+    const char* notice = "Database updated; select option 7 to re-sort.";
+    ASSERT_TRUE(session->waitForText(notice, 5000, 11)) << session->screen();
+    EXPECT_EQ(at(11, 15).substr(0, std::string(notice).size()), notice);
+    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  5DR3Heat", "  3CM0Airplane"}));
+}
+
+TEST_F(EditingE2E, EditOfANumberThatNamesNoEntryIsRefused) {
+    start({"  1DR1First"});
+    menu("9");
+    answer("Type number: ", "1");
+    answer("Edit which entry number? ", "2");
+    ASSERT_TRUE(session->waitForText("No such entry.", 5000, 10)) << session->screen();
+    EXPECT_EQ(at(10, 30).substr(0, 14), "No such entry.");
+    ASSERT_TRUE(session->waitForText(kMenuMark, 5000));
+    EXPECT_EQ(file(), original);
+}
+
+TEST_F(EditingE2E, DeleteNeedsALoneYAndRenumbersTheRest) {
+    const std::vector<std::string> entries = {"  1DR1First", "  2SF3Second", "  3CM0Third",
+                                              "  4FA2Fourth"};
+    start(entries);
+    for (const char* refusal : {"yes", "N", ""}) {
+        menu("9");
+        answer("Type number: ", "2");
+        answer("Delete which entry number? ", "2");
+        ASSERT_TRUE(session->waitForText("Delete (Y/N)?")) << session->screen();
+        EXPECT_EQ(at(3, 1).substr(0, 3), " 2 ");
+        session->typeLine(refusal);
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << refusal << "\n" << session->screen();
+        EXPECT_EQ(file(), original) << refusal;
+    }
+    menu("9");
+    answer("Type number: ", "2");
+    answer("Delete which entry number? ", "2");
+    answer("Delete (Y/N)?", "y");
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  3CM0Third", "  4FA2Fourth"}));
+    // After the reload the former entry 3 is entry 2.
+    menu("9");
+    answer("Type number: ", "2");
+    answer("Delete which entry number? ", "2");
+    ASSERT_TRUE(session->waitForText("Delete (Y/N)?")) << session->screen();
+    EXPECT_EQ(at(3, 1), " 2      3    --      CM      Third");
+}
+
+TEST_F(EditingE2E, BothSortsGiveTheStableByteOrderSavedAndReloaded) {
+    start({" 12SF3alien", "  2DR1Zulu", "102CM0Zulu", "  2AV2 Blank"});
+    menu("7");
+    answer("2  Tape Volume Number", "1");
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    EXPECT_EQ(file(),
+              fileOf({kSentinel, "  2AV2 Blank", "  2DR1Zulu", "102CM0Zulu", " 12SF3alien"}));
+    // The reloaded order shows in the full list.
+    menu("5");
+    ASSERT_TRUE(session->waitForText("Press a key to continue")) << session->screen();
+    EXPECT_NE(at(3, 1).find(" Blank"), std::string::npos) << session->screen();
+    EXPECT_NE(at(6, 1).find("alien"), std::string::npos) << session->screen();
+    session->sendKeys({"Enter"});
+
+    menu("7");
+    answer("2  Tape Volume Number", "2");
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    EXPECT_EQ(file(),
+              fileOf({kSentinel, "  2AV2 Blank", "  2DR1Zulu", " 12SF3alien", "102CM0Zulu"}));
+}
+
+}  // namespace
+}  // namespace korvanel::testing

@@ -1,0 +1,156 @@
+// The reports in the built program: each report on the screen, a report sent
+// to a file with option 6, and Esc at a page pause restarting the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+namespace korvanel::testing {
+namespace {
+
+constexpr const char* kMenuMark = "Select number...";
+constexpr const char* kPrompt = "Press a key to continue, Esc for Menu.";
+const std::string kHeader = "ENTRY  VOL RATING  CODE             TITLE";
+const std::string kCodes1 =
+    "Codes: CM=Comedy, CD=Comedy-Drama, DR=Drama, AV=Adventure, FA=Family, SF=SciFi";
+const std::string kCodes2 =
+    "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
+const std::string kCatalogue =
+    "  000000Begin\r\n  7DR1Heat\r\n 12CM2Airplane!\r\n  7sf3Alien\r\n 30HL0White Christmas\r\n";
+
+// A row as tmux shows it, widened to 80 columns.
+std::string row(TmuxSession& s, int number) {
+    std::vector<std::string> rows = s.lines();
+    std::string text = number <= static_cast<int>(rows.size()) ? rows[number - 1] : "";
+    text.resize(80, ' ');
+    return text;
+}
+
+struct ReportCase {
+    const char* option;
+    const char* asked;  // the prompt the report shows, nullptr for none
+    const char* typed;
+    std::vector<std::string> recordRows;  // rows 3 on, as shown
+};
+
+TEST(ReportsE2E, EachReportOnTheScreen) {
+    const std::vector<ReportCase> cases = {
+        {"1", "Type in search string for title...", "HEAT", {" 1      7    G       DR     Heat"}},
+        {"2",
+         "Enter Tape Volume Number: ",
+         "07",
+         {" 1      7    G       DR     Heat", " 3      7   PG13     sf     Alien"}},
+        {"3", "Enter Code to search for: ", "SF", {" 3      7   PG13     sf     Alien"}},
+        {"4", "Enter Rating to search for: ", "", {" 4     30    --      HL     White Christmas"}},
+        {"5",
+         nullptr,
+         nullptr,
+         {"   1     7    G       DR      Heat", "   2    12    PG      CM      Airplane!",
+          "   3     7   PG13     sf      Alien", "   4    30    --      HL      White Christmas"}},
+    };
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    TmuxSession session(dir.path);
+    for (const ReportCase& c : cases) {
+        ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+        session.typeLine(c.option);
+        if (c.asked != nullptr) {
+            ASSERT_TRUE(session.waitForText(c.asked, 5000, 10)) << session.screen();
+            EXPECT_EQ(row(session, 10).substr(9, std::string(c.asked).size()), c.asked);
+            session.typeLine(c.typed);
+        }
+        ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+        EXPECT_EQ(row(session, 1).substr(0, kHeader.size()), kHeader) << c.option;
+        EXPECT_EQ(row(session, 2).substr(0, 75), std::string(75, '^')) << c.option;
+        for (std::size_t i = 0; i < c.recordRows.size(); ++i) {
+            const std::string& expected = c.recordRows[i];
+            EXPECT_EQ(row(session, 3 + static_cast<int>(i)).substr(0, expected.size()), expected)
+                << "option " << c.option << "\n"
+                << session.screen();
+        }
+        EXPECT_EQ(row(session, 3 + static_cast<int>(c.recordRows.size())), std::string(80, ' '))
+            << "option " << c.option << "\n"
+            << session.screen();
+        EXPECT_EQ(row(session, 21).substr(1, kCodes1.size()), kCodes1) << c.option;
+        EXPECT_EQ(row(session, 22).substr(1, kCodes2.size()), kCodes2) << c.option;
+        EXPECT_EQ(row(session, 23).substr(19, 38), kPrompt) << c.option;
+
+        const auto cells = session.cells();
+        EXPECT_EQ(pcColours(cells[0][0]), (PcColours{11, 1})) << "header in light cyan on blue";
+        const std::size_t first = row(session, 3).find_first_not_of(' ');
+        ASSERT_LT(first, 80u);
+        EXPECT_EQ(pcColours(cells[2][first]), (PcColours{14, 1})) << "records in yellow on blue";
+        EXPECT_EQ(pcColours(cells[20][1]), (PcColours{12, 1})) << "codes in light red on blue";
+        session.sendText("x");
+        ASSERT_TRUE(session.waitForGone(kPrompt)) << session.screen();
+    }
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+}
+
+TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    TmuxSession session(dir.path);
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("6");
+    ASSERT_TRUE(session.waitForText("Send all output to...")) << session.screen();
+    session.typeLine("3");
+    ASSERT_TRUE(session.waitForText("Enter name of file: ")) << session.screen();
+    session.typeLine("list.txt");
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("5");
+    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_EQ(row(session, 1), std::string(80, ' ')) << "the list went to the file";
+    EXPECT_EQ(row(session, 21).substr(1, kCodes1.size()), kCodes1);
+
+    const std::string expected = kHeader + "\r\n" + std::string(75, '^') + "\r\n" +
+                                 "   1     7    G       DR      Heat\r\n" +
+                                 "   2    12    PG      CM      Airplane!\r\n" +
+                                 "   3     7   PG13     sf      Alien\r\n" +
+                                 "   4    30    --      HL      White Christmas\r\n" + kCodes1 +
+                                 "\r\n" + kCodes2 + "\r\n" + "\x0c\r\n";
+    EXPECT_EQ(readFileBytes(dir.path / "list.txt"), expected);
+
+    session.sendText(" ");
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("3");
+    ASSERT_TRUE(session.waitForText("Enter Code to search for: ")) << session.screen();
+    session.typeLine("cm");
+    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_EQ(row(session, 3).substr(0, 37), " 2     12    PG      CM     Airplane!")
+        << session.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "list.txt"), expected) << "the file holds one report";
+}
+
+TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
+    TempDir dir;
+    std::string file = "  000000Begin\r\n";
+    for (int i = 1; i <= 20; ++i) {
+        std::string volume = std::to_string(i);
+        volume.insert(0, 3 - volume.size(), ' ');
+        file += volume + "DR1Tape number " + std::to_string(i) + "\r\n";
+    }
+    writeFileBytes(dir.path / "videos.dat", file);
+    TmuxSession session(dir.path);
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("5");
+    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_EQ(row(session, 18).substr(0, 18), "  16    16    G   ") << session.screen();
+    EXPECT_EQ(row(session, 19), std::string(80, ' ')) << session.screen();
+    session.sendKeys({"Escape"});
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    EXPECT_EQ(row(session, 23).find(kPrompt), std::string::npos) << session.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), file);
+    EXPECT_TRUE(session.running());
+
+    // The restarted program shows the whole list again from entry 1.
+    session.typeLine("5");
+    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_EQ(row(session, 3).substr(0, 4), "   1") << session.screen();
+}
+
+}  // namespace
+}  // namespace korvanel::testing

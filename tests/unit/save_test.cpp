@@ -1,0 +1,446 @@
+// Saving the catalogue: which slots are written, the kept tail, a byte-exact
+// round trip, the backup and temporary names, permissions, and what every
+// failing or interrupted step leaves on disk: always the complete old or the
+// complete new catalogue under "videos.dat" (after the start-up recovery),
+// with the user told when the save did not happen.
+#include "catalogue/save.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "console/console.h"
+#include "state.h"
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::readFileBytes;
+using testing::screenDump;
+using testing::screenRow;
+using testing::TempDir;
+using testing::writeFileBytes;
+
+namespace fs = std::filesystem;
+
+const std::string kOld =
+    "  000000Begin\r\n  1AB3Alpha\r\n  2CD1Beta\r\n  3EF2Gamma\r\n  4GH0Delta\r\n  5IJ4Eps\r\n";
+
+class CatalogueSave : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::installScriptedTerminal(); }
+    void TearDown() override { useSystemFileOps(); }
+    TempDir dir;
+};
+
+void setLines(int lineCount, const std::map<int, std::string>& lines) {
+    resetState();
+    state().lineCount = lineCount;
+    for (const auto& [slot, line] : lines) state().Catalogue[slot].line = line;
+}
+
+std::string numbered(int from, int to) {
+    std::string bytes;
+    for (int i = from; i <= to; ++i) bytes += "  1AB3T" + std::to_string(i) + "\r\n";
+    return bytes;
+}
+
+TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
+    // Two additions to a catalogue of lineCount 10 sit in slots 10 and 11.
+    std::map<int, std::string> lines;
+    for (int i = 0; i <= 13; ++i) lines[i] = "L" + std::to_string(i);
+    setLines(11, lines);
+    std::string expected;
+    for (int i = 0; i <= 12; ++i) expected += "L" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(catalogueBytes(), expected);
+
+    for (int count : {750, 751}) {
+        SCOPED_TRACE(count);
+        std::map<int, std::string> full;
+        for (int i = 0; i <= kLastSlot; ++i) full[i] = "x";
+        setLines(count, full);
+        std::string all;
+        for (int i = 0; i <= kLastSlot; ++i) all += "x\r\n";
+        EXPECT_EQ(catalogueBytes(), all);
+    }
+}
+
+TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
+    setLines(5, {{0, "  000000Begin"}, {1, "  1AB3One"}, {2, "   "}, {4, "  4CD1Four"}});
+    EXPECT_EQ(catalogueBytes(), "  000000Begin\r\n  1AB3One\r\n   \r\n  4CD1Four\r\n");
+
+    // Loaded with lineCount 0: no sentinel line is made up.
+    setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
+    EXPECT_EQ(catalogueBytes(), "  1AB3One\r\n");
+
+    setLines(3, {});
+    EXPECT_EQ(catalogueBytes(), "");
+}
+
+TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
+    const std::string bytes = "  000000Begin\r\n" + numbered(1, 799);
+    writeFileBytes("videos.dat", bytes);
+    loadCatalogue();
+    ASSERT_EQ(state().lineCount, 751);
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat"), bytes);
+
+    // A deletion lets the first kept line move into the table; nothing is lost.
+    resetState();
+    loadCatalogue();
+    state().Catalogue[3].line.clear();
+    ASSERT_TRUE(saveCatalogue());
+    resetState();
+    loadCatalogue();
+    EXPECT_EQ(state().lineCount, 751);
+    EXPECT_EQ(state().Catalogue[3].title, "T4");
+    EXPECT_EQ(state().Catalogue[750].title, "T751");
+    EXPECT_EQ(state().tailBytes, numbered(752, 799));
+}
+
+TEST_F(CatalogueSave, DeletedEntryLeavesTheFileAndLaterEntriesMoveUp) {
+    writeFileBytes("videos.dat", kOld);
+    loadCatalogue();
+    state().Catalogue[3].line.clear();
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "  000000Begin\r\n  1AB3Alpha\r\n  2CD1Beta\r\n  4GH0Delta\r\n  5IJ4Eps\r\n");
+    resetState();
+    loadCatalogue();
+    EXPECT_EQ(state().lineCount, 5);
+    EXPECT_EQ(state().Catalogue[3].title, "Delta");
+    EXPECT_EQ(state().Catalogue[4].title, "Eps");
+}
+
+TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
+    writeFileBytes("videos.dat", kOld);
+    writeFileBytes("viddat.bak", "stale backup\r\n");
+    writeFileBytes(kTemporaryFile, "stale temporary\r\n");
+    loadCatalogue();
+    state().Catalogue[1].line = "  1AB3Changed";
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat").substr(0, 30), "  000000Begin\r\n  1AB3Changed\r\n");
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+    EXPECT_FALSE(fs::exists(kTemporaryFile));
+}
+
+TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
+    for (mode_t mode : {0600, 0640, 0444}) {
+        SCOPED_TRACE(mode);
+        writeFileBytes("videos.dat", kOld);
+        ASSERT_EQ(chmod("videos.dat", mode), 0);
+        resetState();
+        loadCatalogue();
+        ASSERT_TRUE(saveCatalogue());
+        struct stat st;
+        ASSERT_EQ(stat("videos.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        fs::remove("videos.dat");
+    }
+}
+
+TEST_F(CatalogueSave, WithoutHardLinksTheOldFileIsMovedAsideInstead) {
+    writeFileBytes("videos.dat", kOld);
+    loadCatalogue();
+    state().Catalogue[1].line = "  1AB3New";
+    fileOps().linkFile = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    };
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat").substr(15, 10), "  1AB3New\r");
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+}
+
+TEST_F(CatalogueSave, ShortWritesAreCompleted) {
+    writeFileBytes("videos.dat", kOld);
+    loadCatalogue();
+    const FileOps real = systemFileOps();
+    fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
+        return real.writeFile(fd, buf, n < 7 ? n : 7);
+    };
+    state().Catalogue[2].line = "  2CD1Longer title than before";
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "  000000Begin\r\n  1AB3Alpha\r\n"
+              "  2CD1Longer title than before\r\n"
+              "  3EF2Gamma\r\n  4GH0Delta\r\n  5IJ4Eps\r\n");
+}
+
+// The error each operation gives when a test makes it fail.
+int injectedError(const std::string& op) {
+    static const std::map<std::string, int> errors = {
+        {"openFile", EACCES},  {"readFile", EIO},      {"writeFile", ENOSPC}, {"changeMode", EPERM},
+        {"syncFile", EIO},     {"closeFile", EIO},     {"linkFile", EIO},     {"renameFile", EROFS},
+        {"removeFile", EBUSY}, {"syncDirectory", EIO},
+    };
+    return errors.at(op);
+}
+
+// Wraps every operation of ops so that before each call hook(name) runs; a
+// hook that gives true makes that call fail with the operation's error.
+FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)>& hook) {
+    FileOps ops;
+    auto fail = [](const std::string& name) {
+        errno = injectedError(name);
+        return -1;
+    };
+    ops.openFile = [=](const char* p, int f, mode_t m) {
+        return hook("openFile") ? fail("openFile") : real.openFile(p, f, m);
+    };
+    ops.readFile = [=](int fd, void* b, size_t n) -> ssize_t {
+        return hook("readFile") ? fail("readFile") : real.readFile(fd, b, n);
+    };
+    ops.writeFile = [=](int fd, const void* b, size_t n) -> ssize_t {
+        // Half is written before a full disk is found.
+        if (!hook("writeFile")) return real.writeFile(fd, b, n);
+        if (n > 1) return real.writeFile(fd, b, n / 2) < 0 ? -1 : fail("writeFile");
+        return fail("writeFile");
+    };
+    ops.changeMode = [=](int fd, mode_t m) {
+        return hook("changeMode") ? fail("changeMode") : real.changeMode(fd, m);
+    };
+    ops.syncFile = [=](int fd) { return hook("syncFile") ? fail("syncFile") : real.syncFile(fd); };
+    ops.closeFile = [=](int fd) {
+        // A failing close still closes.
+        const int rc = real.closeFile(fd);
+        return hook("closeFile") ? fail("closeFile") : rc;
+    };
+    ops.linkFile = [=](const char* a, const char* b) {
+        return hook("linkFile") ? fail("linkFile") : real.linkFile(a, b);
+    };
+    ops.renameFile = [=](const char* a, const char* b) {
+        return hook("renameFile") ? fail("renameFile") : real.renameFile(a, b);
+    };
+    ops.removeFile = [=](const char* p) {
+        return hook("removeFile") ? fail("removeFile") : real.removeFile(p);
+    };
+    ops.syncDirectory = [=](const char* d) {
+        return hook("syncDirectory") ? fail("syncDirectory") : real.syncDirectory(d);
+    };
+    return ops;
+}
+
+std::string newCatalogue() {
+    return "  000000Begin\r\n  1AB3Alpha\r\n  2CD1Beta changed\r\n  3EF2Gamma\r\n  4GH0Delta\r\n"
+           "  5IJ4Eps\r\n  6KL5Added\r\n";
+}
+
+// Loads the old catalogue and makes the changes that give newCatalogue().
+void loadAndChange() {
+    loadCatalogue();
+    state().Catalogue[2].line = "  2CD1Beta changed";
+    state().Catalogue[6].line = "  6KL5Added";
+    state().lineCount = 7;
+}
+
+const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "syncFile",
+                                   "closeFile", "linkFile",  "renameFile", "syncDirectory"};
+
+TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
+    std::vector<std::string> seen;
+    for (int k = 0;; ++k) {
+        testing::installScriptedTerminal();
+        writeFileBytes("videos.dat", kOld);
+        ASSERT_EQ(chmod("videos.dat", 0640), 0);
+        loadAndChange();
+        setColours(14, 1);
+
+        int calls = 0;
+        std::string failedOp;
+        fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
+            if (calls++ != k) return false;
+            failedOp = name;
+            return true;
+        });
+        const bool saved = saveCatalogue();
+        useSystemFileOps();
+        if (failedOp.empty()) {
+            ASSERT_TRUE(saved);
+            break;  // every step has had its turn
+        }
+        seen.push_back(failedOp);
+        SCOPED_TRACE("step " + std::to_string(k) + ": " + failedOp + " fails");
+
+        const std::string onDisk = readFileBytes("videos.dat");
+        EXPECT_FALSE(fs::exists(kTemporaryFile));
+        const std::string message = std::string("Could not save videos.dat: ") +
+                                    std::strerror(injectedError(failedOp)) +
+                                    ". Nothing was changed.";
+        const bool mustFail = std::find(std::begin(kFailureOps), std::end(kFailureOps), failedOp) !=
+                              std::end(kFailureOps);
+        if (mustFail) {
+            EXPECT_FALSE(saved);
+        }
+        if (saved) {
+            EXPECT_EQ(onDisk, newCatalogue());
+            EXPECT_EQ(screenRow(12), std::string(80, ' '));
+        } else {
+            EXPECT_EQ(onDisk, kOld);
+            EXPECT_FALSE(fs::exists("viddat.bak"));
+            EXPECT_NE(screenRow(12).find(message), std::string::npos) << screenDump();
+            const Cell c = testing::screenCell(12, 1 + static_cast<int>(screenRow(12).find('C')));
+            EXPECT_EQ(c.fg, 14);
+            EXPECT_EQ(c.bg, 1);
+            EXPECT_GE(testing::scripted().clock, 3000);
+        }
+        struct stat st;
+        ASSERT_EQ(stat("videos.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        fs::remove("viddat.bak");
+    }
+    // Every kind of step of the save was made to fail at least once.
+    for (const char* op : kFailureOps) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), op), seen.end()) << op;
+    }
+}
+
+TEST_F(CatalogueSave, BackupThatWillNotGoIsRemovedByTheNextSave) {
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    int removals = 0;
+    fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
+        return name == "removeFile" && ++removals == 3;  // tmp, old backup, backup
+    });
+    EXPECT_TRUE(saveCatalogue());
+    useSystemFileOps();
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+    EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
+    EXPECT_EQ(screenRow(12), std::string(80, ' '));
+
+    resetState();
+    loadCatalogue();
+    EXPECT_EQ(state().lineCount, 7);
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+}
+
+TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
+    writeFileBytes("videos.dat", kOld);
+    ASSERT_EQ(chmod("videos.dat", 0666), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        testing::installScriptedTerminal();
+        loadAndChange();
+        if (saveCatalogue()) _exit(2);
+        const std::string expected =
+            "Could not save videos.dat: Permission denied. Nothing was changed.";
+        _exit(screenRow(12).find(expected) == std::string::npos ? 3 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.path.c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+    EXPECT_FALSE(fs::exists(kTemporaryFile));
+}
+
+TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    fileOps() = hooked(systemFileOps(), [](const std::string& name) {
+        if (name == "writeFile") requestEnd(kExitTerminate);
+        return false;
+    });
+    try {
+        saveCatalogue();
+        ADD_FAILURE() << "the requested end was lost";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, kExitTerminate);
+    }
+    useSystemFileOps();
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+    EXPECT_FALSE(fs::exists(kTemporaryFile));
+}
+
+// Saves in a child process that kills itself just before its step-th file
+// operation (after half of that write, for a write); true when the child got
+// that far, false when the save ended before it.
+bool saveKilledAt(int step, bool withoutLinks) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        testing::installScriptedTerminal();
+        loadAndChange();
+        int calls = 0;
+        FileOps real = systemFileOps();
+        if (withoutLinks) {
+            real.linkFile = [](const char*, const char*) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+        FileOps ops = hooked(real, [&](const std::string& name) {
+            if (calls++ != step) return false;
+            if (name != "writeFile") raise(SIGKILL);
+            return true;  // the hooked write writes half first
+        });
+        ops.writeFile = [&, inner = ops.writeFile](int fd, const void* b, size_t n) -> ssize_t {
+            const bool kill = calls == step;
+            const ssize_t rc = inner(fd, b, n);
+            if (kill) raise(SIGKILL);
+            return rc;
+        };
+        fileOps() = ops;
+        saveCatalogue();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
+    for (bool withoutLinks : {false, true}) {
+        int killedBeforeRename = 0;
+        int killedAfterRename = 0;
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(withoutLinks ? "without links, " : "") + "killed at step " +
+                         std::to_string(step));
+            for (const char* name : {"videos.dat", "viddat.bak", kTemporaryFile}) fs::remove(name);
+            writeFileBytes("videos.dat", kOld);
+            const bool killed = saveKilledAt(step, withoutLinks);
+
+            testing::installScriptedTerminal();
+            loadCatalogue();
+            const std::string onDisk = readFileBytes("videos.dat");
+            EXPECT_TRUE(onDisk == kOld || onDisk == newCatalogue()) << onDisk;
+            EXPECT_EQ(state().lineCount, onDisk == kOld ? 6 : 7);
+            (onDisk == kOld ? killedBeforeRename : killedAfterRename)++;
+            if (!killed) {
+                EXPECT_EQ(onDisk, newCatalogue());
+                break;
+            }
+            // The next save cleans up whatever the killed one left.
+            loadAndChange();
+            ASSERT_TRUE(saveCatalogue());
+            EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+            EXPECT_FALSE(fs::exists("viddat.bak"));
+            EXPECT_FALSE(fs::exists(kTemporaryFile));
+        }
+        EXPECT_GE(killedBeforeRename, 5);
+        EXPECT_GE(killedAfterRename, 2);
+    }
+}
+
+}  // namespace
+}  // namespace korvanel
