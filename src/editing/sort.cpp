@@ -8,7 +8,9 @@
  * ordering before it (a volume of blanks) cannot hide in slot 0.
  */
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,18 +30,38 @@ int linesInTable() {
     return std::clamp(state().lineCount, 0, kSlotCount);
 }
 
-// Stable-sorts the record lines of slots 1..lineCount-1 by key.
+// The first eight bytes of a key as one number, zero-padded: a smaller number
+// means an earlier key, so only equal numbers need the full comparison.
+std::uint64_t keyPrefix(std::string_view key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+    }
+    return prefix;
+}
+
+// Stable-sorts the record lines of slots 1..lineCount-1 by key. Small items
+// (key prefix, slot) are sorted, mostly by their prefixes alone, and the lines
+// are moved once at the end.
 template <typename Key>
 void sortEntryLines(Key key) {
     auto& table = state().Catalogue;
     const int count = linesInTable();
     if (count < 3) return;
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(count - 1));
-    for (int i = 1; i < count; ++i) lines.push_back(std::move(table[i].line));
-    std::stable_sort(lines.begin(), lines.end(), [&](const std::string& a, const std::string& b) {
-        return compareText(key(a), key(b)) < 0;
+    struct Item {
+        std::uint64_t prefix;
+        int slot;
+    };
+    std::vector<Item> items;
+    items.reserve(static_cast<std::size_t>(count - 1));
+    for (int i = 1; i < count; ++i) items.push_back({keyPrefix(key(table[i].line)), i});
+    std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
+    std::vector<std::string> lines;
+    lines.reserve(items.size());
+    for (const Item& item : items) lines.push_back(std::move(table[item.slot].line));
     for (int i = 1; i < count; ++i)
         table[i].line = std::move(lines[static_cast<std::size_t>(i - 1)]);
 }

@@ -292,6 +292,10 @@ TmuxSession::TmuxSession(const std::filesystem::path& workdir, std::vector<std::
                 "set -g remain-on-exit on\n"
                 "set -g remain-on-exit-format \"\"\n"
                 "set -g history-limit 0\n"
+                "set -g bell-action any\n"
+                "set -g monitor-bell on\n"
+                "set -g @bells 0\n"
+                "set-hook -g alert-bell 'set -gF @bells \"#{e|+:#{@bells},1}\"'\n"
                 "set -g default-terminal tmux-256color\n";
     }
     if (program.empty()) program.push_back(programPath().string());
@@ -449,6 +453,17 @@ void TmuxSession::resize(int cols, int rows) {
     runTmux({"-L", socket, "resize-window", "-t", "k", "-x", std::to_string(cols), "-y",
              std::to_string(rows)},
             false);
+}
+
+std::string TmuxSession::format(const std::string& fmt) {
+    std::string out = runTmux({"-L", socket, "display-message", "-p", "-t", "k", fmt}, true).out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+int TmuxSession::bells() {
+    const std::string count = format("#{@bells}");
+    return count.empty() ? 0 : std::atoi(count.c_str());
 }
 
 std::pair<int, int> TmuxSession::cursor() {

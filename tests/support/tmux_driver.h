@@ -53,6 +53,11 @@ struct TmuxSession {
     std::optional<int> waitForExit(int timeoutMs = 5000);
     bool running();
     void resize(int cols, int rows);
+    // A tmux format expanded for the pane ("#{alternate_on}", "#{cursor_flag}").
+    std::string format(const std::string& fmt);
+    // How many times the terminal bell has rung (rings close together may
+    // count once).
+    int bells();
     // The cursor's position, 1-based: {row, column}.
     std::pair<int, int> cursor();
     // The program's process id (for signals).

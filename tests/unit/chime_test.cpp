@@ -3,6 +3,7 @@
 #include "console/chime.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,73 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "support/tone_measure.h"
+
 namespace korvanel {
 namespace {
 
 constexpr const char* kMenuChime = "l12o5c<c>a";
 constexpr int kRate = 48000;
-
-// Power of one frequency in samples [begin, begin + count), Hann-windowed.
-double goertzel(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t count, double hz,
-                int rate) {
-    const double w = 2.0 * std::numbers::pi * hz / rate;
-    const double coeff = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (count - 1));
-        const double s0 = hann * s[begin + i] + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - coeff * s1 * s2;
-}
-
-// The frequency with the most power within +-60 Hz of a guess, to 0.25 Hz.
-double peakFrequency(const std::vector<std::int16_t>& s, std::size_t begin, std::size_t count,
-                     double guess, int rate) {
-    double best = guess, bestPower = -1;
-    for (double hz = guess - 60; hz <= guess + 60; hz += 0.25) {
-        const double p = goertzel(s, begin, count, hz, rate);
-        if (p > bestPower) {
-            bestPower = p;
-            best = hz;
-        }
-    }
-    return best;
-}
-
-// Checks that samples hold the menu chime: three tones of 2093, 1047 and
-// 3520 Hz starting 1/6 second apart, each sounding for 7/8 of its sixth.
-void expectMenuChime(const std::vector<std::int16_t>& s, int rate) {
-    const std::size_t sixth = static_cast<std::size_t>(rate) / 6;
-    const std::size_t sound = sixth * 7 / 8;
-    ASSERT_EQ(s.size(), 3 * sixth);
-    const double expected[3] = {2093, 1047, 3520};
-    for (int k = 0; k < 3; ++k) {
-        SCOPED_TRACE("note " + std::to_string(k + 1));
-        const std::size_t begin = k * sixth;
-        // Sounding exactly for its first 7/8, silent after.
-        std::size_t firstLoud = begin + sixth, lastLoud = begin;
-        for (std::size_t i = begin; i < begin + sixth; ++i) {
-            if (s[i] == 0) continue;
-            firstLoud = std::min(firstLoud, i);
-            lastLoud = i;
-        }
-        EXPECT_LE(firstLoud, begin + 5);
-        EXPECT_GE(lastLoud, begin + sound - 6);
-        EXPECT_LT(lastLoud, begin + sound);
-
-        const double f = expected[k];
-        const double at = goertzel(s, begin, sound, f, rate);
-        for (double neighbour : {f * std::pow(2.0, -1.0 / 12), f * std::pow(2.0, 1.0 / 12)})
-            EXPECT_GT(at, 1000 * goertzel(s, begin, sound, neighbour, rate)) << neighbour;
-        for (int other = 0; other < 3; ++other) {
-            if (other == k) continue;
-            EXPECT_GT(at, 1000 * goertzel(s, begin, sound, expected[other], rate));
-        }
-        EXPECT_NEAR(peakFrequency(s, begin, sound, f, rate), f, 0.75);
-    }
-}
 
 TEST(ChimeTune, MenuChimeIsThreeSixthsOfASecondAtTheStatedPitches) {
     const std::vector<Note> notes = parseTune(kMenuChime);
@@ -159,7 +100,7 @@ TEST(ChimeTune, EmptyOrUnusableStringsGiveNoNotes) {
 TEST(ChimeSamples, MenuChimeMeasuresAtItsPitchesAndTimes) {
     for (int rate : {48000, 44100}) {
         SCOPED_TRACE(rate);
-        expectMenuChime(synthesise(parseTune(kMenuChime), rate), rate);
+        testing::expectMenuChime(synthesise(parseTune(kMenuChime), rate), rate);
     }
 }
 
@@ -206,14 +147,8 @@ struct TempFile {
 
 std::vector<std::int16_t> readSamples(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> out(bytes.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto lo = static_cast<unsigned char>(bytes[2 * i]);
-        const auto hi = static_cast<unsigned char>(bytes[2 * i + 1]);
-        out[i] = static_cast<std::int16_t>(lo | (hi << 8));
-    }
-    return out;
+    return testing::samplesOf(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 double secondsOf(std::chrono::steady_clock::duration d) {
@@ -235,19 +170,19 @@ TEST(ChimePlayback, FilePluginReceivesExactlyTheSamplesAndPlayingTakesTheTunesLe
     const std::vector<std::int16_t> written = readSamples(out.path);
     ASSERT_EQ(written.size(), samples.size());
     EXPECT_TRUE(written == samples);
-    expectMenuChime(written, kRate);
+    testing::expectMenuChime(written, kRate);
 }
 
 TEST(ChimePlayback, MissingDeviceFailsAtOnceWithAReasonAndNothingOnStderr) {
     for (const char* device : {"korvanel_no_such_device", "hw:42,0"}) {
         SCOPED_TRACE(device);
         std::string reason;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const auto start = std::chrono::steady_clock::now();
         const bool played =
             playSamples(synthesise(parseTune(kMenuChime), kRate), kRate, device, &reason);
         const double took = secondsOf(std::chrono::steady_clock::now() - start);
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(played);
         EXPECT_NE(reason.find(device), std::string::npos) << reason;
         EXPECT_LT(took, 0.2);

@@ -1,0 +1,314 @@
+/*
+ * Crash runs: the built program, in a real terminal, is killed with SIGKILL
+ * at random moments of a save, many times, and the catalogue must survive
+ * every one: right after the kill "videos.dat" (or, when a save left only
+ * the backup, "viddat.bak") holds the complete old or the complete new
+ * catalogue, and after the next start-up "videos.dat" holds it byte for byte.
+ *
+ * The catalogue holds 750 entries and, after its 751st line, a long tail of
+ * further lines that a save writes back unchanged, so that writing and
+ * flushing the new file lasts long enough for random kills to land inside
+ * it. Each run sorts by title or deletes an entry. The moment of the kill is
+ * random: a delay after the key that starts the save (drawn from the length
+ * of an uninterrupted save, measured first), after the new file appears, or
+ * after it has reached its full length. Which step a kill interrupted is read
+ * from the files it left behind (no tracing and no hooks in the program).
+ * The runs, the steps hit and the bytes lost are printed.
+ *
+ * KORVANEL_CRASH_RUNS sets the number of runs (default 45),
+ * KORVANEL_CRASH_SEED the seed of the random delays.
+ */
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+namespace korvanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kMenuMark = "Select number...";
+constexpr const char* kSentinel = "  000000Begin";
+constexpr std::size_t kTailBytes = 16u << 20;
+
+int envNumber(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
+}
+
+std::vector<std::string> program() {
+#ifdef KORVANEL_BINARY
+    return {KORVANEL_BINARY};
+#else
+    return {};
+#endif
+}
+
+struct Catalogue {
+    std::vector<std::string> entries;  // record lines, in file order
+    std::string tail;                  // the lines after the 751st, as bytes
+
+    std::string bytes() const {
+        std::string out = std::string(kSentinel) + "\r\n";
+        for (const std::string& e : entries) out += e + "\r\n";
+        return out + tail;
+    }
+};
+
+Catalogue makeCatalogue(std::mt19937& rng) {
+    static const char* const kCodes[] = {"CM", "DR", "SF", "AV", "FA", "TH"};
+    static const char* const kWords[] = {"Alien", "Heat", "Zulu", "River", "Night", "Blue",
+                                         "Star",  "Tape", "Home", "Party", "Storm", "Glass"};
+    Catalogue c;
+    for (int i = 0; i < 750; ++i) {
+        char volume[8];
+        std::snprintf(volume, sizeof volume, "%3d", 1 + static_cast<int>(rng() % 300));
+        std::string title = kWords[rng() % 12];
+        title += " ";
+        title += kWords[rng() % 12];
+        title += " " + std::to_string(rng() % 100000);
+        c.entries.push_back(volume + std::string(kCodes[rng() % 6]) + std::to_string(rng() % 6) +
+                            title);
+    }
+    c.tail.reserve(kTailBytes + 64);
+    for (int n = 0; c.tail.size() < kTailBytes; ++n)
+        c.tail += "999ZZ0Kept after the table, line " + std::to_string(n) + "\r\n";
+    return c;
+}
+
+// The catalogue after a title sort: stable, by the bytes after column 6.
+Catalogue sortedByTitle(Catalogue c) {
+    std::stable_sort(c.entries.begin(), c.entries.end(),
+                     [](const std::string& a, const std::string& b) {
+                         return a.compare(6, std::string::npos, b, 6, std::string::npos) < 0;
+                     });
+    return c;
+}
+
+Catalogue withoutEntry(Catalogue c, int number) {
+    c.entries.erase(c.entries.begin() + (number - 1));
+    return c;
+}
+
+enum class Operation { SortByTitle, Delete };
+
+struct Plan {
+    Operation op;
+    int entry = 0;  // for a delete
+};
+
+// Starts the program and types everything but the final Enter that saves.
+void prepare(TmuxSession& s, const Plan& plan) {
+    ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+    if (plan.op == Operation::SortByTitle) {
+        s.typeLine("7");
+        ASSERT_TRUE(s.waitForText("Sort by...")) << s.screen();
+        s.sendText("1");
+    } else {
+        s.typeLine("9");
+        ASSERT_TRUE(s.waitForText("Type number:")) << s.screen();
+        s.typeLine("2");
+        ASSERT_TRUE(s.waitForText("Delete which entry number?")) << s.screen();
+        s.typeLine(std::to_string(plan.entry));
+        ASSERT_TRUE(s.waitForText("Delete (Y/N)?")) << s.screen();
+        s.sendText("y");
+    }
+}
+
+// What a file holds, against the old and the new catalogue.
+std::string kindOf(const fs::path& p, const std::string& oldBytes, const std::string& newBytes) {
+    std::error_code ec;
+    if (!fs::exists(p, ec)) return "none";
+    const std::string b = readFileBytes(p);
+    if (b == oldBytes) return "old";
+    if (b == newBytes) return "new";
+    if (newBytes.compare(0, b.size(), b) == 0) return "part";
+    return "other";
+}
+
+struct Observed {
+    std::string dat, bak, tmp;
+};
+
+Observed observe(const fs::path& dir, const std::string& oldBytes, const std::string& newBytes) {
+    return {kindOf(dir / "videos.dat", oldBytes, newBytes),
+            kindOf(dir / "viddat.bak", oldBytes, newBytes),
+            kindOf(dir / "videos.dat.tmp", oldBytes, newBytes)};
+}
+
+// The step of the save a kill interrupted, named from the files left.
+std::string stepOf(const Observed& o) {
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "none") return "before the save";
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "part") return "writing the new file";
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "new") return "new file written and flushed";
+    if (o.dat == "old" && o.bak == "old" && o.tmp == "new") return "old file kept as viddat.bak";
+    if (o.dat == "new" && o.bak == "old" && o.tmp == "none") return "new file in place";
+    if (o.dat == "new" && o.bak == "none" && o.tmp == "none") return "save finished";
+    return "unexpected: videos.dat=" + o.dat + " viddat.bak=" + o.bak + " tmp=" + o.tmp;
+}
+
+// Whether a kill left a catalogue that is whole, old or new.
+bool intact(const Observed& o) {
+    if (o.dat == "old" || o.dat == "new") return true;
+    return o.dat == "none" && (o.bak == "old" || o.bak == "new");
+}
+
+std::int64_t msSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count() / 1000;
+}
+
+// How a run picks its moment: a delay after the key that starts the save,
+// a delay after the new file first appears, or a short delay after it has
+// reached its full length (while it is flushed, linked and renamed).
+enum class Timing { FromKey, WhileWriting, AfterWriting };
+
+// Waits until the temporary file exists (and, when size is given, has that
+// length); false after timeoutMs.
+bool waitForTemporary(const fs::path& dir, std::optional<std::uintmax_t> size, int timeoutMs) {
+    const Clock::time_point t0 = Clock::now();
+    const fs::path tmp = dir / "videos.dat.tmp";
+    for (;;) {
+        std::error_code ec;
+        const std::uintmax_t n = fs::file_size(tmp, ec);
+        if (!ec && (!size || n >= *size)) return true;
+        if (msSince(t0) > timeoutMs) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
+    const int runs = envNumber("KORVANEL_CRASH_RUNS", 45);
+    const unsigned seed = static_cast<unsigned>(
+        envNumber("KORVANEL_CRASH_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
+    std::mt19937 rng(seed);
+    const Catalogue original = makeCatalogue(rng);
+    const std::string oldBytes = original.bytes();
+
+    // Two saves left to finish, timed from the key that starts them to the
+    // files standing as a finished save leaves them; the second, with the
+    // file in the page cache, is the one the delays follow.
+    std::int64_t saveMs = 0;
+    std::int64_t writeMs = 0;
+    for (int round = 0; round < 2; ++round) {
+        TempDir dir;
+        writeFileBytes(dir.path / "videos.dat", oldBytes);
+        TmuxSession s(dir.path, {}, program());
+        prepare(s, {Operation::SortByTitle});
+        if (HasFatalFailure()) return;
+        const std::string newBytes = sortedByTitle(original).bytes();
+        const Clock::time_point t0 = Clock::now();
+        s.sendKeys({"Enter"});
+        ASSERT_TRUE(waitForTemporary(dir.path, std::nullopt, 60000));
+        const std::int64_t started = msSince(t0);
+        for (;;) {
+            const Observed o = observe(dir.path, oldBytes, newBytes);
+            if (stepOf(o) == "save finished") break;
+            ASSERT_LT(msSince(t0), 60000) << "the save did not finish: " << stepOf(o);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        saveMs = std::max<std::int64_t>(msSince(t0), 5);
+        writeMs = std::max<std::int64_t>(saveMs - started, 2);
+        ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+    }
+
+    std::map<std::string, int> steps;
+    int lost = 0;
+    int restoredOld = 0;
+    int restoredNew = 0;
+    for (int run = 0; run < runs; ++run) {
+        const Plan plan = run % 2 == 0 ? Plan{Operation::SortByTitle}
+                                       : Plan{Operation::Delete, 1 + static_cast<int>(rng() % 750)};
+        const Catalogue expected = plan.op == Operation::SortByTitle
+                                       ? sortedByTitle(original)
+                                       : withoutEntry(original, plan.entry);
+        const std::string newBytes = expected.bytes();
+        const Timing timing = static_cast<Timing>(run % 3);
+
+        TempDir dir;
+        writeFileBytes(dir.path / "videos.dat", oldBytes);
+        Observed o;
+        {
+            TmuxSession s(dir.path, {}, program());
+            prepare(s, plan);
+            if (HasFatalFailure()) return;
+            const int pid = s.pid();
+            ASSERT_GT(pid, 0);
+            s.sendKeys({"Enter"});
+            std::int64_t delayUs = 0;
+            if (timing == Timing::FromKey) {
+                delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(saveMs * 1100));
+            } else if (timing == Timing::WhileWriting) {
+                waitForTemporary(dir.path, std::nullopt, 20000);
+                delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(writeMs * 1000));
+            } else {
+                waitForTemporary(dir.path, newBytes.size(), 20000);
+                delayUs = static_cast<std::int64_t>(rng() % 3000u);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            ASSERT_EQ(kill(pid, SIGKILL), 0);
+            const std::optional<int> status = s.waitForExit(10000);
+            ASSERT_TRUE(status.has_value()) << s.screen();
+            EXPECT_EQ(*status, 128 + SIGKILL);
+            o = observe(dir.path, oldBytes, newBytes);
+        }
+        ++steps[stepOf(o)];
+        EXPECT_TRUE(intact(o)) << "run " << run << " (seed " << seed << "): " << stepOf(o);
+
+        // The next start finds the catalogue, old or new, and keeps it.
+        {
+            TmuxSession s(dir.path, {}, program());
+            ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+            s.typeLine("10");
+            const std::optional<int> status = s.waitForExit(10000);
+            ASSERT_TRUE(status.has_value()) << s.screen();
+            EXPECT_EQ(*status, 0);
+        }
+        const std::string after = readFileBytes(dir.path / "videos.dat");
+        if (after == oldBytes) {
+            ++restoredOld;
+        } else if (after == newBytes) {
+            ++restoredNew;
+        } else {
+            ++lost;
+            ADD_FAILURE() << "run " << run << " (seed " << seed << "): after the restart videos.dat"
+                          << " holds " << after.size()
+                          << " bytes, neither catalogue; the kill left: " << stepOf(o);
+        }
+    }
+
+    std::printf(
+        "[ crash runs ] %d runs killed with SIGKILL (seed %u); a save of %zu bytes takes "
+        "about %lld ms\n",
+        runs, seed, oldBytes.size(), static_cast<long long>(saveMs));
+    int covered = 0;
+    for (const auto& [step, n] : steps) {
+        std::printf("[ crash runs ]   %-30s %d\n", step.c_str(), n);
+        if (step.rfind("unexpected", 0) != 0) ++covered;
+    }
+    std::printf(
+        "[ crash runs ] %d of 6 save steps hit; after the restart: %d old, %d new, %d lost "
+        "(bytes lost: %s)\n",
+        covered, restoredOld, restoredNew, lost, lost == 0 ? "0" : "some");
+    RecordProperty("crash_runs", runs);
+    RecordProperty("save_steps_hit", covered);
+    RecordProperty("catalogues_lost", lost);
+    EXPECT_EQ(lost, 0);
+}
+
+}  // namespace
+}  // namespace korvanel::testing

@@ -1,0 +1,516 @@
+// Printing through a real CUPS scheduler: a private cupsd started for these
+// tests (its own directories and socket, so a system scheduler is never
+// touched), a raw queue whose device is a port-9100 printer that the test
+// itself runs on loopback, and the bytes that printer receives. Starting
+// cupsd needs root; without it the tests say so in one line and are skipped.
+// Also: a spooler that never answers, and the program going on with no
+// spooler and no sound device.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reports/printer.h"
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+namespace korvanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kQueue = "korvanel-test";
+constexpr const char* kMenuMark = "Select number...";
+constexpr const char* kPausePrompt = "Press a key to continue, Esc for Menu.";
+
+// Sets an environment variable (or removes it, for nullopt) for one scope.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(const char* n, std::optional<std::string> value) : name(n) {
+        if (const char* v = std::getenv(n)) old = v;
+        if (value) {
+            ::setenv(n, value->c_str(), 1);
+        } else {
+            ::unsetenv(n);
+        }
+    }
+    ~ScopedEnv() {
+        if (old) {
+            ::setenv(name.c_str(), old->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+};
+
+// Finds a program on PATH or in the system directories.
+std::optional<std::string> findProgram(const std::string& name) {
+    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    path += ":/usr/sbin:/usr/bin:/sbin:/bin";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find(':', start), path.size());
+        const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// Starts a program without a shell, its output going to a file.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& output) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// Runs a program to its end; its exit status, -1 if it did not exit.
+int run(const std::vector<std::string>& argv, const fs::path& output) {
+    const pid_t pid = spawn(argv, output);
+    if (pid < 0) return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A printer speaking the port-9100 protocol on loopback: every connection is
+// one job, its bytes complete when the sender closes.
+class RawPrinter {
+  public:
+    RawPrinter() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(fd_, 4);
+        socklen_t len = sizeof(a);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawPrinter() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    RawPrinter(const RawPrinter&) = delete;
+    RawPrinter& operator=(const RawPrinter&) = delete;
+
+    int port() const { return port_; }
+
+    // The next job's bytes, or nullopt when none arrives in time.
+    std::optional<std::string> nextJob(int timeoutMs = 30000) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                          [this] { return !jobs_.empty(); }))
+            return std::nullopt;
+        std::string job = std::move(jobs_.front());
+        jobs_.pop_front();
+        return job;
+    }
+
+  private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) continue;
+            std::string job;
+            char buf[4096];
+            for (;;) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 100) == 0) {
+                    if (stop_) break;
+                    continue;
+                }
+                const ssize_t n = ::read(c, buf, sizeof(buf));
+                if (n <= 0) break;
+                job.append(buf, static_cast<std::size_t>(n));
+            }
+            ::close(c);
+            std::lock_guard<std::mutex> lock(m_);
+            jobs_.push_back(std::move(job));
+            cv_.notify_all();
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::string> jobs_;
+};
+
+// A private CUPS scheduler: its own configuration, spool and log directories
+// and a socket in a fresh directory, started in the foreground as a child.
+class PrivateScheduler {
+  public:
+    // Starts the scheduler. Returns the one line saying why it cannot be
+    // started here (not root, not installed): a reason to skip. A failure
+    // of a scheduler that should have started goes to *failure instead.
+    std::string start(std::string* failure) {
+        if (::geteuid() != 0)
+            return "needs root to start a private CUPS scheduler (cupsd): printer tests skipped";
+        const std::optional<std::string> cupsd = findProgram("cupsd");
+        const std::optional<std::string> lpadmin = findProgram("lpadmin");
+        if (!cupsd || !lpadmin)
+            return "cupsd or lpadmin not installed (packages cups, cups-client; see "
+                   "scripts/setup.sh): printer tests skipped";
+        lpadmin_ = *lpadmin;
+        char pattern[] = "/tmp/korvanel-cups-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            *failure = "cannot make a directory for cupsd";
+            return {};
+        }
+        dir = pattern;
+        // The backends run as the lp user and must reach the spool files.
+        ::chmod(dir.c_str(), 0755);
+        for (const char* sub : {"etc", "spool", "spool/tmp", "cache", "state", "log"}) {
+            fs::create_directories(dir / sub);
+            ::chmod((dir / sub).c_str(), 0755);
+        }
+        socket = (dir / "cups.sock").string();
+        std::ofstream(dir / "etc/cupsd.conf") << "LogLevel info\n"
+                                              << "Listen " << socket << "\n"
+                                              << "Browsing No\nWebInterface No\n"
+                                              << "DefaultAuthType None\n"
+                                              << "<Location />\n  Order allow,deny\n"
+                                              << "  Allow all\n</Location>\n"
+                                              << "<Policy default>\n  <Limit All>\n"
+                                              << "    Order deny,allow\n  </Limit>\n"
+                                              << "</Policy>\n";
+        std::ofstream(dir / "etc/cups-files.conf")
+            << "ServerRoot " << (dir / "etc").string() << "\n"
+            << "RequestRoot " << (dir / "spool").string() << "\n"
+            << "TempDir " << (dir / "spool/tmp").string() << "\n"
+            << "CacheDir " << (dir / "cache").string() << "\n"
+            << "StateDir " << (dir / "state").string() << "\n"
+            << "ErrorLog " << (dir / "log/error_log").string() << "\n"
+            << "AccessLog " << (dir / "log/access_log").string() << "\n"
+            << "PageLog " << (dir / "log/page_log").string() << "\n"
+            << "SystemGroup root\nFileDevice No\n";
+        pid_ = spawn({*cupsd, "-f", "-c", (dir / "etc/cupsd.conf").string(), "-s",
+                      (dir / "etc/cups-files.conf").string()},
+                     dir / "log/cupsd.out");
+        if (pid_ < 0) {
+            *failure = "cannot start cupsd";
+            return {};
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < deadline) {
+            if (answers()) return {};
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                *failure = "cupsd ended at start: " + fileText(dir / "log/cupsd.out") +
+                           fileText(dir / "log/error_log");
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        *failure = "cupsd did not start listening within 15 seconds";
+        return {};
+    }
+
+    ~PrivateScheduler() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+
+    // lpadmin (or another CUPS tool next to it) on this scheduler; its status.
+    int admin(std::vector<std::string> args, const std::string& tool = "lpadmin") {
+        const fs::path program = fs::path(lpadmin_).parent_path() / tool;
+        args.insert(args.begin(), {program.string(), "-h", socket});
+        return run(args, dir / "log/admin.out");
+    }
+    std::string adminOutput() { return fileText(dir / "log/admin.out"); }
+
+    fs::path dir;
+    std::string socket;
+
+  private:
+    bool answers() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof(a.sun_path), "%s", socket.c_str());
+        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    pid_t pid_ = -1;
+    std::string lpadmin_;
+};
+
+class PrinterSpooler : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        scheduler = new PrivateScheduler;
+        setupFailure = new std::string;
+        skipReason = new std::string(scheduler->start(setupFailure));
+        if (!skipReason->empty() || !setupFailure->empty()) return;
+        printerDevice = new RawPrinter;
+        const std::string uri = "socket://127.0.0.1:" + std::to_string(printerDevice->port());
+        if (scheduler->admin({"-p", kQueue, "-E", "-v", uri, "-m", "raw"}) != 0)
+            *setupFailure = "lpadmin could not add the test queue: " + scheduler->adminOutput();
+    }
+    static void TearDownTestSuite() {
+        delete printerDevice;
+        delete scheduler;
+        delete skipReason;
+        delete setupFailure;
+        printerDevice = nullptr;
+        scheduler = nullptr;
+        skipReason = nullptr;
+        setupFailure = nullptr;
+    }
+    void SetUp() override {
+        if (!skipReason->empty()) GTEST_SKIP() << *skipReason;
+        if (!setupFailure->empty()) FAIL() << *setupFailure;
+        env.emplace_back(std::make_unique<ScopedEnv>("CUPS_SERVER", scheduler->socket));
+        env.emplace_back(std::make_unique<ScopedEnv>("KORVANEL_PRINTER", kQueue));
+    }
+    void setEnv(const char* name, std::optional<std::string> value) {
+        env.emplace_back(std::make_unique<ScopedEnv>(name, std::move(value)));
+    }
+
+    static PrivateScheduler* scheduler;
+    static RawPrinter* printerDevice;
+    static std::string* skipReason;
+    static std::string* setupFailure;
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+};
+
+PrivateScheduler* PrinterSpooler::scheduler = nullptr;
+RawPrinter* PrinterSpooler::printerDevice = nullptr;
+std::string* PrinterSpooler::skipReason = nullptr;
+std::string* PrinterSpooler::setupFailure = nullptr;
+
+TEST_F(PrinterSpooler, JobArrivesAtThePrinterByteForByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    bytes += "\r\nA report line\r\n\f\r\n";
+    bytes += std::string(100000, 'x');  // more than one write to the spooler
+    EXPECT_EQ(printer::check(), std::nullopt);
+    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    const std::optional<std::string> job = printerDevice->nextJob();
+    ASSERT_TRUE(job.has_value()) << "no job reached the printer";
+    EXPECT_TRUE(*job == bytes) << "received " << job->size() << " bytes of " << bytes.size();
+}
+
+TEST_F(PrinterSpooler, MissingOrRefusingQueuesGiveReasonsAndPrintNothing) {
+    setEnv("KORVANEL_PRINTER", "korvanel-missing");
+    EXPECT_EQ(printer::check(),
+              std::optional<std::string>("no printer queue named \"korvanel-missing\""));
+    EXPECT_EQ(printer::submit("x\r\n", "Korvanel report"),
+              std::optional<std::string>("no printer queue named \"korvanel-missing\""));
+
+    setEnv("KORVANEL_PRINTER", kQueue);
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
+    const std::optional<std::string> refused(
+        "the printer queue \"korvanel-test\" is not accepting jobs");
+    EXPECT_EQ(printer::check(), refused);
+    EXPECT_EQ(printer::submit("not printed\r\n", "Korvanel report"), refused);
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsaccept"), 0) << scheduler->adminOutput();
+
+    EXPECT_EQ(printer::check(), std::nullopt);
+    ASSERT_EQ(printer::submit("printed\r\n", "Korvanel report"), std::nullopt);
+    EXPECT_EQ(printerDevice->nextJob(), std::optional<std::string>("printed\r\n"));
+}
+
+TEST_F(PrinterSpooler, WithoutASettingTheJobGoesToTheDefaultDestination) {
+    const TempDir home;
+    setEnv("KORVANEL_PRINTER", std::nullopt);
+    setEnv("LPDEST", std::nullopt);
+    setEnv("PRINTER", std::nullopt);
+    setEnv("HOME", home.path.string());
+    setEnv("CUPS_SERVERROOT", (scheduler->dir / "etc").string());
+    EXPECT_EQ(printer::check(), std::optional<std::string>("no default printer is set"));
+
+    ASSERT_EQ(scheduler->admin({"-d", kQueue}), 0) << scheduler->adminOutput();
+    EXPECT_EQ(printer::check(), std::nullopt);
+    ASSERT_EQ(printer::submit("to the default\r\n", "Korvanel report"), std::nullopt);
+    EXPECT_EQ(printerDevice->nextJob(), std::optional<std::string>("to the default\r\n"));
+
+    // A user default (LPDEST, or the Default line of ~/.cups/lpoptions) comes first.
+    setEnv("LPDEST", "korvanel-other");
+    EXPECT_EQ(printer::check(),
+              std::optional<std::string>("no printer queue named \"korvanel-other\""));
+    setEnv("LPDEST", std::nullopt);
+    fs::create_directories(home.path / ".cups");
+    writeFileBytes(home.path / ".cups/lpoptions", "Default korvanel-mine/draft copies=2\n");
+    EXPECT_EQ(printer::check(),
+              std::optional<std::string>("no printer queue named \"korvanel-mine\""));
+}
+
+// The full list through option 6 in the built program: once to the printer,
+// once to a file; the printer gets the file's lines with the 80-column rule.
+TEST_F(PrinterSpooler, ReportThroughOptionSixArrivesAsTheReportFileHoldsIt) {
+    const std::string title60(60, 'L');  // 30 + 60 > 80: starts a line of its own
+    const std::string title50(50, 'E');  // 30 + 50 = 80: an empty line follows
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n  2DR4" +
+                                                title60 + "\r\n 12SF3" + title50 + "\r\n");
+    TmuxSession s(dir.path,
+                  {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("6");
+    ASSERT_TRUE(s.waitForText("2  Printer")) << s.screen();
+    s.typeLine("2");
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("5");
+    ASSERT_TRUE(s.waitForText(kPausePrompt)) << s.screen();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    const std::optional<std::string> printed = printerDevice->nextJob();
+    ASSERT_TRUE(printed.has_value()) << "no job reached the printer\n" << s.screen();
+
+    s.typeLine("6");
+    ASSERT_TRUE(s.waitForText("3  File")) << s.screen();
+    s.typeLine("3");
+    ASSERT_TRUE(s.waitForText("Enter name of file: ")) << s.screen();
+    s.typeLine("report.txt");
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("5");
+    ASSERT_TRUE(s.waitForText(kPausePrompt)) << s.screen();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
+
+    const std::string file = readFileBytes(dir.path / "report.txt");
+    const std::string line2 = "   2     2    R       DR      " + title60 + "\r\n";
+    const std::string line3 = "   3    12   PG13     SF      " + title50 + "\r\n";
+    ASSERT_NE(file.find(line2), std::string::npos) << file;
+    ASSERT_NE(file.find(line3), std::string::npos) << file;
+    ASSERT_EQ(file.substr(file.size() - 3), "\f\r\n");
+    std::string expected = file;
+    expected.replace(expected.find(line2), line2.size(),
+                     "   2     2    R       DR      \r\n" + title60 + "\r\n");
+    expected.replace(expected.find(line3), line3.size(), line3 + "\r\n");
+    EXPECT_EQ(*printed, expected);
+    EXPECT_EQ(printerDevice->nextJob(2000), std::nullopt) << "a second job was printed";
+}
+
+// Choosing the printer and then option 6 again before any report prints
+// nothing.
+TEST_F(PrinterSpooler, APendingJobWithoutAReportIsNeverPrinted) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    TmuxSession s(dir.path,
+                  {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
+    for (const char* choice : {"2", "1"}) {
+        ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+        s.typeLine("6");
+        ASSERT_TRUE(s.waitForText("2  Printer")) << s.screen();
+        s.typeLine(choice);
+    }
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
+    EXPECT_EQ(printerDevice->nextJob(3000), std::nullopt) << "a job was printed";
+}
+
+// A spooler that takes the connection and never answers: the check gives up
+// within its limits and says so.
+TEST(PrinterHungSpooler, CheckGivesUpAndSaysTheSpoolerDoesNotAnswer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    socklen_t len = sizeof(a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
+    for (const char* queue : {"korvanel-test", ""}) {
+        SCOPED_TRACE(queue);
+        ScopedEnv name("KORVANEL_PRINTER", std::string(queue));
+        const auto start = Clock::now();
+        EXPECT_EQ(printer::check(),
+                  std::optional<std::string>("the print spooler does not answer"));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
+    }
+    ::close(fd);
+}
+
+// No spooler and no sound device: option 6's printer choice shows the reason
+// for 3 seconds and puts the channel back on the screen; the chime falls back
+// to the bell; the program goes on and quits normally.
+TEST(PrinterNoSpooler, ProgramShowsTheReasonAndGoesOn) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    TmuxSession s(dir.path, {"CUPS_SERVER=" + (dir.path / "no-cups.sock").string(),
+                             "KORVANEL_PRINTER=korvanel-test", "KORVANEL_SOUND=on",
+                             "KORVANEL_AUDIO_DEVICE=korvanel_no_such_device"});
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("6");
+    ASSERT_TRUE(s.waitForText("2  Printer")) << s.screen();
+    const auto chosen = Clock::now();
+    s.typeLine("2");
+    ASSERT_TRUE(s.waitForText("no print spooler is running")) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark, 8000)) << s.screen();
+    const double shown = std::chrono::duration<double>(Clock::now() - chosen).count();
+    EXPECT_GE(shown, 3.0);
+    EXPECT_LT(shown, 6.0);
+    s.typeLine("5");  // the report goes to the screen
+    ASSERT_TRUE(s.waitForText("Short title")) << s.screen();
+    ASSERT_TRUE(s.waitForText(kPausePrompt)) << s.screen();
+    s.sendKeys({"Space"});
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+}
+
+}  // namespace
+}  // namespace korvanel::testing

@@ -1,0 +1,352 @@
+/*
+ * The terminal side of the console, in a real terminal: line editing keys
+ * at the menu, the bare Esc, the 255-character limit, Ctrl-C and signals
+ * ending the program with the terminal given back, resizing, other terminal
+ * types, and stored bytes that must never reach the terminal raw.
+ */
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+namespace korvanel::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long msSince(Clock::time_point t) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+void pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The choice field: what row 19 shows from column 23.
+std::string choiceField(TmuxSession& s, std::size_t length) {
+    const std::vector<std::string> rows = s.lines();
+    return rows.size() < 19 ? std::string() : rows[18].substr(22, length);
+}
+
+bool waitForField(TmuxSession& s, const std::string& expected, int timeoutMs = 3000) {
+    const auto start = Clock::now();
+    while (msSince(start) < timeoutMs) {
+        if (choiceField(s, expected.size()) == expected) return true;
+        pause(20);
+    }
+    return false;
+}
+
+// The menu's texts at their places.
+void expectMenuTexts(TmuxSession& s) {
+    const std::vector<std::string> rows = s.lines();
+    ASSERT_GE(rows.size(), 25u) << s.screen();
+    EXPECT_EQ(rows[1].substr(27, 8), "Korvanel") << s.screen();
+    EXPECT_EQ(rows[4].substr(37, 4), "MENU") << s.screen();
+    EXPECT_EQ(rows[6].substr(22, 16), "Select number...") << s.screen();
+    EXPECT_EQ(rows[8].substr(22, 18), "1  Search by Title") << s.screen();
+    EXPECT_EQ(rows[17].substr(22, 7), "10 Quit") << s.screen();
+}
+
+void expectTerminalGivenBack(TmuxSession& s) {
+    EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    EXPECT_EQ(s.format("#{cursor_flag}"), "1");
+    EXPECT_EQ(s.screen().find("10 Quit"), std::string::npos) << s.screen();
+}
+
+struct EditCase {
+    const char* name;
+    std::vector<std::vector<std::string>> steps;  // keys; a step of one "text:..." is typed text
+    std::string shown;                            // the field before Enter
+};
+
+void run(TmuxSession& s, const std::vector<std::vector<std::string>>& steps) {
+    for (const auto& step : steps) {
+        if (step.size() == 1 && step[0].starts_with("text:")) {
+            s.sendText(step[0].substr(5));
+        } else {
+            s.sendKeys(step);
+        }
+    }
+}
+
+TEST(TerminalLineEditing, EditingKeysAtTheMenuMakeTheChoice) {
+    const std::vector<EditCase> cases = {
+        {"home overwrites, delete, end, backspace",
+         {{"text:x5"}, {"Home"}, {"text:1"}, {"DC"}, {"text:9"}, {"End"}, {"BSpace"}, {"text:0"}},
+         "10  "},
+        {"left and right move over the text",
+         {{"text:13"}, {"Left", "Left", "Right"}, {"text:0"}},
+         "10  "},
+        {"insert switches to inserting", {{"text:0"}, {"Home", "IC"}, {"text:1"}}, "10  "},
+        {"insert twice is overwriting again",
+         {{"text:20"}, {"Home", "IC", "IC"}, {"text:1"}},
+         "10  "},
+        {"escape erases the line", {{"text:12345"}, {"Escape"}, {"text:10"}}, "10     "},
+        {"backspace at the start does nothing", {{"text:10"}, {"Home", "BSpace"}}, "10  "},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TmuxSession s(dir.path);
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        run(s, c.steps);
+        EXPECT_TRUE(waitForField(s, c.shown)) << "[" << choiceField(s, c.shown.size()) << "]";
+        s.sendKeys({"Enter"});
+        EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0)) << s.screen();
+    }
+}
+
+TEST(TerminalLineEditing, TypedTextEchoesAtTheCursor) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.sendText("4567");
+    ASSERT_TRUE(waitForField(s, "4567"));
+    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 27}));
+    s.sendKeys({"Left", "Left"});
+    pause(100);
+    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 25}));
+    s.sendKeys({"Home"});
+    pause(100);
+    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 23}));
+    s.sendKeys({"C-c"});
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(130));
+}
+
+TEST(TerminalLineEditing, BareEscIsSeenAtOnce) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.sendText("987");
+    ASSERT_TRUE(waitForField(s, "987"));
+    const auto start = Clock::now();
+    s.sendKeys({"Escape"});
+    ASSERT_TRUE(waitForField(s, "   ", 2000));
+    EXPECT_LT(msSince(start), 400) << "the Esc waited for a sequence that never came";
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
+}
+
+TEST(TerminalLineEditing, AKeyBeyond255CharactersBeepsAndIsIgnored) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    EXPECT_EQ(s.bells(), 0);
+    // 58 characters fill row 19 from column 23, then two rows of 80, then
+    // 37 on row 22.
+    s.sendText(std::string(255, '7'));
+    ASSERT_TRUE(s.waitForText(std::string(37, '7'), 3000, 22)) << s.screen();
+    EXPECT_EQ(s.lines()[21].substr(0, 38), std::string(37, '7') + " ");
+    for (int i = 0; i < 3; ++i) {
+        s.sendText("#");
+        pause(60);
+    }
+    pause(200);
+    EXPECT_GE(s.bells(), 1);
+    EXPECT_EQ(s.screen().find('#'), std::string::npos) << s.screen();
+    EXPECT_EQ(s.lines()[21].substr(0, 38), std::string(37, '7') + " ");
+    // Still editable: backspace makes room for one more.
+    s.sendKeys({"BSpace"});
+    s.sendText("6");
+    ASSERT_TRUE(s.waitForText(std::string(36, '7') + "6", 3000, 22)) << s.screen();
+    s.sendKeys({"Escape"});
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+}
+
+TEST(TerminalEnding, CtrlCEndsAtOnceWithTheTerminalGivenBack) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.sendText("12");
+    ASSERT_TRUE(waitForField(s, "12"));
+    s.sendKeys({"C-c"});
+    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
+    expectTerminalGivenBack(s);
+}
+
+TEST(TerminalEnding, CtrlCDuringAPauseEndsAtOnce) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.typeLine("10");
+    ASSERT_TRUE(s.waitForText("thank you", 2000));
+    s.sendKeys({"C-c"});
+    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
+}
+
+TEST(TerminalEnding, AKeyCutsTheClosingPauseShort) {
+    for (bool press : {false, true}) {
+        SCOPED_TRACE(press ? "with a key" : "without a key");
+        TempDir dir;
+        TmuxSession s(dir.path);
+        ASSERT_TRUE(s.waitForText("10 Quit"));
+        s.typeLine("10");
+        ASSERT_TRUE(s.waitForText("thank you", 2000));
+        const auto start = Clock::now();
+        if (press) s.sendText("x");
+        EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0));
+        if (press) {
+            EXPECT_LT(msSince(start), 600);
+        } else {
+            EXPECT_GE(msSince(start), 800);
+        }
+    }
+}
+
+TEST(TerminalEnding, SignalsEndTheProgramWithTheirStatus) {
+    const std::vector<std::pair<int, int>> table = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
+    for (const auto& [sig, status] : table) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        TmuxSession s(dir.path);
+        ASSERT_TRUE(s.waitForText("10 Quit"));
+        pause(100);  // well inside the wait for the choice
+        const auto start = Clock::now();
+        ASSERT_EQ(kill(s.pid(), sig), 0);
+        EXPECT_EQ(s.waitForExit(2000), std::optional<int>(status)) << s.screen();
+        EXPECT_EQ(s.exitSignal, 0) << "the program was killed instead of ending";
+        EXPECT_LT(msSince(start), 1000);
+        expectTerminalGivenBack(s);
+    }
+}
+
+TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
+    TempDir dir;
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.sendText("3");
+    ASSERT_TRUE(waitForField(s, "3"));
+    const auto before = s.cells();
+
+    s.resize(40, 10);
+    ASSERT_TRUE(s.waitForText("Please make this window")) << s.screen();
+    EXPECT_TRUE(s.waitForText("25 rows", 1000)) << s.screen();
+    EXPECT_EQ(s.screen().find("Quit"), std::string::npos) << s.screen();
+    // Typing goes on while the window is small.
+    s.sendKeys({"BSpace"});
+    s.sendText("4");
+    pause(150);
+
+    s.resize(80, 25);
+    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+    ASSERT_TRUE(waitForField(s, "4"));
+    auto after = s.cells();
+    ASSERT_EQ(after.size(), before.size());
+    int differences = 0;
+    for (std::size_t r = 0; r < before.size(); ++r) {
+        for (std::size_t c = 0; c < before[r].size(); ++c) {
+            const bool field = r == 18 && c == 22;
+            const bool same = before[r][c].ch == after[r][c].ch &&
+                              pcColours(before[r][c]) == pcColours(after[r][c]);
+            if (!field && !same && ++differences <= 5)
+                ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << " not redrawn";
+        }
+    }
+    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 24}));
+
+    // Quick changes of size in a row, larger and smaller, do no harm.
+    for (const auto& [cols, rows] : std::vector<std::pair<int, int>>{
+             {100, 30}, {20, 5}, {80, 24}, {79, 25}, {120, 40}, {1, 1}, {80, 25}}) {
+        s.resize(cols, rows);
+        pause(30);
+    }
+    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+    EXPECT_TRUE(s.running());
+    s.resize(100, 30);
+    ASSERT_TRUE(s.waitForGone("Please make"));
+    expectMenuTexts(s);
+    EXPECT_EQ(s.lines()[1].size(), 100u);
+    s.sendKeys({"BSpace"});
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+}
+
+TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
+    struct Case {
+        const char* term;
+        bool colour;
+    };
+    for (const Case& c : std::vector<Case>{{"xterm", true},
+                                           {"xterm-256color", true},
+                                           {"linux", true},
+                                           {"screen", true},
+                                           {"vt100", false},
+                                           {"vt220", false}}) {
+        SCOPED_TRACE(c.term);
+        TempDir dir;
+        TmuxSession s(dir.path, {std::string("TERM=") + c.term});
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        expectMenuTexts(s);
+        const auto cells = s.cells();
+        const TermCell& title = cells[1][27];
+        const TermCell& option = cells[8][22];
+        const TermCell& notice = cells[22][11];
+        if (c.colour) {
+            EXPECT_EQ(pcColours(title), (PcColours{14, 1}));
+            EXPECT_EQ(pcColours(option), (PcColours{14, 4}));
+            EXPECT_EQ(pcColours(notice), (PcColours{13, 1}));
+        } else {
+            // Without colour the panel is in reverse video and bright text bold.
+            EXPECT_TRUE(option.reverse);
+            EXPECT_TRUE(option.bold);
+            EXPECT_FALSE(title.reverse);
+            EXPECT_TRUE(title.bold);
+        }
+        s.sendText("13");
+        s.sendKeys({"Left", "Left", "Right"});
+        s.sendText("0");
+        s.sendKeys({"Home", "End"});
+        EXPECT_TRUE(waitForField(s, "10 ")) << "[" << choiceField(s, 3) << "]";
+        s.sendKeys({"Enter"});
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+        EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    }
+}
+
+TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
+    TempDir dir;
+    TmuxSession s(dir.path, {"TERM=no-such-terminal-type"});
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
+    EXPECT_TRUE(s.waitForText("no-such-terminal-type", 1000)) << s.screen();
+}
+
+TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat",
+                   "  000000Begin\r\n"
+                   "  1CM1\x1b[2J\x1b[31mRED\x1b[0m\x07\x0e\x9b"
+                   "1m\r\n"
+                   "  2DR3caf\x82 \xb0\xb1\xb2\xdb \x01\x03\x7f\r\n"
+                   "  3SF2Plain after\r\n");
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    const int bellsBefore = s.bells();
+    s.typeLine("5");
+    ASSERT_TRUE(s.waitForText("Plain after")) << s.screen();
+    const std::string shown = s.screen();
+    EXPECT_NE(shown.find("←[2J←[31mRED←[0m•♫¢1m"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("café ░▒▓█ ☺♥⌂"), std::string::npos) << shown;
+    EXPECT_EQ(s.bells(), bellsBefore) << "a stored bell byte rang the bell";
+    // Nothing was cleared or recoloured: the report header is still on
+    // row 1 and the titles are in the report's colours.
+    const auto cells = s.cells();
+    EXPECT_NE(s.lines()[0].find("ENTRY"), std::string::npos) << shown;
+    const std::string row = s.lines()[2];
+    const std::size_t red = row.find("RED");
+    ASSERT_NE(red, std::string::npos) << shown;
+    std::size_t col = 0;  // "RED" as a cell index: count the cells before it
+    for (std::size_t i = 0, bytes = 0; bytes < red; ++i, ++col) bytes += cells[2][i].ch.size();
+    EXPECT_EQ(pcColours(cells[2][col]), (PcColours{14, 1}));
+}
+
+}  // namespace
+}  // namespace korvanel::testing
