@@ -21,7 +21,11 @@
  * flat of C moves into the next or previous octave, kept within 0..6.
  *
  * Playing never blocks longer than the samples last plus a short margin: the
- * device is opened and written without blocking, with a deadline.
+ * device is opened and written without blocking, with a deadline. It fails
+ * (false) only when nothing could be played, so the caller's fallback wait
+ * never adds to a wait already made; once samples have sounded it returns
+ * when the samples' length has passed, neither sooner nor much later.
+ * ALSA's own error messages are kept off the terminal.
  */
 #include "console/chime.h"
 
@@ -46,6 +50,8 @@ constexpr double kFadeSeconds = 0.005;
 constexpr double kAmplitude = 0.5 * 32767.0;
 // How long past the samples' own length playing may take.
 constexpr double kMarginSeconds = 0.3;
+// How long a device may take to accept its first samples.
+constexpr int kFirstWriteMs = 100;
 
 struct Settings {
     int tempo = 120;
@@ -123,9 +129,12 @@ int millisecondsLeft(Clock::time_point deadline) {
 }
 
 // Writes the samples before the deadline; how many the device took, with a
-// reason when that is not all of them.
+// reason when that is not all of them. A device that takes nothing at first
+// is given up on soon, so the caller's fallback still keeps the tune's time.
 std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
                      Clock::time_point deadline, std::string* reason) {
+    const Clock::time_point firstDeadline =
+        std::min(deadline, Clock::now() + std::chrono::milliseconds(kFirstWriteMs));
     std::size_t done = 0;
     while (done < samples.size()) {
         const snd_pcm_sframes_t n =
@@ -135,7 +144,7 @@ std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
             continue;
         }
         if (n == -EAGAIN) {
-            if (Clock::now() >= deadline) {
+            if (Clock::now() >= (done == 0 ? firstDeadline : deadline)) {
                 *reason = "the sound device stopped taking samples";
                 return done;
             }

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
 
 #include "console/chime.h"
@@ -64,6 +65,7 @@ struct TerminalState {
 };
 
 TerminalState gTerm;
+std::terminate_handler gPreviousTerminate = nullptr;
 int gWakePipe[2] = {-1, -1};
 volatile std::sig_atomic_t gResized = 0;
 volatile std::sig_atomic_t gSignalled = 0;
@@ -315,10 +317,19 @@ void playNotes(const std::vector<Note>& notes) {
     if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
     const char* device = std::getenv("KORVANEL_AUDIO_DEVICE");
     const std::string name = device != nullptr && *device != '\0' ? device : "default";
+    const std::int64_t start = monotonicMs();
     std::string reason;
     if (playSamples(synthesise(notes, kSampleRate), kSampleRate, name, &reason)) return;
+    // No sound: one bell, and the menu still waits the tune's length, no longer.
     ringBell();
-    quietWait(tuneSeconds(notes));
+    quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);
+}
+
+// An uncaught exception still gives the terminal back before the report.
+[[noreturn]] void onTerminate() {
+    stop();
+    if (gPreviousTerminate != nullptr) gPreviousTerminate();
+    std::abort();
 }
 
 // The terminal's own strings for the named keys.
@@ -364,6 +375,7 @@ std::optional<Backend> start(std::string* reason) {
     }
     set_term(gTerm.term);
     gTerm.started = true;
+    if (gPreviousTerminate == nullptr) gPreviousTerminate = std::set_terminate(onTerminate);
     raw();
     noecho();
     nonl();

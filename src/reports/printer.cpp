@@ -13,7 +13,8 @@
  *    on this module's own connection are used, so no library call opens a
  *    connection of its own without those limits;
  *  - every failure comes back as a short reason for the screen, never as
- *    text on the terminal.
+ *    text on the terminal; a spooler that wants a password is refused
+ *    rather than letting libcups prompt for one.
  */
 #include "reports/printer.h"
 
@@ -100,8 +101,14 @@ std::string noAnswer(const Connection& c) {
     return "the print spooler failed (" + lastError() + ")";
 }
 
+// Never asks for a password: libcups would prompt on the terminal.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
 // Connects to the spooler; the reason when none answers.
 std::optional<std::string> connect(Connection& c) {
+    cupsSetPasswordCB2(noPassword, nullptr);
     cupsSetServer(nullptr);  // read CUPS_SERVER / client.conf again
     c.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                           kConnectMs, nullptr);

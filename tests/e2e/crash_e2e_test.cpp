@@ -172,9 +172,10 @@ std::int64_t msSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t).count() / 1000;
 }
 
-// How a run picks its moment: a delay after the key that starts the save,
-// a delay after the new file first appears, or a short delay after it has
-// reached its full length (while it is flushed, linked and renamed).
+// How a run picks its moment: a delay after the key that starts the save, a
+// very short one after the new file first appears (while it is written), or
+// one after it has reached its full length (while it is flushed, linked and
+// renamed).
 enum class Timing { FromKey, WhileWriting, AfterWriting };
 
 // Waits until the temporary file exists (and, when size is given, has that
@@ -202,8 +203,8 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
     // Two saves left to finish, timed from the key that starts them to the
     // files standing as a finished save leaves them; the second, with the
     // file in the page cache, is the one the delays follow.
-    std::int64_t saveMs = 0;
-    std::int64_t writeMs = 0;
+    std::int64_t saveMs = 0;   // from the key to the end of the save
+    std::int64_t flushMs = 0;  // from the new file's full length to the end
     for (int round = 0; round < 2; ++round) {
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
@@ -213,8 +214,9 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         const std::string newBytes = sortedByTitle(original).bytes();
         const Clock::time_point t0 = Clock::now();
         s.sendKeys({"Enter"});
-        ASSERT_TRUE(waitForTemporary(dir.path, std::nullopt, 60000));
-        const std::int64_t started = msSince(t0);
+        const std::uintmax_t newSize = newBytes.size();
+        ASSERT_TRUE(waitForTemporary(dir.path, newSize, 60000));
+        const std::int64_t written = msSince(t0);
         for (;;) {
             const Observed o = observe(dir.path, oldBytes, newBytes);
             if (stepOf(o) == "save finished") break;
@@ -222,7 +224,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         saveMs = std::max<std::int64_t>(msSince(t0), 5);
-        writeMs = std::max<std::int64_t>(saveMs - started, 2);
+        flushMs = std::max<std::int64_t>(saveMs - written, 2);
         ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
     }
 
@@ -254,12 +256,13 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
                 delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(saveMs * 1100));
             } else if (timing == Timing::WhileWriting) {
                 waitForTemporary(dir.path, std::nullopt, 20000);
-                delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(writeMs * 1000));
+                delayUs = static_cast<std::int64_t>(rng() % 2000u);
             } else {
                 waitForTemporary(dir.path, newBytes.size(), 20000);
-                delayUs = static_cast<std::int64_t>(rng() % 3000u);
+                delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(flushMs * 1200));
             }
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            if (std::getenv("CRASH_DEBUG")) std::printf("run %d timing %d delay %lld flush %lld\n", run, static_cast<int>(timing), static_cast<long long>(delayUs), static_cast<long long>(flushMs));
             ASSERT_EQ(kill(pid, SIGKILL), 0);
             const std::optional<int> status = s.waitForExit(10000);
             ASSERT_TRUE(status.has_value()) << s.screen();

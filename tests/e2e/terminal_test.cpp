@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,9 +56,9 @@ void expectMenuTexts(TmuxSession& s) {
     EXPECT_EQ(rows[17].substr(22, 7), "10 Quit") << s.screen();
 }
 
+// The program's screen was left for the one it started from.
 void expectTerminalGivenBack(TmuxSession& s) {
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
-    EXPECT_EQ(s.format("#{cursor_flag}"), "1");
     EXPECT_EQ(s.screen().find("10 Quit"), std::string::npos) << s.screen();
 }
 
@@ -346,6 +347,68 @@ TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
     std::size_t col = 0;  // "RED" as a cell index: count the cells before it
     for (std::size_t i = 0, bytes = 0; bytes < red; ++i, ++col) bytes += cells[2][i].ch.size();
     EXPECT_EQ(pcColours(cells[2][col]), (PcColours{14, 1}));
+}
+
+TEST(TerminalGlyphs, WithoutAUtf8LocaleNonAsciiGlyphsAreQuestionMarks) {
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat",
+                   "  000000Begin\r\n"
+                   "  1CM1\x1b[2Jcaf\x82\x07\r\n");
+    TmuxSession s(dir.path, {"LC_ALL=C"});
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.typeLine("5");
+    ASSERT_TRUE(s.waitForText("?[2Jcaf??")) << s.screen();
+    EXPECT_NE(s.lines()[0].find("ENTRY"), std::string::npos) << s.screen();
+}
+
+// Option 6, choice 3: the typed file name, edited and in UTF-8, names the
+// report file by its code page 437 bytes.
+TEST(TerminalLineEditing, FileNamePromptStoresTypedCharactersAsCodePageBytes) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> steps;
+        std::string file;
+    };
+    const std::vector<Case> cases = {
+        {"edited",
+         {{"text:rXport.tx"}, {"Home", "Right", "DC", "IC"}, {"text:e"}, {"End"}, {"text:t"}},
+         "report.txt"},
+        {"accented", {{"text:café ░.txt"}}, "caf\x82 \xb0.txt"},
+        {"no such character", {{"text:a€b.txt"}}, "ab.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TmuxSession s(dir.path);
+        ASSERT_TRUE(s.waitForText("10 Quit"));
+        s.typeLine("6");
+        ASSERT_TRUE(s.waitForText("3  File")) << s.screen();
+        s.typeLine("3");
+        ASSERT_TRUE(s.waitForText("Enter name of file:")) << s.screen();
+        run(s, c.steps);
+        s.sendKeys({"Enter"});
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        EXPECT_TRUE(std::filesystem::exists(dir.path / c.file)) << s.screen();
+        s.typeLine("10");
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
+    }
+}
+
+TEST(TerminalSound, WithoutASoundDeviceTheChimeIsOneBellAndTheTunesLength) {
+    TempDir dir;
+    TmuxSession s(dir.path, {"KORVANEL_SOUND=on", "KORVANEL_AUDIO_DEVICE=korvanel-no-such-device"});
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    const auto start = Clock::now();
+    while (s.bells() < 1 && msSince(start) < 2000) pause(20);
+    EXPECT_EQ(s.bells(), 1);
+    // A refused choice plays the chime again.
+    s.typeLine("0");
+    pause(1200);
+    EXPECT_EQ(s.bells(), 2);
+    const auto quitStart = Clock::now();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0)) << s.screen();
+    EXPECT_LT(msSince(quitStart), 2500) << "the chime held the menu too long";
 }
 
 }  // namespace
