@@ -101,6 +101,14 @@ std::string hex(std::string_view bytes, std::size_t limit = 64) {
 }
 
 [[noreturn]] void fail(const std::string& what) {
+    // KORVANEL_FUZZ_DUMP names a directory for the file before and after.
+    if (const char* dump = std::getenv("KORVANEL_FUZZ_DUMP"); dump != nullptr) {
+        const std::filesystem::path to(dump);
+        std::error_code ec;
+        std::filesystem::copy_file(kCatalogueFile, to / "after.dat",
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        std::ofstream(to / "before.dat", std::ios::binary) << gRun.lastBytes;
+    }
     std::fprintf(stderr, "program invariant broken: %s\nafter %d changes of videos.dat\n",
                  what.c_str(), gRun.changes);
     std::fprintf(stderr, "screen:\n");

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,10 +260,13 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
                 delayUs = static_cast<std::int64_t>(rng() % 2000u);
             } else {
                 waitForTemporary(dir.path, newBytes.size(), 20000);
-                delayUs = static_cast<std::int64_t>(rng() % static_cast<unsigned>(flushMs * 1200));
+                // Spread evenly over the orders of magnitude, from 50 us to
+                // beyond the flush, so that the short steps after it come up.
+                std::uniform_real_distribution<double> exponent(
+                    std::log(50.0), std::log(static_cast<double>(flushMs) * 1200.0));
+                delayUs = static_cast<std::int64_t>(std::exp(exponent(rng)));
             }
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-            if (std::getenv("CRASH_DEBUG")) std::printf("run %d timing %d delay %lld flush %lld\n", run, static_cast<int>(timing), static_cast<long long>(delayUs), static_cast<long long>(flushMs));
             ASSERT_EQ(kill(pid, SIGKILL), 0);
             const std::optional<int> status = s.waitForExit(10000);
             ASSERT_TRUE(status.has_value()) << s.screen();
