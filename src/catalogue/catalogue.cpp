@@ -1,7 +1,9 @@
 /*
  * Loading "videos.dat" into the table (see catalogue.h for the reading rules).
  *
- * The file is read whole into memory and then cut into lines. A missing file
+ * The file is read whole into memory (one read of the size it has, and the
+ * read that finds its end) and then cut into lines, each copied into its
+ * slot's text in runs. A missing file
  * is restored from "viddat.bak" when a cut-off save left only that, and is
  * otherwise created holding the sentinel line. Any other failure ends the
  * program with a message: going on with an empty table would let the next
@@ -23,7 +25,6 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
-#include "console/textrules.h"
 
 namespace korvanel {
 
@@ -32,7 +33,8 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
-const std::array<const char*, 6> kRatingLabels = {" -- ", " G  ", " PG ", "PG13", " R  ", "NC17"};
+constexpr std::array<std::string_view, 6> kRatingLabels = {" -- ", " G  ", " PG ",
+                                                           "PG13", " R  ", "NC17"};
 
 [[noreturn]] void failWith(const char* what, int error) {
     throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
@@ -84,10 +86,106 @@ std::string readCatalogueBytes() {
         throw ProgramEnd{kExitFailure, "Could not read videos.dat: not a regular file"};
     }
     std::string bytes;
-    if (error == 0) error = readAll(fd, bytes);
+    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
     ops.closeFile(fd);
     if (error != 0) failWith("Could not read videos.dat", error);
     return bytes;
+}
+
+// Reads the next line into line (replacing what it held). Runs of ordinary
+// bytes are copied at once; only CRs and NULs are looked at one by one.
+void readLineInto(LineReader& r, std::string& line) {
+    line.clear();
+    const char* const data = r.data.data();
+    const std::size_t size = r.data.size();
+    bool afterOrdinaryLineFeed = false;
+    while (r.pos < size) {
+        const char* start = data + r.pos;
+        const std::size_t left = size - r.pos;
+        const void* cr = std::memchr(start, '\r', left);
+        const std::size_t toCr =
+            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : left;
+        const void* nul = std::memchr(start, '\0', toCr);
+        const std::size_t run =
+            nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : toCr;
+        if (run > 0) {
+            line.append(start, run);
+            afterOrdinaryLineFeed = start[run - 1] == '\n';
+        }
+        r.pos += run;
+        if (r.pos >= size) break;
+        const char c = data[r.pos++];
+        if (c == '\0') {
+            afterOrdinaryLineFeed = false;
+            continue;
+        }
+        // A CR: ends the line, unless it follows an ordinary LF.
+        if (!afterOrdinaryLineFeed) {
+            if (r.pos < size && data[r.pos] == '\n') ++r.pos;
+            return;
+        }
+        line.push_back(c);
+        afterOrdinaryLineFeed = false;
+    }
+}
+
+// The rating column's value: a digit gives its value, anything else 0 (as the
+// leading number of a one-byte text).
+float ratingDigit(const std::string& line) {
+    if (line.size() < 6) return 0;
+    const char c = line[5];
+    return c >= '0' && c <= '9' ? static_cast<float>(c - '0') : 0.0f;
+}
+
+// The members clearSlot knows of; a member added to Slot fails the check below.
+struct KnownSlotMembers {
+    std::string line, volume, typeCode;
+    float ratingNumber;
+    std::string ratingLabel;
+    int titleLength;
+    std::string title, newVolume, newCode, newRating, newTitle;
+};
+static_assert(sizeof(Slot) == sizeof(KnownSlotMembers), "clearSlot must clear every member");
+
+// Empties every text of a slot and zeroes its numbers, as a new slot.
+void clearSlot(Slot& s) {
+    s.line.clear();
+    s.volume.clear();
+    s.typeCode.clear();
+    s.ratingNumber = 0;
+    s.ratingLabel.clear();
+    s.titleLength = 0;
+    s.title.clear();
+    s.newVolume.clear();
+    s.newCode.clear();
+    s.newRating.clear();
+    s.newTitle.clear();
+}
+
+// A slot's derived columns from its record line, assigned into the slot's
+// own texts.
+void deriveSlot(Slot& s) {
+    const std::string& line = s.line;
+    const std::size_t length = line.size();
+    s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
+    s.volume.assign(line.data(), std::min<std::size_t>(length, 3));
+    if (length >= 4) {
+        s.typeCode.assign(line.data() + 3, std::min<std::size_t>(length - 3, 2));
+    } else {
+        s.typeCode.clear();
+    }
+    if (length > 6) {
+        s.title.assign(line.data() + 6, length - 6);
+    } else {
+        s.title.clear();
+    }
+    s.ratingNumber = ratingDigit(line);
+    const auto rating = static_cast<std::size_t>(s.ratingNumber);
+    if (rating < kRatingLabels.size()) {
+        s.ratingLabel.assign(kRatingLabels[rating]);
+    } else {
+        s.ratingLabel.clear();
+    }
 }
 
 }  // namespace
@@ -103,20 +201,7 @@ bool atEndOfFile(const LineReader& r) {
 
 std::string readFileLine(LineReader& r) {
     std::string line;
-    bool afterOrdinaryLineFeed = false;
-    while (r.pos < r.data.size()) {
-        const char c = r.data[r.pos++];
-        if (c == '\0') {
-            afterOrdinaryLineFeed = false;
-            continue;
-        }
-        if (c == '\r' && !afterOrdinaryLineFeed) {
-            if (r.pos < r.data.size() && r.data[r.pos] == '\n') ++r.pos;
-            return line;
-        }
-        line.push_back(c);
-        afterOrdinaryLineFeed = (c == '\n');
-    }
+    readLineInto(r, line);
     return line;
 }
 
@@ -140,33 +225,22 @@ void createMissingCatalogue() {
 
 void loadFromBytes(std::string_view bytes) {
     ProgramState& st = state();
-    st.Catalogue.fill(Slot{});
+    for (Slot& s : st.Catalogue) clearSlot(s);
     st.lineCount = 0;
     LineReader r = makeReader(bytes);
     while (!atEndOfFile(r)) {
-        st.Catalogue[static_cast<std::size_t>(st.lineCount)].line = readFileLine(r);
+        Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
+        readLineInto(r, s.line);
+        if (st.lineCount > 0) deriveSlot(s);
         ++st.lineCount;
         if (st.lineCount > kLastSlot) break;
     }
-    st.tailBytes = std::string(r.data.substr(r.pos));
-    deriveColumns();
+    st.tailBytes.assign(r.data.substr(r.pos));
 }
 
 void deriveColumns() {
     ProgramState& st = state();
-    for (int i = 1; i < st.lineCount; ++i) {
-        Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
-        const long length = static_cast<long>(s.line.size());
-        s.titleLength = static_cast<int>(std::max(0L, length - 6));
-        s.volume = leftPart(s.line, 3);
-        s.typeCode = middlePart(s.line, 4, 2);
-        s.title = rightPart(s.line, s.titleLength);
-        s.ratingNumber = storedNumber(leadingNumber(middlePart(s.line, 6, 1)));
-        s.ratingLabel.clear();
-        for (int k = 0; k < static_cast<int>(kRatingLabels.size()); ++k) {
-            if (s.ratingNumber == static_cast<float>(k)) s.ratingLabel = kRatingLabels[k];
-        }
-    }
+    for (int i = 1; i < st.lineCount; ++i) deriveSlot(st.Catalogue[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace korvanel

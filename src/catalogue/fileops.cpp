@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -57,16 +58,25 @@ void useSystemFileOps() {
     gOps = systemFileOps();
 }
 
-int readAll(int fd, std::string& bytes) {
-    char buf[65536];
+int readAll(int fd, std::string& bytes, std::size_t expected) {
+    std::size_t got = bytes.size();
+    // Room for the expected bytes and one more, so the read that finds the
+    // end needs no further room.
+    bytes.resize(got + std::max<std::size_t>(expected + 1, 4096));
     for (;;) {
-        const ssize_t n = gOps.readFile(fd, buf, sizeof buf);
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = gOps.readFile(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            const int error = errno;
+            bytes.resize(got);
+            return error;
         }
-        if (n == 0) return 0;
-        bytes.append(buf, static_cast<size_t>(n));
+        if (n == 0) {
+            bytes.resize(got);
+            return 0;
+        }
+        got += static_cast<std::size_t>(n);
     }
 }
 

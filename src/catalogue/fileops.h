@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,8 +42,9 @@ FileOps& fileOps();
 FileOps systemFileOps();
 void useSystemFileOps();
 
-// Reads everything from fd (retrying interrupted reads) into bytes.
-int readAll(int fd, std::string& bytes);
+// Reads everything from fd (retrying interrupted reads) onto the end of
+// bytes; expected, the size the file is thought to have, sizes the buffer.
+int readAll(int fd, std::string& bytes, std::size_t expected = 0);
 
 // Creates path exclusively and writes bytes to it durably; mode, when given,
 // is set on the file before it is flushed.

@@ -25,17 +25,21 @@
  * (false) only when nothing could be played, so the caller's fallback wait
  * never adds to a wait already made; once samples have sounded it returns
  * when the samples' length has passed, neither sooner nor much later.
- * ALSA's own error messages are kept off the terminal.
+ * ALSA's own error messages are kept off the terminal. libasound is loaded
+ * when the chime first sounds, not at start-up; without it (or a function
+ * used here) no device can be used, and playing fails with that reason.
  */
 #include "console/chime.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <type_traits>
 
 namespace korvanel {
 namespace {
@@ -114,6 +118,61 @@ void addNote(std::vector<Note>& notes, const Settings& s, int frequencyHz, doubl
     notes.push_back(n);
 }
 
+constexpr const char* kLibrary = "libasound.so.2";
+
+// The libasound functions this module calls, resolved when first needed.
+struct AlsaLibrary {
+    decltype(&::snd_lib_error_set_handler) errorSetHandler;
+    decltype(&::snd_pcm_close) pcmClose;
+    decltype(&::snd_pcm_drain) pcmDrain;
+    decltype(&::snd_pcm_drop) pcmDrop;
+    decltype(&::snd_pcm_open) pcmOpen;
+    decltype(&::snd_pcm_recover) pcmRecover;
+    decltype(&::snd_pcm_set_params) pcmSetParams;
+    decltype(&::snd_pcm_state) pcmState;
+    decltype(&::snd_pcm_wait) pcmWait;
+    decltype(&::snd_pcm_writei) pcmWritei;
+    decltype(&::snd_strerror) strerror;
+};
+
+AlsaLibrary gAlsa;
+bool gAlsaLoaded = false;
+
+// Loads libasound on first use; false (with the reason) when it cannot be
+// used. A failed attempt is made again next time.
+bool loadAlsa(std::string* reason) {
+    if (gAlsaLoaded) return true;
+    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        *reason = std::string("the ALSA library (") + kLibrary + ") is not installed";
+        return false;
+    }
+    AlsaLibrary& a = gAlsa;
+    const char* missing = nullptr;
+    const auto need = [&](const char* name, auto& fn) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+        if (fn == nullptr && missing == nullptr) missing = name;
+    };
+    need("snd_lib_error_set_handler", a.errorSetHandler);
+    need("snd_pcm_close", a.pcmClose);
+    need("snd_pcm_drain", a.pcmDrain);
+    need("snd_pcm_drop", a.pcmDrop);
+    need("snd_pcm_open", a.pcmOpen);
+    need("snd_pcm_recover", a.pcmRecover);
+    need("snd_pcm_set_params", a.pcmSetParams);
+    need("snd_pcm_state", a.pcmState);
+    need("snd_pcm_wait", a.pcmWait);
+    need("snd_pcm_writei", a.pcmWritei);
+    need("snd_strerror", a.strerror);
+    if (missing != nullptr) {
+        ::dlclose(library);
+        *reason = std::string("the ALSA library (") + kLibrary + ") has no " + missing;
+        return false;
+    }
+    gAlsaLoaded = true;
+    return true;
+}
+
 void silenceAlsaMessages(const char*, int, const char*, int, const char*, ...) {}
 
 using Clock = std::chrono::steady_clock;
@@ -138,7 +197,7 @@ std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
     std::size_t done = 0;
     while (done < samples.size()) {
         const snd_pcm_sframes_t n =
-            snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+            gAlsa.pcmWritei(pcm, samples.data() + done, samples.size() - done);
         if (n >= 0) {
             done += static_cast<std::size_t>(n);
             continue;
@@ -148,12 +207,13 @@ std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
                 *reason = "the sound device stopped taking samples";
                 return done;
             }
-            snd_pcm_wait(pcm, std::min(millisecondsLeft(deadline), 50));
+            gAlsa.pcmWait(pcm, std::min(millisecondsLeft(deadline), 50));
             continue;
         }
         if (n == -EINTR) continue;
-        if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) {
-            *reason = std::string("the sound device failed: ") + snd_strerror(static_cast<int>(n));
+        if (gAlsa.pcmRecover(pcm, static_cast<int>(n), 1) < 0) {
+            *reason =
+                std::string("the sound device failed: ") + gAlsa.strerror(static_cast<int>(n));
             return done;
         }
     }
@@ -162,9 +222,9 @@ std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
 
 // Waits until the device has sounded what it holds, or the deadline passes.
 void drainBefore(snd_pcm_t* pcm, Clock::time_point deadline) {
-    const int rc = snd_pcm_drain(pcm);
+    const int rc = gAlsa.pcmDrain(pcm);
     if (rc != -EAGAIN) return;  // drained, or nothing more to wait for
-    while (snd_pcm_state(pcm) == SND_PCM_STATE_DRAINING && Clock::now() < deadline) {
+    while (gAlsa.pcmState(pcm) == SND_PCM_STATE_DRAINING && Clock::now() < deadline) {
         std::this_thread::sleep_for(
             std::chrono::milliseconds(std::min(millisecondsLeft(deadline), 10)));
     }
@@ -268,22 +328,23 @@ bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
         *reason = "no sample rate";
         return false;
     }
-    snd_lib_error_set_handler(silenceAlsaMessages);  // keep ALSA off the screen
+    if (!loadAlsa(reason)) return false;
+    gAlsa.errorSetHandler(silenceAlsaMessages);  // keep ALSA off the screen
     const std::string name = device.empty() ? "default" : device;
     const Clock::time_point start = Clock::now();
     const double length = static_cast<double>(samples.size()) / sampleRate;
 
     snd_pcm_t* pcm = nullptr;
-    int rc = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    int rc = gAlsa.pcmOpen(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (rc < 0) {
-        *reason = "no sound device \"" + name + "\": " + snd_strerror(rc);
+        *reason = "no sound device \"" + name + "\": " + gAlsa.strerror(rc);
         return false;
     }
-    rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+    rc = gAlsa.pcmSetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                             static_cast<unsigned>(sampleRate), 1, 100000);
     if (rc < 0) {
-        *reason = "the sound device \"" + name + "\" cannot play: " + snd_strerror(rc);
-        snd_pcm_close(pcm);
+        *reason = "the sound device \"" + name + "\" cannot play: " + gAlsa.strerror(rc);
+        gAlsa.pcmClose(pcm);
         return false;
     }
 
@@ -291,8 +352,8 @@ bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
                                       std::chrono::duration<double>(length + kMarginSeconds));
     const std::size_t written = writeAll(pcm, samples, deadline, reason);
     if (written == samples.size()) drainBefore(pcm, deadline);
-    snd_pcm_drop(pcm);
-    snd_pcm_close(pcm);
+    gAlsa.pcmDrop(pcm);
+    gAlsa.pcmClose(pcm);
     if (written == 0 && !samples.empty()) return false;
 
     // Once anything has sounded the caller waits exactly the samples' length

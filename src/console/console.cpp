@@ -169,6 +169,13 @@ std::string waitKeyText() { return keyText(takeKey()); }
 void timedPause(double seconds) {
     checkEndRequest();
     present();
+    // Keys that had already arrived (typed ahead) are queued, not ending the pause.
+    while (gBackend.waitKey) {
+        std::optional<Key> k = gBackend.waitKey(0);
+        checkEndRequest();
+        if (!k) break;
+        received(*k);
+    }
     const std::int64_t deadline = now() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
     for (;;) {
         const std::int64_t remaining = deadline - now();

@@ -123,7 +123,7 @@ void handle(int sig, void (*handler)(int)) {
     sigaction(sig, &sa, nullptr);
 }
 
-// The colour pair for a PC foreground (its low three bits) and background.
+// The colour pair for a PC foreground and background, made on first use.
 short pairFor(int fg, int bg) {
     const int key = fg * 16 + bg;
     const auto it = gTerm.pairs.find(key);

@@ -14,20 +14,108 @@
  *    connection of its own without those limits;
  *  - every failure comes back as a short reason for the screen, never as
  *    text on the terminal; a spooler that wants a password is refused
- *    rather than letting libcups prompt for one.
+ *    rather than letting libcups prompt for one;
+ *  - libcups is loaded when a report first goes to the printer, not at
+ *    start-up; a missing library, or one without a function used here,
+ *    makes the printer unavailable with that as the reason.
  */
 #include "reports/printer.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <type_traits>
 
 namespace korvanel::printer {
 namespace {
+
+constexpr const char* kLibrary = "libcups.so.2";
+
+// The libcups functions this module calls, resolved when first needed.
+struct CupsLibrary {
+    decltype(&::cupsCancelJob2) cancelJob2;
+    decltype(&::cupsCreateJob) createJob;
+    decltype(&::cupsDoRequest) doRequest;
+    decltype(&::cupsEncryption) encryption;
+    decltype(&::cupsFinishDocument) finishDocument;
+    decltype(&::cupsLastErrorString) lastErrorString;
+    decltype(&::cupsServer) server;
+    decltype(&::cupsSetPasswordCB2) setPasswordCB2;
+    decltype(&::cupsSetServer) setServer;
+    decltype(&::cupsStartDocument) startDocument;
+    decltype(&::cupsUser) user;
+    decltype(&::cupsWriteRequestData) writeRequestData;
+    decltype(&::httpAssembleURIf) assembleURIf;
+    decltype(&::httpClose) close;
+    decltype(&::httpConnect2) connect2;
+    decltype(&::httpError) error;
+    decltype(&::httpSetTimeout) setTimeout;
+    decltype(&::ippAddString) addString;
+    decltype(&::ippAddStrings) addStrings;
+    decltype(&::ippDelete) deleteIpp;
+    decltype(&::ippFindAttribute) findAttribute;
+    decltype(&::ippGetBoolean) getBoolean;
+    decltype(&::ippGetStatusCode) getStatusCode;
+    decltype(&::ippGetString) getString;
+    decltype(&::ippNewRequest) newRequest;
+    decltype(&::ippPort) port;
+};
+
+CupsLibrary gCups;
+bool gCupsLoaded = false;
+
+// Loads libcups on first use; the reason when it cannot be used. A failed
+// attempt is made again next time, so a library installed meanwhile is found.
+std::optional<std::string> loadCups() {
+    if (gCupsLoaded) return std::nullopt;
+    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::string("the CUPS library (") + kLibrary + ") is not installed";
+    }
+    CupsLibrary& c = gCups;
+    const char* missing = nullptr;
+    const auto need = [&](const char* name, auto& fn) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+        if (fn == nullptr && missing == nullptr) missing = name;
+    };
+    need("cupsCancelJob2", c.cancelJob2);
+    need("cupsCreateJob", c.createJob);
+    need("cupsDoRequest", c.doRequest);
+    need("cupsEncryption", c.encryption);
+    need("cupsFinishDocument", c.finishDocument);
+    need("cupsLastErrorString", c.lastErrorString);
+    need("cupsServer", c.server);
+    need("cupsSetPasswordCB2", c.setPasswordCB2);
+    need("cupsSetServer", c.setServer);
+    need("cupsStartDocument", c.startDocument);
+    need("cupsUser", c.user);
+    need("cupsWriteRequestData", c.writeRequestData);
+    need("httpAssembleURIf", c.assembleURIf);
+    need("httpClose", c.close);
+    need("httpConnect2", c.connect2);
+    need("httpError", c.error);
+    need("httpSetTimeout", c.setTimeout);
+    need("ippAddString", c.addString);
+    need("ippAddStrings", c.addStrings);
+    need("ippDelete", c.deleteIpp);
+    need("ippFindAttribute", c.findAttribute);
+    need("ippGetBoolean", c.getBoolean);
+    need("ippGetStatusCode", c.getStatusCode);
+    need("ippGetString", c.getString);
+    need("ippNewRequest", c.newRequest);
+    need("ippPort", c.port);
+    if (missing != nullptr) {
+        ::dlclose(library);
+        return std::string("the CUPS library (") + kLibrary + ") has no " + missing;
+    }
+    gCupsLoaded = true;
+    return std::nullopt;
+}
 
 constexpr int kConnectMs = 3000;
 constexpr double kAnswerSeconds = 5.0;
@@ -45,7 +133,7 @@ struct Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection() {
-        if (http != nullptr) httpClose(http);
+        if (http != nullptr) gCups.close(http);
     }
 };
 
@@ -90,13 +178,13 @@ std::string wantedQueue() {
 }
 
 std::string lastError() {
-    const char* text = cupsLastErrorString();
+    const char* text = gCups.lastErrorString();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string("no reason given");
 }
 
 // Why a request on the connection got no answer.
 std::string noAnswer(const Connection& c) {
-    if (c.timedOut || httpError(c.http) == ETIMEDOUT)
+    if (c.timedOut || gCups.error(c.http) == ETIMEDOUT)
         return std::string("the print spooler does not answer");
     return "the print spooler failed (" + lastError() + ")";
 }
@@ -108,12 +196,12 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 
 // Connects to the spooler; the reason when none answers.
 std::optional<std::string> connect(Connection& c) {
-    cupsSetPasswordCB2(noPassword, nullptr);
-    cupsSetServer(nullptr);  // read CUPS_SERVER / client.conf again
-    c.http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                          kConnectMs, nullptr);
+    gCups.setPasswordCB2(noPassword, nullptr);
+    gCups.setServer(nullptr);  // read CUPS_SERVER / client.conf again
+    c.http = gCups.connect2(gCups.server(), gCups.port(), nullptr, AF_UNSPEC, gCups.encryption(), 1,
+                            kConnectMs, nullptr);
     if (c.http == nullptr) return std::string("no print spooler is running");
-    httpSetTimeout(c.http, kAnswerSeconds, giveUp, &c.timedOut);
+    gCups.setTimeout(c.http, kAnswerSeconds, giveUp, &c.timedOut);
     return std::nullopt;
 }
 
@@ -122,22 +210,22 @@ std::optional<std::string> connect(Connection& c) {
 std::optional<std::string> findQueue(Connection& c, std::string* queue) {
     const std::string wanted = wantedQueue();
     ipp_t* request =
-        ippNewRequest(wanted.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
+        gCups.newRequest(wanted.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
     if (!wanted.empty()) {
         char uri[1024];
-        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                         ippPort(), "/printers/%s", wanted.c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        gCups.assembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                           gCups.port(), "/printers/%s", wanted.c_str());
+        gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     }
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    gCups.user());
     static const char* const kAttributes[] = {"printer-name", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                  kAttributes);
+    gCups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                     nullptr, kAttributes);
 
-    ipp_t* response = cupsDoRequest(c.http, request, "/");
+    ipp_t* response = gCups.doRequest(c.http, request, "/");
     if (response == nullptr) return noAnswer(c);
-    const ipp_status_t status = ippGetStatusCode(response);
+    const ipp_status_t status = gCups.getStatusCode(response);
     std::optional<std::string> failure;
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         failure = wanted.empty() ? std::string("no default printer is set")
@@ -145,23 +233,24 @@ std::optional<std::string> findQueue(Connection& c, std::string* queue) {
     } else if (status >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
         failure = "the print spooler refused (" + lastError() + ")";
     } else {
-        ipp_attribute_t* name = ippFindAttribute(response, "printer-name", IPP_TAG_NAME);
-        *queue = name != nullptr ? ippGetString(name, 0, nullptr) : wanted;
+        ipp_attribute_t* name = gCups.findAttribute(response, "printer-name", IPP_TAG_NAME);
+        *queue = name != nullptr ? gCups.getString(name, 0, nullptr) : wanted;
         ipp_attribute_t* accepting =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+            gCups.findAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
         if (queue->empty()) {
             failure = std::string("no default printer is set");
-        } else if (accepting != nullptr && !ippGetBoolean(accepting, 0)) {
+        } else if (accepting != nullptr && !gCups.getBoolean(accepting, 0)) {
             failure = "the printer queue \"" + *queue + "\" is not accepting jobs";
         }
     }
-    ippDelete(response);
+    gCups.deleteIpp(response);
     return failure;
 }
 
 }  // namespace
 
 std::optional<std::string> check() {
+    if (auto failure = loadCups()) return failure;
     Connection c;
     if (auto failure = connect(c)) return failure;
     std::string queue;
@@ -169,13 +258,14 @@ std::optional<std::string> check() {
 }
 
 std::optional<std::string> submit(std::string_view bytes, std::string_view title) {
+    if (auto failure = loadCups()) return failure;
     Connection c;
     if (auto failure = connect(c)) return failure;
     std::string queue;
     if (auto failure = findQueue(c, &queue)) return failure;
 
     const std::string jobTitle(title);
-    const int job = cupsCreateJob(c.http, queue.c_str(), jobTitle.c_str(), 0, nullptr);
+    const int job = gCups.createJob(c.http, queue.c_str(), jobTitle.c_str(), 0, nullptr);
     if (job == 0) {
         if (c.timedOut) return noAnswer(c);
         return "the printer refused the job (" + lastError() + ")";
@@ -185,19 +275,19 @@ std::optional<std::string> submit(std::string_view bytes, std::string_view title
     const auto failed = [&](const std::string& what) {
         if (c.timedOut) return noAnswer(c);
         const std::string reason = what + " (" + lastError() + ")";
-        cupsCancelJob2(c.http, queue.c_str(), job, 0);
+        gCups.cancelJob2(c.http, queue.c_str(), job, 0);
         return reason;
     };
-    if (cupsStartDocument(c.http, queue.c_str(), job, jobTitle.c_str(), CUPS_FORMAT_RAW, 1) !=
+    if (gCups.startDocument(c.http, queue.c_str(), job, jobTitle.c_str(), CUPS_FORMAT_RAW, 1) !=
         HTTP_STATUS_CONTINUE)
         return failed("the printer refused the job");
     constexpr std::size_t kChunk = 16384;
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         const std::size_t n = std::min(kChunk, bytes.size() - at);
-        if (cupsWriteRequestData(c.http, bytes.data() + at, n) != HTTP_STATUS_CONTINUE)
+        if (gCups.writeRequestData(c.http, bytes.data() + at, n) != HTTP_STATUS_CONTINUE)
             return failed("the print job failed");
     }
-    if (cupsFinishDocument(c.http, queue.c_str()) >= IPP_STATUS_REDIRECTION_OTHER_SITE)
+    if (gCups.finishDocument(c.http, queue.c_str()) >= IPP_STATUS_REDIRECTION_OTHER_SITE)
         return failed("the print job failed");
     return std::nullopt;
 }

@@ -184,18 +184,21 @@ TEST(TerminalEnding, CtrlCDuringAPauseEndsAtOnce) {
     EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
 }
 
-TEST(TerminalEnding, AKeyCutsTheClosingPauseShort) {
-    for (bool press : {false, true}) {
-        SCOPED_TRACE(press ? "with a key" : "without a key");
+// The closing pause lasts its second unless a key is pressed during it; a
+// key typed ahead with the choice was already waiting and does not cut it.
+TEST(TerminalEnding, AKeyPressedDuringTheClosingPauseCutsItShort) {
+    enum class Press { None, During, TypedAhead };
+    for (Press key : {Press::None, Press::During, Press::TypedAhead}) {
+        SCOPED_TRACE(static_cast<int>(key));
         TempDir dir;
         TmuxSession s(dir.path);
         ASSERT_TRUE(s.waitForText("10 Quit"));
-        s.typeLine("10");
+        s.sendText(key == Press::TypedAhead ? "10\rx" : "10\r");
         ASSERT_TRUE(s.waitForText("thank you", 2000));
         const auto start = Clock::now();
-        if (press) s.sendText("x");
+        if (key == Press::During) s.sendText("x");
         EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0));
-        if (press) {
+        if (key == Press::During) {
             EXPECT_LT(msSince(start), 600);
         } else {
             EXPECT_GE(msSince(start), 800);

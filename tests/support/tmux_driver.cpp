@@ -359,6 +359,7 @@ std::vector<std::vector<TermCell>> TmuxSession::cells() {
         out.push_back(parseRow(std::string_view(r.out).substr(start, end - start), attr, cols_));
         start = end + 1;
     }
+    while (static_cast<int>(out.size()) < rows_) out.push_back(parseRow({}, attr, cols_));
     return out;
 }
 
