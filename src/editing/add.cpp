@@ -52,13 +52,6 @@ void endRefused(int accepted) {
     if (accepted > 0) saveAndRestart();
 }
 
-// Blanks in front of a one- or two-character volume, to three characters.
-std::string filledVolume(const std::string& volume) {
-    if (volume.size() == 1) return "  " + volume;
-    if (volume.size() == 2) return " " + volume;
-    return volume;
-}
-
 }  // namespace
 
 void addTitles() {
@@ -114,6 +107,12 @@ void addTitles() {
         ++st.lineCount;
         ++accepted;
     }
+}
+
+std::string filledVolume(const std::string& volume) {
+    if (volume.size() == 1) return "  " + volume;
+    if (volume.size() == 2) return " " + volume;
+    return volume;
 }
 
 }  // namespace korvanel

@@ -101,12 +101,7 @@ void editEntry() {
     }
     showEntry(entryNumber);
     Slot& s = state().Catalogue[*slot];
-    s.newVolume = readLine("Enter new Volume Number: ");
-    if (s.newVolume.size() == 1) {
-        s.newVolume = "  " + s.newVolume;
-    } else if (s.newVolume.size() == 2) {
-        s.newVolume = " " + s.newVolume;
-    }
+    s.newVolume = filledVolume(readLine("Enter new Volume Number: "));
     s.newRating = readLine("Enter new rating number: ");
     s.newCode = upperCase(readLine("Enter new code: "));
     s.newTitle = readLine("Enter new Title: ");

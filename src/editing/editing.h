@@ -5,6 +5,8 @@
  */
 #pragma once
 
+#include <string>
+
 namespace korvanel {
 
 void sortCatalogue();
@@ -17,5 +19,9 @@ void editOrDeleteEntry();
 void editEntry();
 void deleteEntry();
 void showEntry(float entryNumber);
+
+// Blanks in front of a one- or two-character volume, to three characters;
+// other lengths stay as typed.
+std::string filledVolume(const std::string& volume);
 
 }  // namespace korvanel

@@ -51,6 +51,28 @@ std::string catalogue(int entries) {
     return out;
 }
 
+// The caches ncurses keeps for colour pairs and expanded terminal strings
+// live in tsearch trees that only interior pointers reach, so memcheck calls
+// them possibly lost; the library frees them at no point. Only those are
+// let through; every other leak, and every definite one, still counts.
+constexpr const char* kNcursesCaches = R"(
+{
+   ncurses-colour-pair-tree
+   Memcheck:Leak
+   match-leak-kinds: possible
+   fun:malloc
+   fun:tsearch
+   obj:*/libncursesw.so*
+}
+{
+   tinfo-tparm-cache
+   Memcheck:Leak
+   match-leak-kinds: possible
+   ...
+   fun:_nc_tiparm
+}
+)";
+
 bool onPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path != nullptr ? path : "");
@@ -61,13 +83,23 @@ bool onPath(const std::string& tool) {
     return false;
 }
 
+// Waits until the screen is no longer the one given.
+bool waitForChange(TmuxSession& s, const std::string& before, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        if (s.screen() != before) return true;
+        usleep(50000);
+    }
+    return false;
+}
+
 // Goes through a report's pauses back to the menu: a key at each pause.
 void backToMenu(TmuxSession& s, int timeoutMs) {
     for (int pauses = 0; pauses < 10; ++pauses) {
         ASSERT_TRUE(s.waitForText("Press a key to continue", timeoutMs)) << s.screen();
+        const std::string paused = s.screen();
         s.sendKeys({"Space"});
-        ASSERT_TRUE(s.waitForGone("Press a key to continue", timeoutMs)) << s.screen();
-        if (s.waitForText(kMenuMark, 500)) return;
+        ASSERT_TRUE(waitForChange(s, paused, timeoutMs)) << s.screen();
+        if (s.waitForText(kMenuMark, 200)) return;
     }
     ASSERT_TRUE(s.waitForText(kMenuMark, timeoutMs)) << s.screen();
 }
@@ -77,12 +109,15 @@ TEST(ResourcesE2E, ValgrindMemcheckFindsNoErrorAndNoLeakThroughEveryScreen) {
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", catalogue(40));
     const fs::path log = dir.path / "memcheck.log";
+    const fs::path suppressions = dir.path / "ncurses.supp";
+    writeFileBytes(suppressions, kNcursesCaches);
     // Valgrind runs the program about fifty times slower.
     constexpr int kSlow = 60000;
 
     TmuxSession s(dir.path, {},
                   {"valgrind", "--error-exitcode=99", "--leak-check=full", "--track-fds=no",
-                   "--log-file=" + log.string(), binary().string()});
+                   "--suppressions=" + suppressions.string(), "--log-file=" + log.string(),
+                   binary().string()});
     ASSERT_TRUE(s.waitForText(kMenuMark, kSlow)) << s.screen();
 
     s.typeLine("x");  // refused
