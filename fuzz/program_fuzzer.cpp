@@ -24,21 +24,24 @@
  *            0x11 PageDown, 0x12 F1, 0x13 F10, 0x14 an unknown key;
  *            0x03 Ctrl-C; 0x0b makes the following keys arrive 2.5 seconds
  *            later, 0x0c 6 seconds later; other control bytes and bytes
- *            above 127 are sent as key codes of their own.
+ *            above 127 are sent as key codes of their own. Keys arrive one
+ *            fake millisecond apart, so a key ends a pause it falls in.
  *
- * Invariants, checked every time the program waits for a key and at the end:
+ * Invariants, checked every time the program waits for a key or sounds the
+ * menu chime, and at the end:
  *  - no crash, sanitizer report or stray exception; the program ends only
  *    by quitting or Ctrl-C, never with a failure;
- *  - "videos.dat" exists and no "viddat.bak" is left behind;
+ *  - "videos.dat" exists (a report may be given any name, "viddat.bak"
+ *    included, so leftovers beside it are not judged here);
  *  - its first line is still the one the file began with;
- *  - from one look to the next (one save at most lies between two waits for
- *    a key) at most one non-empty line has gone (an edit or a delete), and
+ *  - from one look to the next (one save at most lies between two, since
+ *    every save restarts the program into a menu pass) at most one
+ *    non-empty line has gone (an edit or a delete), and
  *    every line that is new holds only bytes that can be typed (32-255 but
  *    127), so no record line is lost, merged or altered by a save.
  * The printer is an in-memory fake; no file outside the directory is touched.
  */
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +90,6 @@ struct Run {
 
 Run gRun;
 std::filesystem::path gHome;
-std::string_view gInput;
 
 std::string hex(std::string_view bytes, std::size_t limit = 64) {
     std::string out;
@@ -164,7 +166,6 @@ void checkDisk(bool force) {
     ++r.looks;
     struct stat st {};
     if (stat(kCatalogueFile, &st) != 0) fail("videos.dat is missing");
-    if (access(kBackupFile, F_OK) == 0) fail("viddat.bak was left behind");
     if (!force && sameFile(st, r.lastStat)) return;
     r.lastStat = st;
     std::string now = readAll(kCatalogueFile);
@@ -225,7 +226,10 @@ void installBackend() {
     b.nowMs = [] { return gRun.clock; };
     b.present = [](const Screen&) {};
     b.beep = [] {};
+    // The chime opens every menu pass, so at least one look at the disk
+    // falls between any two saves, even when typed-ahead keys are queued.
     b.playNotes = [](const std::vector<Note>& notes) {
+        checkDisk(false);
         gRun.clock += static_cast<std::int64_t>(tuneSeconds(notes) * 1000.0 + 0.5);
     };
     setBackend(std::move(b));
@@ -335,6 +339,7 @@ std::string makeCatalogue(const std::uint8_t* data, std::size_t size, std::size_
 
 void queueKeys(const std::uint8_t* data, std::size_t size, std::size_t pos) {
     std::int64_t due = 0;
+    constexpr std::int64_t kTypingGapMs = 1;
     for (; pos < size; ++pos) {
         const std::uint8_t b = data[pos];
         int code = b;
@@ -399,6 +404,7 @@ void queueKeys(const std::uint8_t* data, std::size_t size, std::size_t pos) {
                 break;
         }
         gRun.keys.emplace_back(due, Key{code});
+        due += kTypingGapMs;
     }
 }
 
@@ -423,11 +429,11 @@ void leaveDirectory(const std::filesystem::path& dir) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gHome = std::filesystem::current_path();
+    unsetenv("KORVANEL_SOUND");  // the chime must reach the backend (see installBackend)
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    gInput = std::string_view(reinterpret_cast<const char*>(data), size);
     const std::filesystem::path dir = enterDirectory();
     gRun = Run{};
     std::size_t pos = 0;

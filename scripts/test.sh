@@ -19,3 +19,5 @@ run_suite build -DKORVANEL_TESTS=ON -DKORVANEL_BENCH=ON
 echo "== sanitizer build (ASan + UBSan)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-asan -DKORVANEL_SANITIZE=ON -DKORVANEL_BENCH=OFF
+echo "== fuzzing (libFuzzer + ASan/UBSan, ${FUZZ_SECONDS:-60} s per target)"
+bash scripts/fuzz.sh "$root/build-fuzz"

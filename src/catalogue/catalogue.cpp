@@ -92,22 +92,38 @@ std::string readCatalogueBytes() {
     return bytes;
 }
 
+// The position of the first NUL at or after pos, or the end.
+std::size_t nulFrom(std::string_view data, std::size_t pos) {
+    const void* nul = std::memchr(data.data() + pos, '\0', data.size() - pos);
+    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data.data())
+                          : data.size();
+}
+
 // Reads the next line into line (replacing what it held). Runs of ordinary
 // bytes are copied at once; only CRs and NULs are looked at one by one.
-void readLineInto(LineReader& r, std::string& line) {
+// nextNul, when given, holds the position of the next NUL (or the end) and is
+// kept up to date, so a whole file is searched for NULs only once; without
+// it each run is searched on its own.
+void readLineInto(LineReader& r, std::string& line, std::size_t* nextNul) {
     line.clear();
-    const char* const data = r.data.data();
-    const std::size_t size = r.data.size();
+    const std::string_view data = r.data;
+    const std::size_t size = data.size();
     bool afterOrdinaryLineFeed = false;
     while (r.pos < size) {
-        const char* start = data + r.pos;
-        const std::size_t left = size - r.pos;
-        const void* cr = std::memchr(start, '\r', left);
-        const std::size_t toCr =
-            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : left;
-        const void* nul = std::memchr(start, '\0', toCr);
-        const std::size_t run =
-            nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : toCr;
+        const char* start = data.data() + r.pos;
+        std::size_t limit = size - r.pos;
+        if (nextNul != nullptr) {
+            if (*nextNul < r.pos) *nextNul = nulFrom(data, r.pos);
+            limit = *nextNul - r.pos;
+        }
+        const void* cr = std::memchr(start, '\r', limit);
+        std::size_t run =
+            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : limit;
+        if (nextNul == nullptr) {
+            const void* nul = std::memchr(start, '\0', run);
+            if (nul != nullptr)
+                run = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+        }
         if (run > 0) {
             line.append(start, run);
             afterOrdinaryLineFeed = start[run - 1] == '\n';
@@ -147,14 +163,20 @@ struct KnownSlotMembers {
 };
 static_assert(sizeof(Slot) == sizeof(KnownSlotMembers), "clearSlot must clear every member");
 
-// Empties every text of a slot and zeroes its numbers, as a new slot.
+// Empties every text of a slot and zeroes its numbers, as a new slot. Texts
+// that are empty already are only read, not written.
 void clearSlot(Slot& s) {
+    s.ratingNumber = 0;
+    s.titleLength = 0;
+    if ((s.line.size() | s.volume.size() | s.typeCode.size() | s.ratingLabel.size() |
+         s.title.size() | s.newVolume.size() | s.newCode.size() | s.newRating.size() |
+         s.newTitle.size()) == 0) {
+        return;
+    }
     s.line.clear();
     s.volume.clear();
     s.typeCode.clear();
-    s.ratingNumber = 0;
     s.ratingLabel.clear();
-    s.titleLength = 0;
     s.title.clear();
     s.newVolume.clear();
     s.newCode.clear();
@@ -201,7 +223,7 @@ bool atEndOfFile(const LineReader& r) {
 
 std::string readFileLine(LineReader& r) {
     std::string line;
-    readLineInto(r, line);
+    readLineInto(r, line, nullptr);
     return line;
 }
 
@@ -223,17 +245,23 @@ void createMissingCatalogue() {
     if (error != 0) failWith("Could not create videos.dat", error);
 }
 
+// Each slot is emptied just before its line is read into it, and the rest
+// after the last line, so the table is gone through once.
 void loadFromBytes(std::string_view bytes) {
     ProgramState& st = state();
-    for (Slot& s : st.Catalogue) clearSlot(s);
     st.lineCount = 0;
     LineReader r = makeReader(bytes);
+    std::size_t nextNul = nulFrom(r.data, 0);
     while (!atEndOfFile(r)) {
         Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
-        readLineInto(r, s.line);
+        clearSlot(s);
+        readLineInto(r, s.line, &nextNul);
         if (st.lineCount > 0) deriveSlot(s);
         ++st.lineCount;
         if (st.lineCount > kLastSlot) break;
+    }
+    for (std::size_t i = static_cast<std::size_t>(st.lineCount); i < st.Catalogue.size(); ++i) {
+        clearSlot(st.Catalogue[i]);
     }
     st.tailBytes.assign(r.data.substr(r.pos));
 }

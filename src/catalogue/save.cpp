@@ -113,8 +113,12 @@ std::string catalogueBytes() {
     const int last = std::min(st.lineCount + 1, kLastSlot);
     std::string bytes;
     for (int i = 0; i <= last; ++i) {
-        const std::string& line = st.Catalogue[static_cast<std::size_t>(i)].line;
+        std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
         if (line.empty()) continue;
+        // A line can only end in LF when it was the file's last line; written
+        // before CR LF, that LF would make the CR part of the line and join the
+        // next line to it. The line end takes the place of those LFs.
+        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
         bytes += line;
         bytes += "\r\n";
     }

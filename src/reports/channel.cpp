@@ -17,8 +17,12 @@
  */
 #include "reports/channel.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "catalogue/fileops.h"
 
 #include "console/console.h"
 #include "console/textrules.h"
@@ -84,6 +88,20 @@ void lineEnd() {
     }
 }
 
+// True when path names the catalogue file or one of the save's own files,
+// compared as files (device and inode), so no spelling or link of the name
+// can turn a report into the catalogue's overwriting.
+bool isCatalogueFile(const std::string& path) {
+    struct stat target;
+    if (::stat(path.c_str(), &target) != 0) return false;
+    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
+        struct stat st;
+        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
 void resetChannel() {
     ch() = ReportChannel{};
 }
@@ -104,6 +122,7 @@ std::optional<std::string> open(std::string_view name) {
         return std::nullopt;
     }
     const std::string path(name);
+    if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return reasonOf(errno != 0 ? errno : EIO);

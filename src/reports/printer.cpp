@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
+#include <string>
 #include <type_traits>
 
 namespace korvanel::printer {
@@ -147,11 +149,32 @@ std::string queuePart(const std::string& name) {
     return name.substr(0, name.find('/'));
 }
 
-// The destination named on a "Default" line of an lpoptions file.
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The buffer getline grows, freed however the reading ends.
+struct LineBuffer {
+    char* data = nullptr;
+    std::size_t capacity = 0;
+    LineBuffer() = default;
+    LineBuffer(const LineBuffer&) = delete;
+    LineBuffer& operator=(const LineBuffer&) = delete;
+    ~LineBuffer() { std::free(data); }
+};
+
+// The destination named on a "Default" line of an lpoptions file. The file
+// is read with stdio, so no C++ stream or locale machinery is linked in.
 std::string lpoptionsDefault(const std::string& path) {
-    std::ifstream in(path);
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
+    if (!in) return {};
+    LineBuffer buffer;
     std::string line;
-    while (std::getline(in, line)) {
+    for (;;) {
+        const ssize_t n = ::getline(&buffer.data, &buffer.capacity, in.get());
+        if (n <= 0) break;
+        line.assign(buffer.data, static_cast<std::size_t>(n));
+        if (line.back() == '\n') line.pop_back();
         if (line.size() > 8 &&
             (line.compare(0, 8, "Default ") == 0 || line.compare(0, 8, "default ") == 0)) {
             const std::size_t start = line.find_first_not_of(" \t", 8);

@@ -15,8 +15,8 @@
  * from the files it left behind (no tracing and no hooks in the program).
  * The runs, the steps hit and the bytes lost are printed.
  *
- * KORVANEL_CRASH_RUNS sets the number of runs (default 45),
- * KORVANEL_CRASH_SEED the seed of the random delays.
+ * KORVANEL_CRASH_RUNS sets the number of runs (default 45, or 15 under
+ * AddressSanitizer), KORVANEL_CRASH_SEED the seed of the random delays.
  */
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,8 +37,24 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
+// Under AddressSanitizer every run is several times slower; fewer runs
+// are made there by default, the normal build makes the full count.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANEL_ASAN 1
+#endif
+#endif
+
 namespace korvanel::testing {
 namespace {
+
+#ifdef KORVANEL_ASAN
+constexpr int kDefaultRuns = 15;
+#else
+constexpr int kDefaultRuns = 45;
+#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -194,7 +210,7 @@ bool waitForTemporary(const fs::path& dir, std::optional<std::uintmax_t> size, i
 }
 
 TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
-    const int runs = envNumber("KORVANEL_CRASH_RUNS", 45);
+    const int runs = envNumber("KORVANEL_CRASH_RUNS", kDefaultRuns);
     const unsigned seed = static_cast<unsigned>(
         envNumber("KORVANEL_CRASH_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
     std::mt19937 rng(seed);

@@ -5,7 +5,8 @@
  * input, quitting) reports no invalid access and no leak; and the program's
  * resident memory stays flat across 1,000 refused menu choices.
  *
- * The memcheck test skips with one line when valgrind is not installed.
+ * Both skip, with one line, in the AddressSanitizer build; the memcheck test
+ * also when valgrind is not installed.
  */
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,8 +23,24 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
+// The sanitizer build's program carries AddressSanitizer, which neither runs
+// under memcheck nor keeps freed memory out of its resident set.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANEL_ASAN 1
+#endif
+#endif
+
 namespace korvanel::testing {
 namespace {
+
+#ifdef KORVANEL_ASAN
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -105,13 +122,15 @@ void backToMenu(TmuxSession& s, int timeoutMs) {
 }
 
 TEST(ResourcesE2E, ValgrindMemcheckFindsNoErrorAndNoLeakThroughEveryScreen) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer build: memcheck runs in the normal build";
     if (!onPath("valgrind")) GTEST_SKIP() << "valgrind is not installed";
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", catalogue(40));
     const fs::path log = dir.path / "memcheck.log";
     const fs::path suppressions = dir.path / "ncurses.supp";
     writeFileBytes(suppressions, kNcursesCaches);
-    // Valgrind runs the program about fifty times slower.
+    // Valgrind runs the program many times slower.
     constexpr int kSlow = 60000;
 
     TmuxSession s(dir.path, {},
@@ -203,6 +222,16 @@ TEST(ResourcesE2E, ValgrindMemcheckFindsNoErrorAndNoLeakThroughEveryScreen) {
     const std::optional<int> status = s.waitForExit(kSlow);
     ASSERT_TRUE(status.has_value()) << s.screen();
     const std::string report = readFileBytes(log);
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("== ");
+        if (at == std::string::npos) continue;
+        const std::string text = line.substr(at + 3);
+        if (text.find("total heap usage") != std::string::npos ||
+            text.find("definitely lost") != std::string::npos ||
+            text.find("ERROR SUMMARY") != std::string::npos)
+            std::printf("[ memcheck   ] %s\n", text.c_str());
+    }
     EXPECT_EQ(*status, 0) << "valgrind exit status 99 means memcheck found errors:\n" << report;
     EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
     EXPECT_EQ(report.find("definitely lost: "), report.find("definitely lost: 0 bytes")) << report;
@@ -222,6 +251,9 @@ long residentKb(int pid) {
 }
 
 TEST(ResourcesE2E, MemoryStaysFlatAcrossAThousandMenuPasses) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer build: its quarantine grows the resident set; the normal "
+                        "build measures it";
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", catalogue(200));
     TmuxSession s(dir.path, {"KORVANEL_SOUND=off"}, {binary().string()});
@@ -242,6 +274,8 @@ TEST(ResourcesE2E, MemoryStaysFlatAcrossAThousandMenuPasses) {
         s.sendText("zq");
         ASSERT_TRUE(s.waitForText("zq", 20000, 19)) << "after " << passes << " passes\n"
                                                     << s.screen();
+        // Only the marker stands there: every choice before it was entered.
+        ASSERT_EQ(s.lines().at(18).substr(22, 3), "zq ") << s.screen();
         s.sendKeys({"Escape"});
         ASSERT_TRUE(s.waitForGone("zq")) << s.screen();
         if (passes == 100) atHundred = residentKb(pid);

@@ -329,6 +329,23 @@ TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 }
 
+TEST(ChooseOutputDestination, TheCatalogueFileIsNeverTakenForAReport) {
+    TempDir dir;
+    const std::string catalogue = "  000000Begin\r\n  7SF3Alien\r\n";
+    testing::writeFileBytes("videos.dat", catalogue);
+    std::filesystem::create_symlink("videos.dat", "link.txt");
+    for (const char* name : {"videos.dat", "./videos.dat", "link.txt"}) {
+        startOnScreen();
+        typeLine("3");
+        typeLine(name);
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << name;
+        EXPECT_NE(testing::screenRow(10).find("it is the catalogue's own file"), std::string::npos)
+            << name;
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
+        EXPECT_EQ(testing::readFileBytes("videos.dat"), catalogue) << name;
+    }
+}
+
 TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {
     // A spooler that cannot be reached: the printer is tried and refused.
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");

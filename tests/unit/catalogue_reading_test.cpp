@@ -1,0 +1,208 @@
+// The fast load against the plain rules it must keep: lines cut from many
+// made-up byte strings exactly as a byte-by-byte reader of the rules cuts
+// them; the rating column of every byte value; and a table that held a
+// larger catalogue, and an edit's leftovers, left as empty as a new one
+// after a smaller load.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "console/textrules.h"
+#include "state.h"
+
+namespace korvanel {
+namespace {
+
+// The reading rules one byte at a time: a CR ends a line and swallows one LF
+// right after it, unless it follows an ordinary LF; NULs are dropped and
+// forget that LF; data ends at the first Ctrl-Z.
+// At most maxLines are cut; tail gets the rest.
+std::vector<std::string> referenceLines(const std::string& bytes, std::string* tail,
+                                        std::size_t maxLines = kSlotCount) {
+    const std::string data = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < data.size() && lines.size() < maxLines) {
+        std::string line;
+        bool afterLineFeed = false;
+        while (pos < data.size()) {
+            const char c = data[pos++];
+            if (c == '\0') {
+                afterLineFeed = false;
+                continue;
+            }
+            if (c == '\r' && !afterLineFeed) {
+                if (pos < data.size() && data[pos] == '\n') ++pos;
+                break;
+            }
+            line.push_back(c);
+            afterLineFeed = c == '\n';
+        }
+        lines.push_back(line);
+    }
+    *tail = data.substr(pos);
+    return lines;
+}
+
+// A fixed generator, so every run sees the same cases.
+struct Lcg {
+    std::uint64_t s;
+    unsigned below(unsigned n) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(s >> 33) % n;
+    }
+};
+
+// Bytes mostly from the ones the rules treat specially, in runs long enough
+// to cross the lengths where a text leaves its inline buffer.
+std::string madeUpBytes(Lcg& g) {
+    static const char kAlphabet[] = {'a', 'b', '\r', '\n', '\0', '\x1a', ' ', '7', '\xff'};
+    std::string bytes;
+    const unsigned length = g.below(120);
+    for (unsigned i = 0; i < length; ++i) {
+        const unsigned pick = g.below(40);
+        if (pick < 9 && (pick != 5 || g.below(4) == 0)) {
+            bytes.push_back(kAlphabet[pick]);
+        } else {
+            bytes.append(g.below(20), static_cast<char>('c' + g.below(20)));
+        }
+    }
+    return bytes;
+}
+
+TEST(CatalogueReading, CutsLinesAsTheByteByByteRulesDo) {
+    Lcg g{7};
+    for (int n = 0; n < 3000; ++n) {
+        const std::string bytes = madeUpBytes(g);
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        std::string tail;
+        const std::vector<std::string> expected = referenceLines(bytes, &tail);
+
+        resetState();
+        loadFromBytes(bytes);
+        std::vector<std::string> loaded;
+        for (int i = 0; i < state().lineCount; ++i) loaded.push_back(state().Catalogue[i].line);
+        ASSERT_EQ(loaded, expected);
+        ASSERT_EQ(state().tailBytes, tail);
+
+        LineReader r = makeReader(bytes);
+        std::vector<std::string> read;
+        while (!atEndOfFile(r)) read.push_back(readFileLine(r));
+        ASSERT_EQ(read, referenceLines(bytes, &tail, bytes.size() + 1));
+    }
+}
+
+TEST(CatalogueReading, ManyNulsAcrossLinesAndPastTheLastSlot) {
+    std::string bytes = std::string(kSentinelLine) + "\r\n";
+    for (int i = 1; i <= 760; ++i) {
+        bytes += (i % 3 == 0 ? std::string("  1AB\0"
+                                           "3Ti\0tle",
+                                           13)
+                             : std::string("  2CD4Plain"));
+        bytes += i % 5 == 0 ? std::string("\n\0\r", 3) : std::string("\r\n");
+        if (i % 7 == 0) bytes.push_back('\0');
+    }
+    bytes.append("\0\0", 2);
+    std::string tail;
+    const std::vector<std::string> expected = referenceLines(bytes, &tail);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kSlotCount));
+
+    resetState();
+    loadFromBytes(bytes);
+    ASSERT_EQ(state().lineCount, kSlotCount);
+    for (int i = 0; i < kSlotCount; ++i) ASSERT_EQ(state().Catalogue[i].line, expected[i]) << i;
+    EXPECT_EQ(state().tailBytes, tail);
+    EXPECT_EQ(state().Catalogue[3].title, "Title");
+    EXPECT_EQ(state().Catalogue[3].ratingNumber, 3);
+}
+
+TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
+    static const char* const kLabels[] = {" -- ", " G  ", " PG ", "PG13", " R  ", "NC17"};
+    std::string bytes = std::string(kSentinelLine) + "\r\n";
+    for (int b = 0; b < 256; ++b) {
+        if (b == '\r' || b == '\0' || b == 0x1a) continue;  // those end or leave the line
+        bytes += std::string("  1AB") + static_cast<char>(b) + "T\r\n";
+    }
+    resetState();
+    loadFromBytes(bytes);
+    for (int i = 1; i < state().lineCount; ++i) {
+        const Slot& s = state().Catalogue[i];
+        const std::string digit = s.line.substr(5, 1);
+        SCOPED_TRACE("rating byte " + std::to_string(static_cast<unsigned char>(digit[0])));
+        const float expected = storedNumber(leadingNumber(digit));
+        EXPECT_EQ(s.ratingNumber, expected);
+        const std::string label =
+            expected >= 0 && expected <= 5 && expected == static_cast<int>(expected)
+                ? kLabels[static_cast<int>(expected)]
+                : "";
+        EXPECT_EQ(s.ratingLabel, label);
+        EXPECT_EQ(s.title, "T");
+    }
+}
+
+TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
+    resetState();
+    loadFromBytes(std::string(kSentinelLine) +
+                  "\r\n  1AB3A title longer than sixteen\r\n  2CD4Two\r\n  3EF5Three\r\n");
+    // Each slot holds one leftover of its own, so a text the clearing
+    // overlooks shows wherever it was left.
+    const std::string scratch = "Scratch text of an edit, long enough";
+    for (int i = 0; i < 600; ++i) {
+        Slot& s = state().Catalogue[i];
+        switch (i % 4) {
+            case 0:
+                s.newVolume = scratch;
+                break;
+            case 1:
+                s.newCode = scratch;
+                break;
+            case 2:
+                s.newRating = scratch;
+                break;
+            default:
+                s.newTitle = scratch;
+                break;
+        }
+    }
+    state().Catalogue[700].volume = "stale";
+    state().Catalogue[701].typeCode = "ST";
+    state().Catalogue[702].ratingLabel = "NC17";
+    state().Catalogue[703].title = scratch;
+    state().Catalogue[704].line = scratch;
+    state().Catalogue[705].ratingNumber = 4;
+    state().Catalogue[706].titleLength = 9;
+
+    loadFromBytes(std::string(kSentinelLine) + "\r\n  7GH1Only\r\n");
+    ASSERT_EQ(state().lineCount, 2);
+    const Slot& only = state().Catalogue[1];
+    EXPECT_EQ(only.line, "  7GH1Only");
+    EXPECT_EQ(only.volume, "  7");
+    EXPECT_EQ(only.typeCode, "GH");
+    EXPECT_EQ(only.ratingNumber, 1);
+    EXPECT_EQ(only.ratingLabel, " G  ");
+    EXPECT_EQ(only.titleLength, 4);
+    EXPECT_EQ(only.title, "Only");
+    for (int i = 0; i < kSlotCount; ++i) {
+        const Slot& s = state().Catalogue[i];
+        SCOPED_TRACE("slot " + std::to_string(i));
+        if (i >= 2) {
+            ASSERT_EQ(s.line, "");
+            ASSERT_EQ(s.volume, "");
+            ASSERT_EQ(s.typeCode, "");
+            ASSERT_EQ(s.ratingLabel, "");
+            ASSERT_EQ(s.title, "");
+            ASSERT_EQ(s.ratingNumber, 0);
+            ASSERT_EQ(s.titleLength, 0);
+        }
+        ASSERT_EQ(s.newVolume, "");
+        ASSERT_EQ(s.newCode, "");
+        ASSERT_EQ(s.newRating, "");
+        ASSERT_EQ(s.newTitle, "");
+    }
+}
+
+}  // namespace
+}  // namespace korvanel
