@@ -84,6 +84,14 @@ std::vector<std::string> nonEmpty(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The lines a save writes back: in the table's lines (the first 751) trailing
+// LFs give way to the CR LF line end; the kept tail is written as it was.
+std::vector<std::string> savedForms(std::vector<std::string> lines) {
+    for (std::size_t i = 0; i < lines.size() && i < 751; ++i)
+        while (!lines[i].empty() && lines[i].back() == '\n') lines[i].pop_back();
+    return lines;
+}
+
 void compareLines(const std::vector<std::string>& got, const std::vector<std::string>& want,
                   const char* what) {
     if (got == want) return;
@@ -140,12 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTable(lines);
 
     const std::string saved = catalogueBytes();
-    compareLines(nonEmpty(referenceLines(saved)), nonEmpty(lines), "the save changed the lines");
+    compareLines(nonEmpty(referenceLines(saved)), nonEmpty(savedForms(lines)),
+                 "the save changed the lines");
 
     resetState();
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
-    compareLines(nonEmpty(referenceLines(savedAgain)), nonEmpty(lines),
+    compareLines(nonEmpty(referenceLines(savedAgain)),
+                 nonEmpty(savedForms(referenceLines(saved))),
                  "a second save changed the lines");
     resetState();
     return 0;

@@ -2,15 +2,18 @@
  * Loading "videos.dat" into the table (see catalogue.h for the reading rules).
  *
  * The file is read whole into memory (one read of the size it has, and the
- * read that finds its end) and then cut into lines, each copied into its
- * slot's text in runs. A missing file
- * is restored from "viddat.bak" when a cut-off save left only that, and is
- * otherwise created holding the sentinel line. Any other failure ends the
- * program with a message: going on with an empty table would let the next
- * save overwrite a catalogue that could not be read.
+ * read that finds its end) and then cut into lines: runs of ordinary bytes
+ * are copied into each slot's text at once, and the file is searched for NUL
+ * bytes only once. A missing file is restored from "viddat.bak" when a
+ * cut-off save left only that, and is otherwise created holding the sentinel
+ * line. Any other failure ends the program with a message: going on with an
+ * empty table would let the next save overwrite a catalogue that could not
+ * be read.
  *
- * Derived columns never go negative: a record line shorter than six
- * characters has an empty title and titleLength 0.
+ * Derived columns are assigned into the slot's own texts as each line is
+ * read. They never go negative: a record line shorter than six characters
+ * has an empty title and titleLength 0. The rating is the leading number of
+ * the one-byte rating column, which is the digit's value or 0.
  */
 #include "catalogue/catalogue.h"
 
@@ -94,6 +97,7 @@ std::string readCatalogueBytes() {
 
 // The position of the first NUL at or after pos, or the end.
 std::size_t nulFrom(std::string_view data, std::size_t pos) {
+    if (pos >= data.size()) return data.size();
     const void* nul = std::memchr(data.data() + pos, '\0', data.size() - pos);
     return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data.data())
                           : data.size();
@@ -147,7 +151,7 @@ void readLineInto(LineReader& r, std::string& line, std::size_t* nextNul) {
 
 // The rating column's value: a digit gives its value, anything else 0 (as the
 // leading number of a one-byte text).
-float ratingDigit(const std::string& line) {
+float ratingDigit(std::string_view line) {
     if (line.size() < 6) return 0;
     const char c = line[5];
     return c >= '0' && c <= '9' ? static_cast<float>(c - '0') : 0.0f;
@@ -187,17 +191,17 @@ void clearSlot(Slot& s) {
 // A slot's derived columns from its record line, assigned into the slot's
 // own texts.
 void deriveSlot(Slot& s) {
-    const std::string& line = s.line;
+    const std::string_view line = s.line;
     const std::size_t length = line.size();
     s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
-    s.volume.assign(line.data(), std::min<std::size_t>(length, 3));
+    s.volume.assign(line.substr(0, 3));
     if (length >= 4) {
-        s.typeCode.assign(line.data() + 3, std::min<std::size_t>(length - 3, 2));
+        s.typeCode.assign(line.substr(3, 2));
     } else {
         s.typeCode.clear();
     }
     if (length > 6) {
-        s.title.assign(line.data() + 6, length - 6);
+        s.title.assign(line.substr(6));
     } else {
         s.title.clear();
     }

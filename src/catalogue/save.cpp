@@ -114,11 +114,12 @@ std::string catalogueBytes() {
     std::string bytes;
     for (int i = 0; i <= last; ++i) {
         std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        if (line.empty()) continue;
         // A line can only end in LF when it was the file's last line; written
         // before CR LF, that LF would make the CR part of the line and join the
-        // next line to it. The line end takes the place of those LFs.
+        // next line to it. The line end takes the place of those LFs, and a
+        // line of nothing but LFs is no line at all.
         while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (line.empty()) continue;
         bytes += line;
         bytes += "\r\n";
     }

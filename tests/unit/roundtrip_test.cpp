@@ -18,7 +18,8 @@ std::vector<std::string> linesOf(std::string_view bytes) {
     return lines;
 }
 
-// The line a save writes for a loaded line: its trailing LFs give way to CR LF.
+// The line a save writes for a loaded line: its trailing LFs give way to CR LF
+// (a line of LFs alone is not written).
 std::string savedForm(std::string line) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
@@ -36,8 +37,10 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
         const std::vector<std::string> after = linesOf(catalogueBytes());
         // Empty lines are not written; every other line comes back as it was.
         std::vector<std::string> nonEmpty;
-        for (int i = 0; i < state().lineCount; ++i)
-            if (!state().Catalogue[i].line.empty()) nonEmpty.push_back(savedForm(state().Catalogue[i].line));
+        for (int i = 0; i < state().lineCount; ++i) {
+            const std::string line = savedForm(state().Catalogue[i].line);
+            if (!line.empty()) nonEmpty.push_back(line);
+        }
         EXPECT_EQ(after, nonEmpty) << "file bytes: " << ::testing::PrintToString(file);
         if (HasFailure()) break;
     }
