@@ -26,6 +26,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/textrules.h"
+#include "reference_lines.h"
 #include "state.h"
 
 using namespace korvanel;
@@ -49,32 +50,6 @@ std::string hex(std::string_view bytes, std::size_t limit = 96) {
     std::fprintf(stderr, "load invariant broken: %s\ninput (%zu bytes):%s\n", what.c_str(),
                  gInput.size(), hex(gInput).c_str());
     std::abort();
-}
-
-// Every line of the data by the file rules, independent of the program's reader.
-std::vector<std::string> referenceLines(std::string_view bytes) {
-    const std::size_t end = bytes.find('\x1a');
-    const std::string_view data = bytes.substr(0, end);
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < data.size()) {
-        std::string line;
-        bool afterOrdinaryLf = false;
-        while (p < data.size()) {
-            const char c = data[p++];
-            if (c == '\0') {
-                afterOrdinaryLf = false;
-            } else if (c == '\r' && !afterOrdinaryLf) {
-                if (p < data.size() && data[p] == '\n') ++p;
-                break;
-            } else {
-                line += c;
-                afterOrdinaryLf = c == '\n';
-            }
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
 }
 
 std::vector<std::string> nonEmpty(const std::vector<std::string>& lines) {
@@ -141,21 +116,21 @@ void checkTable(const std::vector<std::string>& expectedLines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     gInput = bytes;
-    const std::vector<std::string> lines = referenceLines(bytes);
+    const std::vector<std::string> lines = fuzzing::referenceLines(bytes);
 
     resetState();
     loadFromBytes(bytes);
     checkTable(lines);
 
     const std::string saved = catalogueBytes();
-    compareLines(nonEmpty(referenceLines(saved)), nonEmpty(savedForms(lines)),
+    compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(savedForms(lines)),
                  "the save changed the lines");
 
     resetState();
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
-    compareLines(nonEmpty(referenceLines(savedAgain)),
-                 nonEmpty(savedForms(referenceLines(saved))),
+    compareLines(nonEmpty(fuzzing::referenceLines(savedAgain)),
+                 nonEmpty(savedForms(fuzzing::referenceLines(saved))),
                  "a second save changed the lines");
     resetState();
     return 0;

@@ -61,6 +61,7 @@
 #include "console/keys.h"
 #include "menu/menu.h"
 #include "reports/channel.h"
+#include "reference_lines.h"
 #include "state.h"
 
 using namespace korvanel;
@@ -119,31 +120,6 @@ std::string hex(std::string_view bytes, std::size_t limit = 64) {
     std::abort();
 }
 
-// Every line of the data by the file rules (see load_fuzzer.cpp).
-std::vector<std::string> fileLines(std::string_view bytes) {
-    const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < data.size()) {
-        std::string line;
-        bool afterOrdinaryLf = false;
-        while (p < data.size()) {
-            const char c = data[p++];
-            if (c == '\0') {
-                afterOrdinaryLf = false;
-            } else if (c == '\r' && !afterOrdinaryLf) {
-                if (p < data.size() && data[p] == '\n') ++p;
-                break;
-            } else {
-                line += c;
-                afterOrdinaryLf = c == '\n';
-            }
-        }
-        lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
 std::string readAll(const char* name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -172,13 +148,13 @@ void checkDisk(bool force) {
     if (now == r.lastBytes) return;
     ++r.changes;
 
-    const std::vector<std::string> after = fileLines(now);
+    const std::vector<std::string> after = fuzzing::referenceLines(now);
     if (after.empty() || after[0] != r.firstLine)
         fail("the first line changed to" + hex(after.empty() ? std::string() : after[0]) +
              "\n  it was" + hex(r.firstLine));
 
     std::map<std::string, int> count;
-    for (const std::string& l : fileLines(r.lastBytes))
+    for (const std::string& l : fuzzing::referenceLines(r.lastBytes))
         if (!l.empty()) ++count[l];
     for (const std::string& l : after) {
         if (l.empty()) continue;
@@ -442,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream out(kCatalogueFile, std::ios::binary);
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
     }
-    gRun.firstLine = fileLines(file).at(0);
+    gRun.firstLine = fuzzing::referenceLines(file).at(0);
     gRun.lastBytes = file;
     stat(kCatalogueFile, &gRun.lastStat);
     queueKeys(data, size, pos);

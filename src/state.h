@@ -5,11 +5,17 @@
  *
  * Nothing else in the program keeps state across a restart except the screen
  * model and the keys waiting to be read, which belong to the terminal.
+ *
+ * The record lines and titles of the table are taken from an arena owned by
+ * the state, freed only as a whole with it: a load fills it once, and every
+ * change to the table ends in a restart, so between two restarts it holds the
+ * file and the few lines typed since.
  */
 #pragma once
 
 #include <array>
 #include <memory>
+#include <memory_resource>
 #include <string>
 
 #include "reports/channel.h"
@@ -23,14 +29,14 @@ inline constexpr const char* kCatalogueFile = "videos.dat";
 inline constexpr const char* kBackupFile = "viddat.bak";
 
 struct Slot {
-    std::string line;  // the record line
+    std::pmr::string line;  // the record line
     // Derived by the load from line; never brought up to date in place.
     std::string volume;
     std::string typeCode;
     float ratingNumber = 0;
     std::string ratingLabel;
     int titleLength = 0;
-    std::string title;
+    std::pmr::string title;
     // Scratch space of an edit.
     std::string newVolume;
     std::string newCode;
@@ -39,6 +45,12 @@ struct Slot {
 };
 
 struct ProgramState {
+    ProgramState();
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    // Declared before the table, so that it outlives the texts it holds.
+    std::pmr::monotonic_buffer_resource arena;
     std::array<Slot, kSlotCount> Catalogue;
     int lineCount = 0;  // lines read by the last load, the sentinel included
     // The bytes of the file after its 751st line, kept so that a save writes

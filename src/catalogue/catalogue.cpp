@@ -108,7 +108,8 @@ std::size_t nulFrom(std::string_view data, std::size_t pos) {
 // nextNul, when given, holds the position of the next NUL (or the end) and is
 // kept up to date, so a whole file is searched for NULs only once; without
 // it each run is searched on its own.
-void readLineInto(LineReader& r, std::string& line, std::size_t* nextNul) {
+template <typename Text>
+void readLineInto(LineReader& r, Text& line, std::size_t* nextNul) {
     line.clear();
     const std::string_view data = r.data;
     const std::size_t size = data.size();
@@ -159,11 +160,13 @@ float ratingDigit(std::string_view line) {
 
 // The members clearSlot knows of; a member added to Slot fails the check below.
 struct KnownSlotMembers {
-    std::string line, volume, typeCode;
+    std::pmr::string line;
+    std::string volume, typeCode;
     float ratingNumber;
     std::string ratingLabel;
     int titleLength;
-    std::string title, newVolume, newCode, newRating, newTitle;
+    std::pmr::string title;
+    std::string newVolume, newCode, newRating, newTitle;
 };
 static_assert(sizeof(Slot) == sizeof(KnownSlotMembers), "clearSlot must clear every member");
 

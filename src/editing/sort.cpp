@@ -59,7 +59,7 @@ void sortEntryLines(Key key) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
-    std::vector<std::string> lines;
+    std::vector<std::pmr::string> lines;
     lines.reserve(items.size());
     for (const Item& item : items) lines.push_back(std::move(table[item.slot].line));
     for (int i = 1; i < count; ++i)
@@ -73,8 +73,8 @@ void writeAt(int row, int col, const char* text) {
 
 }  // namespace
 
-std::string_view titleKey(const std::string& line) {
-    return line.size() > 6 ? std::string_view(line).substr(6) : std::string_view();
+std::string_view titleKey(std::string_view line) {
+    return line.size() > 6 ? line.substr(6) : std::string_view();
 }
 
 void sortCatalogue() {
@@ -101,7 +101,7 @@ void sortByTitle() {
 }
 
 void sortByVolume() {
-    sortEntryLines([](const std::string& line) { return std::string_view(line); });
+    sortEntryLines([](std::string_view line) { return line; });
 }
 
 void sortByTitleExchange() {
@@ -110,8 +110,8 @@ void sortByTitleExchange() {
     int limit = count - 2;
     for (int pass = 1; pass <= count - 1; ++pass) {
         for (int i = 1; i <= limit; ++i) {
-            const std::string& a = table[i].line;
-            const std::string& b = table[i + 1].line;
+            const std::string_view a = table[i].line;
+            const std::string_view b = table[i + 1].line;
             const long aCount = static_cast<long>(a.size()) - 6;
             const long bCount = static_cast<long>(b.size()) - 6;
             if (compareText(rightPart(b, bCount), rightPart(a, aCount)) < 0) {

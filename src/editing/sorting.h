@@ -22,7 +22,7 @@
 namespace korvanel {
 
 // The record line after its first six characters; empty for shorter lines.
-std::string_view titleKey(const std::string& line);
+std::string_view titleKey(std::string_view line);
 
 // Exchange passes by title over slots 1..lineCount-1.
 void sortByTitleExchange();

@@ -39,7 +39,7 @@ std::string askAt10(const char* prompt) {
     return readLine(prompt);
 }
 
-bool titleHolds(const std::string& title, const std::string& wantedUpper) {
+bool titleHolds(std::string_view title, const std::string& wantedUpper) {
     const long wanted = static_cast<long>(wantedUpper.size());
     const long last = std::max(1L, static_cast<long>(title.size()) - wanted + 1);
     for (long p = 1; p <= last; ++p) {

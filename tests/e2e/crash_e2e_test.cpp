@@ -37,19 +37,11 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
-// Under AddressSanitizer every run is several times slower; fewer runs
-// are made there by default, the normal build makes the full count.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANEL_ASAN 1
-#endif
-#endif
-
 namespace korvanel::testing {
 namespace {
 
+// Under AddressSanitizer every run is several times slower; fewer runs are
+// made there by default.
 #ifdef KORVANEL_ASAN
 constexpr int kDefaultRuns = 15;
 #else
@@ -66,14 +58,6 @@ constexpr std::size_t kTailBytes = 16u << 20;
 int envNumber(const char* name, int fallback) {
     const char* v = std::getenv(name);
     return v != nullptr && *v != '\0' ? std::atoi(v) : fallback;
-}
-
-std::vector<std::string> program() {
-#ifdef KORVANEL_BINARY
-    return {KORVANEL_BINARY};
-#else
-    return {};
-#endif
 }
 
 struct Catalogue {
@@ -225,7 +209,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
     for (int round = 0; round < 2; ++round) {
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
-        TmuxSession s(dir.path, {}, program());
+        TmuxSession s(dir.path, {});
         prepare(s, {Operation::SortByTitle});
         if (HasFatalFailure()) return;
         const std::string newBytes = sortedByTitle(original).bytes();
@@ -262,7 +246,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         writeFileBytes(dir.path / "videos.dat", oldBytes);
         Observed o;
         {
-            TmuxSession s(dir.path, {}, program());
+            TmuxSession s(dir.path, {});
             prepare(s, plan);
             if (HasFatalFailure()) return;
             const int pid = s.pid();
@@ -294,7 +278,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
 
         // The next start finds the catalogue, old or new, and keeps it.
         {
-            TmuxSession s(dir.path, {}, program());
+            TmuxSession s(dir.path, {});
             ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
             s.typeLine("10");
             const std::optional<int> status = s.waitForExit(10000);

@@ -34,14 +34,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
 
-std::vector<std::string> program() {
-#ifdef KORVANEL_BINARY
-    return {KORVANEL_BINARY};
-#else
-    return {};
-#endif
-}
-
 // A tmpfs of the given size mounted on a fresh directory; unmounted and
 // removed again at the end. ok() is false (with why()) when it cannot be made.
 class SmallDisk {
@@ -172,7 +164,7 @@ TEST(DiskE2E, SaveOntoAFullDiskKeepsTheOldCatalogueSaysWhyAndGoesOn) {
         disk.fill(c.roomLeft);
         if (HasFatalFailure()) return;
 
-        TmuxSession s(disk.path, {}, program());
+        TmuxSession s(disk.path, {});
         sortAndExpectRefusal(s, "No space left on device");
         if (HasFatalFailure()) return;
         EXPECT_EQ(readFileBytes(disk.path / "videos.dat"), before);
@@ -205,7 +197,7 @@ TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
     writeFileBytes(disk.path / "videos.dat", before);
     ASSERT_TRUE(disk.remountReadOnly()) << std::strerror(errno);
 
-    TmuxSession s(disk.path, {}, program());
+    TmuxSession s(disk.path, {});
     sortAndExpectRefusal(s, "Read-only file system");
     if (HasFatalFailure()) return;
     EXPECT_EQ(readFileBytes(disk.path / "videos.dat"), before);
@@ -246,7 +238,7 @@ TEST(DiskE2E, FullDiskAtTheFirstStartEndsWithAMessageAndNoPartialFile) {
     disk.fill(0);
     if (HasFatalFailure()) return;
 
-    TmuxSession s(disk.path, {}, program());
+    TmuxSession s(disk.path, {});
     const std::optional<int> status = s.waitForExit(10000);
     ASSERT_TRUE(status.has_value()) << s.screen();
     EXPECT_EQ(*status, 1);

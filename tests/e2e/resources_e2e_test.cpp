@@ -23,19 +23,11 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
-// The sanitizer build's program carries AddressSanitizer, which neither runs
-// under memcheck nor keeps freed memory out of its resident set.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANEL_ASAN 1
-#endif
-#endif
-
 namespace korvanel::testing {
 namespace {
 
+// The sanitizer build's program carries AddressSanitizer, which neither runs
+// under memcheck nor keeps freed memory out of its resident set.
 #ifdef KORVANEL_ASAN
 constexpr bool kAddressSanitizer = true;
 #else

@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
 const std::string kUnsorted = "  000000Begin\r\n  3CD1Zebra\r\n  1AB2Apple\r\n  2EF3Mango\r\n";
-// The program this test binary was built with.
-std::vector<std::string> program() {
-#ifdef KORVANEL_BINARY
-    return {KORVANEL_BINARY};
-#else
-    return {};
-#endif
-}
-
 const std::string kSorted = "  000000Begin\r\n  1AB2Apple\r\n  2EF3Mango\r\n  3CD1Zebra\r\n";
 
 TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
@@ -38,7 +29,7 @@ TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
     writeFileBytes(dir.path / "viddat.bak", "left from before\r\n");
     writeFileBytes(dir.path / "videos.dat.tmp", "left from before\r\n");
 
-    TmuxSession session(dir.path, {}, program());
+    TmuxSession session(dir.path, {});
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("7");
     ASSERT_TRUE(session.waitForText("Sort by...")) << session.screen();
@@ -64,7 +55,7 @@ TEST(SaveE2E, BackupLeftAloneByACutOffSaveIsRestoredAtStartUp) {
     TempDir dir;
     writeFileBytes(dir.path / "viddat.bak", kUnsorted);
 
-    TmuxSession session(dir.path, {}, program());
+    TmuxSession session(dir.path, {});
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kUnsorted);
     EXPECT_FALSE(fs::exists(dir.path / "viddat.bak"));
@@ -76,7 +67,7 @@ TEST(SaveE2E, DirectoryNamedVideosDatEndsTheProgramWithStatusOne) {
     TempDir dir;
     fs::create_directory(dir.path / "videos.dat");
 
-    TmuxSession session(dir.path, {}, program());
+    TmuxSession session(dir.path, {});
     const std::optional<int> status = session.waitForExit();
     ASSERT_TRUE(status.has_value()) << session.screen();
     EXPECT_EQ(*status, 1);
