@@ -26,7 +26,7 @@ void loadTable(const std::string& file) {
 
 std::vector<std::string> tableLines() {
     std::vector<std::string> lines;
-    for (int i = 0; i < state().lineCount; ++i) lines.push_back(state().Catalogue[i].line);
+    for (int i = 0; i < state().lineCount; ++i) lines.emplace_back(state().Catalogue[i].line);
     return lines;
 }
 

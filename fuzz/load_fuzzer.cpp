@@ -35,16 +35,7 @@ namespace {
 
 std::string_view gInput;
 
-std::string hex(std::string_view bytes, std::size_t limit = 96) {
-    std::string out;
-    char b[4];
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        std::snprintf(b, sizeof b, " %02x", static_cast<unsigned char>(bytes[i]));
-        out += b;
-    }
-    if (bytes.size() > limit) out += " ...";
-    return out;
-}
+std::string hex(std::string_view bytes) { return fuzzing::hexBytes(bytes, 96); }
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "load invariant broken: %s\ninput (%zu bytes):%s\n", what.c_str(),
@@ -61,9 +52,9 @@ std::vector<std::string> nonEmpty(const std::vector<std::string>& lines) {
 
 // The lines a save writes back: in the table's lines (the first 751) trailing
 // LFs give way to the CR LF line end; the kept tail is written as it was.
-std::vector<std::string> savedForms(std::vector<std::string> lines) {
+std::vector<std::string> tableSavedForms(std::vector<std::string> lines) {
     for (std::size_t i = 0; i < lines.size() && i < 751; ++i)
-        while (!lines[i].empty() && lines[i].back() == '\n') lines[i].pop_back();
+        lines[i] = fuzzing::savedForm(std::move(lines[i]));
     return lines;
 }
 
@@ -92,7 +83,7 @@ void checkTable(const std::vector<std::string>& expectedLines) {
                 fail("slot " + std::to_string(i) + " after the lines is not empty");
             continue;
         }
-        if (s.line != expectedLines[static_cast<std::size_t>(i)])
+        if (std::string_view(s.line) != expectedLines[static_cast<std::size_t>(i)])
             fail("slot " + std::to_string(i) + " holds" + hex(s.line) + "\n  expected" +
                  hex(expectedLines[static_cast<std::size_t>(i)]));
         if (i == 0) continue;
@@ -123,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTable(lines);
 
     const std::string saved = catalogueBytes();
-    compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(savedForms(lines)),
+    compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
                  "the save changed the lines");
 
     resetState();
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
     compareLines(nonEmpty(fuzzing::referenceLines(savedAgain)),
-                 nonEmpty(savedForms(fuzzing::referenceLines(saved))),
+                 nonEmpty(tableSavedForms(fuzzing::referenceLines(saved))),
                  "a second save changed the lines");
     resetState();
     return 0;

@@ -92,16 +92,7 @@ struct Run {
 Run gRun;
 std::filesystem::path gHome;
 
-std::string hex(std::string_view bytes, std::size_t limit = 64) {
-    std::string out;
-    char b[4];
-    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-        std::snprintf(b, sizeof b, " %02x", static_cast<unsigned char>(bytes[i]));
-        out += b;
-    }
-    if (bytes.size() > limit) out += " ...";
-    return out;
-}
+std::string hex(std::string_view bytes) { return fuzzing::hexBytes(bytes, 64); }
 
 [[noreturn]] void fail(const std::string& what) {
     // KORVANEL_FUZZ_DUMP names a directory for the file before and after.
@@ -148,13 +139,15 @@ void checkDisk(bool force) {
     if (now == r.lastBytes) return;
     ++r.changes;
 
-    const std::vector<std::string> after = fuzzing::referenceLines(now);
-    if (after.empty() || after[0] != r.firstLine)
+    // Lines are compared in the form a save writes them: a last line's
+    // trailing LFs give way to the line end.
+    const std::vector<std::string> after = fuzzing::savedForms(fuzzing::referenceLines(now));
+    if (after.empty() || after[0] != fuzzing::savedForm(r.firstLine))
         fail("the first line changed to" + hex(after.empty() ? std::string() : after[0]) +
              "\n  it was" + hex(r.firstLine));
 
     std::map<std::string, int> count;
-    for (const std::string& l : fuzzing::referenceLines(r.lastBytes))
+    for (const std::string& l : fuzzing::savedForms(fuzzing::referenceLines(r.lastBytes)))
         if (!l.empty()) ++count[l];
     for (const std::string& l : after) {
         if (l.empty()) continue;

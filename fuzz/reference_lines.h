@@ -4,9 +4,11 @@
  * reader and its saves against: data ends at the first Ctrl-Z; a CR ends a
  * line and takes one LF right after it; an LF that did not follow such a CR
  * is an ordinary character, and so is a CR right after it; NULs vanish.
+ * Also the hex dump the targets print with a broken invariant.
  */
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,29 @@ inline std::vector<std::string> referenceLines(std::string_view bytes) {
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+// A line as a save writes it back: its trailing LFs give way to the line end.
+inline std::string savedForm(std::string line) {
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+inline std::vector<std::string> savedForms(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = savedForm(std::move(line));
+    return lines;
+}
+
+// The first limit bytes in hex, for the report of a broken invariant.
+inline std::string hexBytes(std::string_view bytes, std::size_t limit) {
+    std::string out;
+    char b[4];
+    for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
+        std::snprintf(b, sizeof b, " %02x", static_cast<unsigned char>(bytes[i]));
+        out += b;
+    }
+    if (bytes.size() > limit) out += " ...";
+    return out;
 }
 
 }  // namespace korvanel::fuzzing

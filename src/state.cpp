@@ -30,7 +30,9 @@ ProgramState::ProgramState() : arena(kArenaStart) {
     }
 }
 
-ProgramState& state() { return *gState; }
+ProgramState& state() {
+    return *gState;
+}
 
 void resetState() {
     gState.reset();

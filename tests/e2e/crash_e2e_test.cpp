@@ -82,7 +82,8 @@ Catalogue makeCatalogue(std::mt19937& rng) {
         std::string title = kWords[rng() % 12];
         title += " ";
         title += kWords[rng() % 12];
-        title += " " + std::to_string(rng() % 100000);
+        title += ' ';
+        title += std::to_string(rng() % 100000);
         c.entries.push_back(volume + std::string(kCodes[rng() % 6]) + std::to_string(rng() % 6) +
                             title);
     }

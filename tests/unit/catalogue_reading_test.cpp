@@ -84,7 +84,7 @@ TEST(CatalogueReading, CutsLinesAsTheByteByByteRulesDo) {
         resetState();
         loadFromBytes(bytes);
         std::vector<std::string> loaded;
-        for (int i = 0; i < state().lineCount; ++i) loaded.push_back(state().Catalogue[i].line);
+        for (int i = 0; i < state().lineCount; ++i) loaded.emplace_back(state().Catalogue[i].line);
         ASSERT_EQ(loaded, expected);
         ASSERT_EQ(state().tailBytes, tail);
 
@@ -113,7 +113,8 @@ TEST(CatalogueReading, ManyNulsAcrossLinesAndPastTheLastSlot) {
     resetState();
     loadFromBytes(bytes);
     ASSERT_EQ(state().lineCount, kSlotCount);
-    for (int i = 0; i < kSlotCount; ++i) ASSERT_EQ(state().Catalogue[i].line, expected[i]) << i;
+    for (int i = 0; i < kSlotCount; ++i)
+        ASSERT_EQ(std::string_view(state().Catalogue[i].line), expected[i]) << i;
     EXPECT_EQ(state().tailBytes, tail);
     EXPECT_EQ(state().Catalogue[3].title, "Title");
     EXPECT_EQ(state().Catalogue[3].ratingNumber, 3);
@@ -130,7 +131,7 @@ TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
     loadFromBytes(bytes);
     for (int i = 1; i < state().lineCount; ++i) {
         const Slot& s = state().Catalogue[i];
-        const std::string digit = s.line.substr(5, 1);
+        const std::string digit(s.line.substr(5, 1));
         SCOPED_TRACE("rating byte " + std::to_string(static_cast<unsigned char>(digit[0])));
         const float expected = storedNumber(leadingNumber(digit));
         EXPECT_EQ(s.ratingNumber, expected);

@@ -28,7 +28,7 @@ using testing::writeFileBytes;
 
 std::vector<std::string> loadedLines() {
     std::vector<std::string> lines;
-    for (int i = 0; i < state().lineCount; ++i) lines.push_back(state().Catalogue[i].line);
+    for (int i = 0; i < state().lineCount; ++i) lines.emplace_back(state().Catalogue[i].line);
     return lines;
 }
 
@@ -167,13 +167,13 @@ TEST_F(CatalogueLoad, DerivedColumns) {
         const DeriveCase& c = cases[i];
         const Slot& s = state().Catalogue[i + 1];
         SCOPED_TRACE("line \"" + c.line + "\"");
-        EXPECT_EQ(s.line, c.line);
+        EXPECT_EQ(std::string_view(s.line), c.line);
         EXPECT_EQ(s.volume, c.volume);
         EXPECT_EQ(s.typeCode, c.typeCode);
         EXPECT_EQ(s.ratingNumber, c.ratingNumber);
         EXPECT_EQ(s.ratingLabel, c.ratingLabel);
         EXPECT_EQ(s.titleLength, c.titleLength);
-        EXPECT_EQ(s.title, c.title);
+        EXPECT_EQ(std::string_view(s.title), c.title);
     }
     // The sentinel line and the slots after the last line are never derived.
     for (int i : {0, state().lineCount, kLastSlot}) {

@@ -30,7 +30,7 @@ class EditTest : public EditingTest {
         EXPECT_TRUE(fileUnchanged()) << context;
         EXPECT_EQ(state().Catalogue[0].line, kSentinelLine) << context;
         for (std::size_t i = 0; i < kFive.size(); ++i)
-            EXPECT_EQ(state().Catalogue[i + 1].line, kFive[i]) << context;
+            EXPECT_EQ(std::string_view(state().Catalogue[i + 1].line), kFive[i]) << context;
         for (int i = 6; i < kSlotCount; ++i)
             ASSERT_EQ(state().Catalogue[i].line, "") << context << " slot " << i;
     }

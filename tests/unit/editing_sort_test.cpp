@@ -145,7 +145,8 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
         };
         auto taken = [&] {
             std::vector<std::string> out;
-            for (std::size_t i = 0; i < lines.size(); ++i) out.push_back(state().Catalogue[i].line);
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                out.emplace_back(state().Catalogue[i].line);
             return out;
         };
         fill();

@@ -38,7 +38,7 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
         // Empty lines are not written; every other line comes back as it was.
         std::vector<std::string> nonEmpty;
         for (int i = 0; i < state().lineCount; ++i) {
-            const std::string line = savedForm(state().Catalogue[i].line);
+            const std::string line = savedForm(std::string(state().Catalogue[i].line));
             if (!line.empty()) nonEmpty.push_back(line);
         }
         EXPECT_EQ(after, nonEmpty) << "file bytes: " << ::testing::PrintToString(file);

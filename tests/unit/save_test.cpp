@@ -63,16 +63,20 @@ std::string numbered(int from, int to) {
 TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
     // Two additions to a catalogue of lineCount 10 sit in slots 10 and 11.
     std::map<int, std::string> lines;
-    for (int i = 0; i <= 13; ++i) lines[i] = "L" + std::to_string(i);
+    for (int i = 0; i <= 13; ++i) lines[i] = std::string("L").append(std::to_string(i));
     setLines(11, lines);
     std::string expected;
-    for (int i = 0; i <= 12; ++i) expected += "L" + std::to_string(i) + "\r\n";
+    for (int i = 0; i <= 12; ++i) {
+        expected += 'L';
+        expected += std::to_string(i);
+        expected += "\r\n";
+    }
     EXPECT_EQ(catalogueBytes(), expected);
 
     for (int count : {750, 751}) {
         SCOPED_TRACE(count);
         std::map<int, std::string> full;
-        for (int i = 0; i <= kLastSlot; ++i) full[i] = "x";
+        for (int i = 0; i <= kLastSlot; ++i) full.emplace(i, std::string(1, 'x'));
         setLines(count, full);
         std::string all;
         for (int i = 0; i <= kLastSlot; ++i) all += "x\r\n";
