@@ -35,7 +35,9 @@ namespace {
 
 std::string_view gInput;
 
-std::string hex(std::string_view bytes) { return fuzzing::hexBytes(bytes, 96); }
+std::string hex(std::string_view bytes) {
+    return fuzzing::hexBytes(bytes, 96);
+}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "load invariant broken: %s\ninput (%zu bytes):%s\n", what.c_str(),

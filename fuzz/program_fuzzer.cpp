@@ -60,8 +60,8 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "menu/menu.h"
-#include "reports/channel.h"
 #include "reference_lines.h"
+#include "reports/channel.h"
 #include "state.h"
 
 using namespace korvanel;
@@ -92,7 +92,9 @@ struct Run {
 Run gRun;
 std::filesystem::path gHome;
 
-std::string hex(std::string_view bytes) { return fuzzing::hexBytes(bytes, 64); }
+std::string hex(std::string_view bytes) {
+    return fuzzing::hexBytes(bytes, 64);
+}
 
 [[noreturn]] void fail(const std::string& what) {
     // KORVANEL_FUZZ_DUMP names a directory for the file before and after.

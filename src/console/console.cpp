@@ -49,7 +49,9 @@ Key takeKey() {
     return k;
 }
 
-std::int64_t now() { return gBackend.nowMs ? gBackend.nowMs() : 0; }
+std::int64_t now() {
+    return gBackend.nowMs ? gBackend.nowMs() : 0;
+}
 
 }  // namespace
 
@@ -60,8 +62,12 @@ void setBackend(Backend backend) {
     gEndHeld = 0;
 }
 
-Screen& theScreen() { return gScreen; }
-std::deque<Key>& pendingKeys() { return gPending; }
+Screen& theScreen() {
+    return gScreen;
+}
+std::deque<Key>& pendingKeys() {
+    return gPending;
+}
 
 void requestEnd(int status) {
     if (gEndRequested == 0) gEndRequested = status;
@@ -84,10 +90,18 @@ void present() {
     if (gBackend.present) gBackend.present(gScreen);
 }
 
-void setColours(int fg, int bg) { screen::setColours(gScreen, fg, bg); }
-void clearScreen() { screen::clear(gScreen); }
-void moveCursor(int row, int col) { screen::moveCursor(gScreen, row, col); }
-void writeText(std::string_view text) { screen::writeText(gScreen, text); }
+void setColours(int fg, int bg) {
+    screen::setColours(gScreen, fg, bg);
+}
+void clearScreen() {
+    screen::clear(gScreen);
+}
+void moveCursor(int row, int col) {
+    screen::moveCursor(gScreen, row, col);
+}
+void writeText(std::string_view text) {
+    screen::writeText(gScreen, text);
+}
 
 void writeLine(std::string_view text) {
     screen::writeText(gScreen, text);
@@ -164,7 +178,9 @@ std::string pollKey() {
     return keyText(k);
 }
 
-std::string waitKeyText() { return keyText(takeKey()); }
+std::string waitKeyText() {
+    return keyText(takeKey());
+}
 
 void timedPause(double seconds) {
     checkEndRequest();

@@ -65,7 +65,7 @@ std::string keyText(Key key);
  * code page has no such character.
  */
 struct KeyDecoder {
-    std::string pending;     // bytes of an unfinished sequence
+    std::string pending;  // bytes of an unfinished sequence
     std::int64_t pendingSince = 0;
     int escTimeoutMs = 25;
     bool utf8 = true;  // false: the terminal's bytes 128..255 are not UTF-8 and are dropped

@@ -9,7 +9,9 @@ namespace korvanel {
 
 namespace {
 
-bool isTyped(int code) { return code >= 32 && code <= 255 && code != 127; }
+bool isTyped(int code) {
+    return code >= 32 && code <= 255 && code != 127;
+}
 
 }  // namespace
 

@@ -65,6 +65,8 @@ std::string rowText(const Screen& s, int row) {
     return out;
 }
 
-const Cell& cell(const Screen& s, int row, int col) { return s.cells[row - 1][col - 1]; }
+const Cell& cell(const Screen& s, int row, int col) {
+    return s.cells[row - 1][col - 1];
+}
 
 }  // namespace korvanel::screen

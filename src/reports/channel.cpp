@@ -23,7 +23,6 @@
 #include <cstring>
 
 #include "catalogue/fileops.h"
-
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/printer.h"

@@ -24,12 +24,12 @@ enum class ChannelKind { Closed, Screen, Printer, File };
 
 struct ReportChannel {
     ChannelKind kind = ChannelKind::Closed;
-    std::string name;         // file name or "LPT1:"
+    std::string name;  // file name or "LPT1:"
     std::FILE* file = nullptr;
-    std::string printed;      // the printer job's bytes, handed over on close
-    long linePos = 0;         // printer and file
-    bool failed = false;      // a write to the file failed
-    std::string failure;      // its reason
+    std::string printed;  // the printer job's bytes, handed over on close
+    long linePos = 0;     // printer and file
+    bool failed = false;  // a write to the file failed
+    std::string failure;  // its reason
 };
 
 namespace channel {

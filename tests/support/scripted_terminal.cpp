@@ -61,7 +61,9 @@ ScriptedTerminal& scripted() {
     return *gTerm;
 }
 
-void pressKey(int code, std::int64_t atMs) { scripted().keys.emplace_back(atMs, Key{code}); }
+void pressKey(int code, std::int64_t atMs) {
+    scripted().keys.emplace_back(atMs, Key{code});
+}
 
 void typeText(std::string_view text) {
     for (char c : text) pressKey(static_cast<unsigned char>(c));
@@ -80,17 +82,23 @@ int runScripted() {
     }
 }
 
-std::string screenRow(int row) { return screen::rowText(theScreen(), row); }
-
-std::string screenText(int row, int col, int length) {
-    return screenRow(row).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(length));
+std::string screenRow(int row) {
+    return screen::rowText(theScreen(), row);
 }
 
-Cell screenCell(int row, int col) { return screen::cell(theScreen(), row, col); }
+std::string screenText(int row, int col, int length) {
+    return screenRow(row).substr(static_cast<std::size_t>(col - 1),
+                                 static_cast<std::size_t>(length));
+}
+
+Cell screenCell(int row, int col) {
+    return screen::cell(theScreen(), row, col);
+}
 
 std::string screenDump() {
     std::ostringstream out;
-    for (int r = 1; r <= kRows; ++r) out << (r < 10 ? " " : "") << r << "|" << screenRow(r) << "|\n";
+    for (int r = 1; r <= kRows; ++r)
+        out << (r < 10 ? " " : "") << r << "|" << screenRow(r) << "|\n";
     return out.str();
 }
 

@@ -56,10 +56,10 @@ bool runUntilIdle(F&& routine) {
     }
 }
 
-std::string screenRow(int row);                 // the 80 bytes of a row
+std::string screenRow(int row);  // the 80 bytes of a row
 std::string screenText(int row, int col, int length);
 Cell screenCell(int row, int col);
-std::string screenDump();                       // all rows, for failure messages
+std::string screenDump();  // all rows, for failure messages
 
 // A fresh empty directory made the current one for the test's lifetime.
 struct TempDir {

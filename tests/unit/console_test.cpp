@@ -1,16 +1,17 @@
 // Line input, key polling and timed pauses against the scripted terminal.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
-#include "console/console.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
 namespace {
 
 using testing::installScriptedTerminal;
-using testing::scripted;
 using testing::pressKey;
 using testing::screenText;
+using testing::scripted;
 using testing::typeText;
 
 struct EditCase {

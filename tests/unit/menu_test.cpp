@@ -9,25 +9,27 @@ namespace korvanel {
 namespace {
 
 using testing::installScriptedTerminal;
-using testing::scripted;
 using testing::runScripted;
 using testing::screenCell;
 using testing::screenText;
+using testing::scripted;
 using testing::TempDir;
 using testing::typeLine;
 
-Cell at(int row, int col) { return screenCell(row, col); }
+Cell at(int row, int col) {
+    return screenCell(row, col);
+}
 
 TEST(MainMenu, ScreenLayoutAndColours) {
     TempDir dir;
     installScriptedTerminal();
     EXPECT_EQ(runScripted(), -1);  // waits for the choice
     const Screen& s = theScreen();
-    EXPECT_EQ(at(1, 1), (Cell{' ', 11, 1}));          // cleared to blue
-    EXPECT_EQ(at(21, 63), (Cell{' ', 0, 0}));         // shadow below the panel
-    EXPECT_EQ(at(5, 62), (Cell{' ', 0, 0}));          // shadow right of the panel
-    EXPECT_EQ(at(4, 62), (Cell{' ', 11, 1}));         // the shadow starts a row lower
-    EXPECT_EQ(at(4, 18), (Cell{' ', 4, 4}));          // panel corner
+    EXPECT_EQ(at(1, 1), (Cell{' ', 11, 1}));   // cleared to blue
+    EXPECT_EQ(at(21, 63), (Cell{' ', 0, 0}));  // shadow below the panel
+    EXPECT_EQ(at(5, 62), (Cell{' ', 0, 0}));   // shadow right of the panel
+    EXPECT_EQ(at(4, 62), (Cell{' ', 11, 1}));  // the shadow starts a row lower
+    EXPECT_EQ(at(4, 18), (Cell{' ', 4, 4}));   // panel corner
     EXPECT_EQ(at(20, 61), (Cell{' ', 4, 4}));
     EXPECT_EQ(at(21, 19), (Cell{' ', 11, 1}));
     EXPECT_EQ(screenText(5, 38, 4), "MENU");
@@ -37,16 +39,11 @@ TEST(MainMenu, ScreenLayoutAndColours) {
     EXPECT_EQ(at(2, 28).bg, 1);
     EXPECT_EQ(at(23, 12).fg, 13);
     EXPECT_EQ(screenText(7, 23, 16), "Select number...");
-    const char* lines[] = {"1  Search by Title",
-                           "2  Search by Volume Number",
-                           "3  Search by Type Code",
-                           "4  Search by Movie Rating",
-                           "5  Display List of Titles",
-                           "6  Send next output to (Printer/File)",
-                           "7  Sort File by...",
-                           "8  Add a NEW Title",
-                           "9  Edit/Delete an Entry",
-                           "10 Quit"};
+    const char* lines[] = {"1  Search by Title",        "2  Search by Volume Number",
+                           "3  Search by Type Code",    "4  Search by Movie Rating",
+                           "5  Display List of Titles", "6  Send next output to (Printer/File)",
+                           "7  Sort File by...",        "8  Add a NEW Title",
+                           "9  Edit/Delete an Entry",   "10 Quit"};
     for (int i = 0; i < 10; ++i) {
         const std::string line = lines[i];
         EXPECT_EQ(screenText(9 + i, 23, static_cast<int>(line.size())), line);
@@ -64,8 +61,8 @@ struct ChoiceCase {
 
 TEST(MainMenu, ChoiceChecksAreMadeOnTheFullValue) {
     const std::vector<ChoiceCase> cases = {
-        {"1.5", 1}, {"9.99", 9}, {"6", 6},  {"10.5", 0}, {"0.5", 0}, {"0", 0},
-        {"11", 0},  {"abc", 0},  {"", 0},   {"-2", 0},   {"1E400", 0}, {"5xyz", 5},
+        {"1.5", 1}, {"9.99", 9}, {"6", 6}, {"10.5", 0}, {"0.5", 0},   {"0", 0},
+        {"11", 0},  {"abc", 0},  {"", 0},  {"-2", 0},   {"1E400", 0}, {"5xyz", 5},
     };
     for (const ChoiceCase& c : cases) {
         TempDir dir;

@@ -1,7 +1,7 @@
 // The screen model's write, wrap and scroll rules.
-#include <gtest/gtest.h>
-
 #include "console/screen.h"
+
+#include <gtest/gtest.h>
 
 namespace korvanel {
 namespace {
