@@ -32,14 +32,14 @@
 #include "console/chime.h"
 
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
-#include <type_traits>
+
+#include "console/shared_library.h"
 
 namespace korvanel {
 namespace {
@@ -142,17 +142,13 @@ bool gAlsaLoaded = false;
 // used. A failed attempt is made again next time.
 bool loadAlsa(std::string* reason) {
     if (gAlsaLoaded) return true;
-    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        *reason = std::string("the ALSA library (") + kLibrary + ") is not installed";
+    SharedLibrary library{kLibrary, "the ALSA library"};
+    if (auto failure = openLibrary(library)) {
+        *reason = *failure;
         return false;
     }
     AlsaLibrary& a = gAlsa;
-    const char* missing = nullptr;
-    const auto need = [&](const char* name, auto& fn) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
-        if (fn == nullptr && missing == nullptr) missing = name;
-    };
+    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
     need("snd_lib_error_set_handler", a.errorSetHandler);
     need("snd_pcm_close", a.pcmClose);
     need("snd_pcm_drain", a.pcmDrain);
@@ -164,9 +160,8 @@ bool loadAlsa(std::string* reason) {
     need("snd_pcm_wait", a.pcmWait);
     need("snd_pcm_writei", a.pcmWritei);
     need("snd_strerror", a.strerror);
-    if (missing != nullptr) {
-        ::dlclose(library);
-        *reason = std::string("the ALSA library (") + kLibrary + ") has no " + missing;
+    if (auto failure = finishLoading(library)) {
+        *reason = *failure;
         return false;
     }
     gAlsaLoaded = true;

@@ -22,7 +22,6 @@
 #include "reports/printer.h"
 
 #include <cups/cups.h>
-#include <dlfcn.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -31,7 +30,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <type_traits>
+
+#include "console/shared_library.h"
 
 namespace korvanel::printer {
 namespace {
@@ -75,16 +75,10 @@ bool gCupsLoaded = false;
 // attempt is made again next time, so a library installed meanwhile is found.
 std::optional<std::string> loadCups() {
     if (gCupsLoaded) return std::nullopt;
-    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        return std::string("the CUPS library (") + kLibrary + ") is not installed";
-    }
+    SharedLibrary library{kLibrary, "the CUPS library"};
+    if (auto failure = openLibrary(library)) return failure;
     CupsLibrary& c = gCups;
-    const char* missing = nullptr;
-    const auto need = [&](const char* name, auto& fn) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
-        if (fn == nullptr && missing == nullptr) missing = name;
-    };
+    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
     need("cupsCancelJob2", c.cancelJob2);
     need("cupsCreateJob", c.createJob);
     need("cupsDoRequest", c.doRequest);
@@ -111,10 +105,7 @@ std::optional<std::string> loadCups() {
     need("ippGetString", c.getString);
     need("ippNewRequest", c.newRequest);
     need("ippPort", c.port);
-    if (missing != nullptr) {
-        ::dlclose(library);
-        return std::string("the CUPS library (") + kLibrary + ") has no " + missing;
-    }
+    if (auto failure = finishLoading(library)) return failure;
     gCupsLoaded = true;
     return std::nullopt;
 }
