@@ -21,6 +21,7 @@ ScriptedTerminal* gTerm = nullptr;
 
 std::optional<Key> waitKey(int timeoutMs) {
     ScriptedTerminal& t = *gTerm;
+    if (timeoutMs < 0 && t.beforeKeyWait) t.beforeKeyWait();
     if (t.keys.empty()) {
         if (timeoutMs < 0) throw ScriptExhausted{};
         t.clock += timeoutMs;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct ScriptedTerminal {
     std::vector<std::vector<Note>> tunes;  // every chime played
     int beeps = 0;
     int presents = 0;
+    // Called whenever the program waits for a key without a time limit, with
+    // the screen as it then stands (e.g. to keep a picture of each page).
+    std::function<void()> beforeKeyWait;
 };
 
 // Resets the screen model and all program state, and installs a fresh

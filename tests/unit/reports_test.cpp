@@ -43,48 +43,35 @@ std::string blankRow() {
     return std::string(80, ' ');
 }
 
-// A terminal that keeps a picture of the screen at every page pause: each
-// time the program waits for a key with the pause prompt on row 23.
-struct KeysRanOut {};
+// Keeps a picture of the screen at every page pause: each time the program
+// waits for a key with the pause prompt on row 23.
 struct PauseRecorder {
-    std::deque<Key> keys;
     std::vector<Screen> pauses;
     std::optional<Screen> firstWait;  // the screen when the first key is awaited
-    std::int64_t clock = 0;
 };
 PauseRecorder gRec;
 
 void installRecorder() {
-    installScriptedTerminal();
+    testing::ScriptedTerminal& term = installScriptedTerminal();
     gRec = PauseRecorder{};
-    Backend b;
-    b.waitKey = [](int timeoutMs) -> std::optional<Key> {
-        if (timeoutMs >= 0) {
-            gRec.clock += timeoutMs;
-            return std::nullopt;
-        }
+    term.beforeKeyWait = [] {
         if (!gRec.firstWait) gRec.firstWait = theScreen();
         if (rowOf(theScreen(), 23).substr(19, kPrompt.size()) == kPrompt) {
             gRec.pauses.push_back(theScreen());
         }
-        if (gRec.keys.empty()) throw KeysRanOut{};
-        const Key k = gRec.keys.front();
-        gRec.keys.pop_front();
-        return k;
     };
-    b.nowMs = [] { return gRec.clock; };
-    b.present = [](const Screen&) {};
-    b.beep = [] {};
-    b.playNotes = [](const std::vector<Note>&) {};
-    setBackend(std::move(b));
 }
 
 void queueLine(const std::string& text) {
-    for (char c : text) gRec.keys.push_back(Key{static_cast<unsigned char>(c)});
-    gRec.keys.push_back(Key{kKeyEnter});
+    testing::typeLine(text);
 }
 void queueKeys(int count, int code = 'x') {
-    for (int i = 0; i < count; ++i) gRec.keys.push_back(Key{code});
+    for (int i = 0; i < count; ++i) testing::pressKey(code);
+}
+// A key pressed only after a message's timed pause has run out, so that it
+// answers the page pause that follows.
+void queueKeyAfterMessage() {
+    testing::pressKey('x', testing::scripted().clock + 10000);
 }
 
 // The state a menu pass leaves when it starts option `choice`, over a
@@ -359,7 +346,7 @@ TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
     queueLine("/dev/full");
     chooseOutputDestination();
     ASSERT_EQ(state().OutputMode, 3);
-    queueKeys(1);
+    queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 47),
@@ -421,7 +408,7 @@ TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
-    queueKeys(1);
+    queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 18), "Cannot write LPT1:");
