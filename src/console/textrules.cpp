@@ -17,8 +17,8 @@
 #include "console/textrules.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -158,21 +158,20 @@ double readDecimalNumber(std::string_view text, std::size_t pos) {
 }
 
 // The exact decimal expansion of a positive finite value cut to its first
-// eight significant digits, and the power of ten of the first one.
+// eight significant digits, and the power of ten of the first one. The C
+// library prints a double exactly at any precision; 119 digits after the
+// point hold the whole expansion of every float. The decimal point (which
+// the locale may change) is skipped with every other non-digit.
 void leadingDigits(double value, std::string& eight, int& power) {
-    // 120 significant digits hold the exact expansion of every float.
     char buffer[160];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 119);
-    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    std::size_t e = text.find('e');
+    const int written = std::snprintf(buffer, sizeof buffer, "%.119e", value);
+    const std::string_view text(buffer, static_cast<std::size_t>(std::max(written, 0)));
+    const std::size_t e = text.find('e');
     eight.clear();
     for (std::size_t i = 0; i < e && eight.size() < 8; ++i) {
         if (isDecimalDigit(static_cast<unsigned char>(text[i]))) eight.push_back(text[i]);
     }
-    power = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                    power);
+    power = e == std::string_view::npos ? 0 : std::atoi(buffer + e + 1);
 }
 
 }  // namespace
