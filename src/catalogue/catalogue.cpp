@@ -1,19 +1,22 @@
 /*
  * Loading "videos.dat" into the table (see catalogue.h for the reading rules).
  *
- * The file is read whole into memory (one read of the size it has, and the
- * read that finds its end) and then cut into lines: runs of ordinary bytes
- * are copied into each slot's text at once, and the file is searched for NUL
- * bytes only once. A missing file is restored from "viddat.bak" when a
- * cut-off save left only that, and is otherwise created holding the sentinel
- * line. Any other failure ends the program with a message: going on with an
- * empty table would let the next save overwrite a catalogue that could not
- * be read.
+ * The file is read whole into the state's text store (one read of the size
+ * it has, and the read that finds its end) and cut into lines there, in
+ * place: each line and its title are stretches of the store, and only a line
+ * holding NULs (or a CR kept as an ordinary byte) has its bytes moved, down
+ * over what is dropped. Nothing is copied out, and the file is searched for
+ * NUL bytes only once.
  *
- * Derived columns are assigned into the slot's own texts as each line is
- * read. They never go negative: a record line shorter than six characters
- * has an empty title and titleLength 0. The rating is the leading number of
- * the one-byte rating column, which is the digit's value or 0.
+ * A missing file is restored from "viddat.bak" when a cut-off save left only
+ * that, and is otherwise created holding the sentinel line. Any other failure
+ * ends the program with a message: going on with an empty table would let the
+ * next save overwrite a catalogue that could not be read.
+ *
+ * Derived columns are set as each line is read. They never go negative: a
+ * record line shorter than six characters has an empty title and titleLength
+ * 0. The rating is the leading number of the one-byte rating column, which is
+ * the digit's value or 0.
  */
 #include "catalogue/catalogue.h"
 
@@ -36,8 +39,9 @@ namespace {
 constexpr char kCtrlZ = 26;
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
-constexpr std::array<std::string_view, 6> kRatingLabels = {" -- ", " G  ", " PG ",
-                                                           "PG13", " R  ", "NC17"};
+constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), ShortText<4>(" G  "),
+                                                       ShortText<4>(" PG "), ShortText<4>("PG13"),
+                                                       ShortText<4>(" R  "), ShortText<4>("NC17")};
 
 [[noreturn]] void failWith(const char* what, int error) {
     throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
@@ -103,35 +107,31 @@ std::size_t nulFrom(std::string_view data, std::size_t pos) {
                           : data.size();
 }
 
-// Reads the next line into line (replacing what it held). Runs of ordinary
-// bytes are copied at once; only CRs and NULs are looked at one by one.
-// nextNul, when given, holds the position of the next NUL (or the end) and is
-// kept up to date, so a whole file is searched for NULs only once; without
-// it each run is searched on its own.
-template <typename Text>
-void readLineInto(LineReader& r, Text& line, std::size_t* nextNul) {
-    line.clear();
+// The position of the first CR or NUL at or after the reader's position, or
+// the end: the bytes the reading rules look at one by one. The reader keeps
+// the position of the next NUL, so a whole file is searched for NULs once.
+std::size_t nextSpecial(LineReader& r) {
+    if (r.nextNul < r.pos) r.nextNul = nulFrom(r.data, r.pos);
+    const std::size_t limit = r.nextNul - r.pos;
+    const void* cr = std::memchr(r.data.data() + r.pos, '\r', limit);
+    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - r.data.data())
+                         : r.nextNul;
+}
+
+// Reads the next line, handing its bytes to put(first, count) in order, a
+// run of ordinary bytes at a time. put may overwrite bytes of the data
+// before the reader's position, never after it.
+template <typename Put>
+void readLineBytes(LineReader& r, Put put) {
     const std::string_view data = r.data;
     const std::size_t size = data.size();
     bool afterOrdinaryLineFeed = false;
     while (r.pos < size) {
         const char* start = data.data() + r.pos;
-        std::size_t limit = size - r.pos;
-        if (nextNul != nullptr) {
-            if (*nextNul < r.pos) *nextNul = nulFrom(data, r.pos);
-            limit = *nextNul - r.pos;
-        }
-        const void* cr = std::memchr(start, '\r', limit);
-        std::size_t run =
-            cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : limit;
-        if (nextNul == nullptr) {
-            const void* nul = std::memchr(start, '\0', run);
-            if (nul != nullptr)
-                run = static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-        }
+        const std::size_t run = nextSpecial(r) - r.pos;
         if (run > 0) {
-            line.append(start, run);
             afterOrdinaryLineFeed = start[run - 1] == '\n';
+            put(start, run);
         }
         r.pos += run;
         if (r.pos >= size) break;
@@ -145,7 +145,7 @@ void readLineInto(LineReader& r, Text& line, std::size_t* nextNul) {
             if (r.pos < size && data[r.pos] == '\n') ++r.pos;
             return;
         }
-        line.push_back(c);
+        put(&c, 1);
         afterOrdinaryLineFeed = false;
     }
 }
@@ -158,70 +158,27 @@ float ratingDigit(std::string_view line) {
     return c >= '0' && c <= '9' ? static_cast<float>(c - '0') : 0.0f;
 }
 
-// The members clearSlot knows of; a member added to Slot fails the check below.
-struct KnownSlotMembers {
-    std::pmr::string line;
-    std::string volume, typeCode;
-    float ratingNumber;
-    std::string ratingLabel;
-    int titleLength;
-    std::pmr::string title;
-    std::string newVolume, newCode, newRating, newTitle;
-};
-static_assert(sizeof(Slot) == sizeof(KnownSlotMembers), "clearSlot must clear every member");
-
-// Empties every text of a slot and zeroes its numbers, as a new slot. Texts
-// that are empty already are only read, not written.
-void clearSlot(Slot& s) {
-    s.ratingNumber = 0;
-    s.titleLength = 0;
-    if ((s.line.size() | s.volume.size() | s.typeCode.size() | s.ratingLabel.size() |
-         s.title.size() | s.newVolume.size() | s.newCode.size() | s.newRating.size() |
-         s.newTitle.size()) == 0) {
-        return;
-    }
-    s.line.clear();
-    s.volume.clear();
-    s.typeCode.clear();
-    s.ratingLabel.clear();
-    s.title.clear();
-    s.newVolume.clear();
-    s.newCode.clear();
-    s.newRating.clear();
-    s.newTitle.clear();
-}
-
-// A slot's derived columns from its record line, assigned into the slot's
-// own texts.
-void deriveSlot(Slot& s) {
-    const std::string_view line = s.line;
+// A slot's record line and its derived columns: text is where the line lies
+// in the store, bytes its bytes. The title is the line's stretch of the store
+// from the seventh byte.
+void fillSlot(Slot& s, Text text, std::string_view line) {
+    s.line = text;
     const std::size_t length = line.size();
     s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
-    s.volume.assign(line.substr(0, 3));
-    if (length >= 4) {
-        s.typeCode.assign(line.substr(3, 2));
-    } else {
-        s.typeCode.clear();
-    }
-    if (length > 6) {
-        s.title.assign(line.substr(6));
-    } else {
-        s.title.clear();
-    }
+    s.volume = line.substr(0, 3);
+    s.typeCode = length >= 4 ? line.substr(3, 2) : std::string_view();
+    s.title = text.from(6);
     s.ratingNumber = ratingDigit(line);
     const auto rating = static_cast<std::size_t>(s.ratingNumber);
-    if (rating < kRatingLabels.size()) {
-        s.ratingLabel.assign(kRatingLabels[rating]);
-    } else {
-        s.ratingLabel.clear();
-    }
+    s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
 
 }  // namespace
 
 LineReader makeReader(std::string_view bytes) {
     const std::size_t end = bytes.find(kCtrlZ);
-    return LineReader{bytes.substr(0, end), 0};
+    const std::string_view data = bytes.substr(0, end);
+    return LineReader{data, 0, nulFrom(data, 0)};
 }
 
 bool atEndOfFile(const LineReader& r) {
@@ -230,7 +187,7 @@ bool atEndOfFile(const LineReader& r) {
 
 std::string readFileLine(LineReader& r) {
     std::string line;
-    readLineInto(r, line, nullptr);
+    readLineBytes(r, [&](const char* first, std::size_t count) { line.append(first, count); });
     return line;
 }
 
@@ -252,30 +209,47 @@ void createMissingCatalogue() {
     if (error != 0) failWith("Could not create videos.dat", error);
 }
 
-// Each slot is emptied just before its line is read into it, and the rest
-// after the last line, so the table is gone through once.
-void loadFromBytes(std::string_view bytes) {
+// A table that has held anything since the last reset is emptied first (a
+// reset leaves it empty, as every load after a restart finds it). The bytes
+// become the text store and each line
+// is read where it lies: its bytes are moved down only over the NULs and
+// line ends inside it (`end` is where its next byte goes, never past where
+// the reader is), so almost every line is left exactly where it was.
+void loadFromBytes(std::string bytes) {
     ProgramState& st = state();
+    if (st.lineCount != 0 || !st.texts.empty()) st.Catalogue.fill(Slot());
+    st.texts = std::move(bytes);
     st.lineCount = 0;
-    LineReader r = makeReader(bytes);
-    std::size_t nextNul = nulFrom(r.data, 0);
-    while (!atEndOfFile(r)) {
+    LineReader r = makeReader(st.texts);
+    char* const store = st.texts.data();
+    while (!atEndOfFile(r) && st.lineCount < kSlotCount) {
+        const std::size_t first = r.pos;
+        std::size_t end = first;
+        readLineBytes(r, [&](const char* from, std::size_t count) {
+            if (from != store + end) std::memmove(store + end, from, count);
+            end += count;
+        });
         Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
-        clearSlot(s);
-        readLineInto(r, s.line, &nextNul);
-        if (st.lineCount > 0) deriveSlot(s);
+        const Text line = Text::at(first, end - first);
+        if (st.lineCount > 0) {
+            fillSlot(s, line, std::string_view(store + first, end - first));
+        } else {
+            s.line = line;
+        }
         ++st.lineCount;
-        if (st.lineCount > kLastSlot) break;
-    }
-    for (std::size_t i = static_cast<std::size_t>(st.lineCount); i < st.Catalogue.size(); ++i) {
-        clearSlot(st.Catalogue[i]);
     }
     st.tailBytes.assign(r.data.substr(r.pos));
+    st.texts.resize(r.pos);
+    // A long tail is held once, in tailBytes, not again in the store.
+    if (!st.tailBytes.empty()) st.texts.shrink_to_fit();
 }
 
 void deriveColumns() {
     ProgramState& st = state();
-    for (int i = 1; i < st.lineCount; ++i) deriveSlot(st.Catalogue[static_cast<std::size_t>(i)]);
+    for (int i = 1; i < st.lineCount; ++i) {
+        Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
+        fillSlot(s, s.line, s.line);
+    }
 }
 
 }  // namespace korvanel

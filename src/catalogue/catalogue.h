@@ -25,6 +25,9 @@ namespace korvanel {
 struct LineReader {
     std::string_view data;  // up to, not including, the first Ctrl-Z
     std::size_t pos = 0;
+    // Where the first NUL at or after some earlier pos is (or the end), kept
+    // so the data is searched for NULs only once.
+    std::size_t nextNul = 0;
 };
 
 LineReader makeReader(std::string_view bytes);
@@ -37,9 +40,9 @@ std::string readFileLine(LineReader& r);
 // message naming the file and the reason.
 void loadCatalogue();
 void createMissingCatalogue();
-// Fills the table from a file's bytes: lines, lineCount, tailBytes, then the
-// derived columns.
-void loadFromBytes(std::string_view bytes);
+// Fills the empty table from a file's bytes, which become its text store:
+// lines, lineCount, tailBytes and the derived columns.
+void loadFromBytes(std::string bytes);
 // The derived columns of slots 1..lineCount-1 from their record lines.
 void deriveColumns();
 

@@ -17,6 +17,7 @@
 #include "console/textrules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,16 @@ double readDecimalNumber(std::string_view text, std::size_t pos) {
 // point hold the whole expansion of every float. The decimal point (which
 // the locale may change) is skipped with every other non-digit.
 void leadingDigits(double value, std::string& eight, int& power) {
+    // Whole numbers (entry numbers, counts) are their own expansion.
+    if (value < 1e18 && value == std::floor(value)) {
+        char whole[24];
+        const auto result =
+            std::to_chars(whole, whole + sizeof whole, static_cast<unsigned long long>(value));
+        const auto count = static_cast<std::size_t>(result.ptr - whole);
+        eight.assign(whole, std::min<std::size_t>(count, 8));
+        power = static_cast<int>(count) - 1;
+        return;
+    }
     char buffer[160];
     const int written = std::snprintf(buffer, sizeof buffer, "%.119e", value);
     const std::string_view text(buffer, static_cast<std::size_t>(std::max(written, 0)));

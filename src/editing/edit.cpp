@@ -105,7 +105,9 @@ void editEntry() {
     s.newRating = readLine("Enter new rating number: ");
     s.newCode = upperCase(readLine("Enter new code: "));
     s.newTitle = readLine("Enter new Title: ");
-    s.line = s.newVolume + s.newCode + s.newRating + s.newTitle;
+    std::string line(s.newVolume.view());
+    line.append(s.newCode.view()).append(s.newRating.view()).append(s.newTitle.view());
+    s.line = line;
     if (saveCatalogue()) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }

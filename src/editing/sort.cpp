@@ -42,7 +42,7 @@ std::uint64_t keyPrefix(std::string_view key) {
 
 // Stable-sorts the record lines of slots 1..lineCount-1 by key. Small items
 // (key prefix, slot) are sorted, mostly by their prefixes alone, and the lines
-// are moved once at the end.
+// are put in their new order once at the end.
 template <typename Key>
 void sortEntryLines(Key key) {
     auto& table = state().Catalogue;
@@ -59,11 +59,10 @@ void sortEntryLines(Key key) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
         return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
-    std::vector<std::pmr::string> lines;
+    std::vector<Text> lines;
     lines.reserve(items.size());
-    for (const Item& item : items) lines.push_back(std::move(table[item.slot].line));
-    for (int i = 1; i < count; ++i)
-        table[i].line = std::move(lines[static_cast<std::size_t>(i - 1)]);
+    for (const Item& item : items) lines.push_back(table[item.slot].line);
+    for (int i = 1; i < count; ++i) table[i].line = lines[static_cast<std::size_t>(i - 1)];
 }
 
 void writeAt(int row, int col, const char* text) {
