@@ -152,11 +152,13 @@ void readLineBytes(LineReader& r, Put put) {
 
 // The rating column's value: a digit gives its value, anything else 0 (as the
 // leading number of a one-byte text).
-float ratingDigit(std::string_view line) {
+int ratingDigit(std::string_view line) {
     if (line.size() < 6) return 0;
     const char c = line[5];
-    return c >= '0' && c <= '9' ? static_cast<float>(c - '0') : 0.0f;
+    return c >= '0' && c <= '9' ? c - '0' : 0;
 }
+
+constexpr std::array<float, 10> kDigitValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // A slot's record line and its derived columns: text is where the line lies
 // in the store, bytes its bytes. The title is the line's stretch of the store
@@ -168,8 +170,8 @@ void fillSlot(Slot& s, Text text, std::string_view line) {
     s.volume = line.substr(0, 3);
     s.typeCode = length >= 4 ? line.substr(3, 2) : std::string_view();
     s.title = text.from(6);
-    s.ratingNumber = ratingDigit(line);
-    const auto rating = static_cast<std::size_t>(s.ratingNumber);
+    const auto rating = static_cast<std::size_t>(ratingDigit(line));
+    s.ratingNumber = kDigitValues[rating];
     s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
 
@@ -225,10 +227,20 @@ void loadFromBytes(std::string bytes) {
     while (!atEndOfFile(r) && st.lineCount < kSlotCount) {
         const std::size_t first = r.pos;
         std::size_t end = first;
-        readLineBytes(r, [&](const char* from, std::size_t count) {
-            if (from != store + end) std::memmove(store + end, from, count);
-            end += count;
-        });
+        // Most lines are a run of ordinary bytes ended by a CR that follows
+        // no LF: taken as they stand. Any other line goes by every rule.
+        const std::size_t special = nextSpecial(r);
+        if (special < r.data.size() && store[special] == '\r' &&
+            (special == first || store[special - 1] != '\n')) {
+            end = special;
+            r.pos = special + 1;
+            if (r.pos < r.data.size() && store[r.pos] == '\n') ++r.pos;
+        } else {
+            readLineBytes(r, [&](const char* from, std::size_t count) {
+                if (from != store + end) std::memmove(store + end, from, count);
+                end += count;
+            });
+        }
         Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
         const Text line = Text::at(first, end - first);
         if (st.lineCount > 0) {
