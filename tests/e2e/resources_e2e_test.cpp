@@ -74,6 +74,14 @@ constexpr const char* kNcursesCaches = R"(
    obj:*/libncursesw.so*
 }
 {
+   ncurses-colour-pair-tree-linked-in
+   Memcheck:Leak
+   match-leak-kinds: possible
+   fun:malloc
+   fun:tsearch
+   fun:_nc_init_pair
+}
+{
    tinfo-tparm-cache
    Memcheck:Leak
    match-leak-kinds: possible
