@@ -64,7 +64,12 @@ class Text {
     }
     // The stretch from pos to the end, without copying.
     Text from(std::size_t pos) const {
-        return pos >= size_ ? Text() : at(offset_ + pos, size_ - pos);
+        Text rest;
+        if (pos < size_) {
+            rest.offset_ = offset_ + static_cast<std::uint32_t>(pos);
+            rest.size_ = size_ - static_cast<std::uint32_t>(pos);
+        }
+        return rest;
     }
     friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 

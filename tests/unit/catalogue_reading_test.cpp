@@ -2,7 +2,7 @@
 // made-up byte strings exactly as a byte-by-byte reader of the rules cuts
 // them; the rating column of every byte value; and a table that held a
 // larger catalogue, and an edit's leftovers, left as empty as a new one
-// after a smaller load.
+// after a smaller load; and the table's texts read right as their store grows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -168,7 +168,7 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
                 break;
         }
     }
-    state().Catalogue[700].volume = "stale";
+    state().Catalogue[700].volume = "old";
     state().Catalogue[701].typeCode = "ST";
     state().Catalogue[702].ratingLabel = "NC17";
     state().Catalogue[703].title = scratch;
@@ -203,6 +203,39 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
         ASSERT_EQ(s.newRating, "");
         ASSERT_EQ(s.newTitle, "");
     }
+}
+
+// The table's texts are places in one store that grows as texts are stored:
+// every text, the loaded ones and those stored since, must read the same
+// after the store has been moved to make room, and a line stored over a
+// loaded one leaves that slot's derived columns as the load set them.
+TEST(TableTexts, EveryTextReadsTheSameAfterTheStoreHasGrown) {
+    resetState();
+    loadFromBytes(std::string(kSentinelLine) + "\r\n  1AB3First\r\n  2CD4Second\r\n");
+    const Text firstTitle = state().Catalogue[1].title;
+    const std::size_t room = state().texts.capacity();
+    state().Catalogue[1].line = "  9ZZ5Replaced";
+    std::vector<std::string> stored;
+    for (int i = 3; i < kSlotCount; ++i) {
+        stored.push_back(std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26) + "#" +
+                         std::to_string(i));
+        state().Catalogue[i].line = stored.back();
+    }
+    ASSERT_GT(state().texts.capacity(), room) << "the store was never moved";
+
+    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
+    EXPECT_EQ(state().Catalogue[1].line, "  9ZZ5Replaced");
+    EXPECT_EQ(state().Catalogue[1].title, "First");
+    EXPECT_EQ(state().Catalogue[1].volume, "  1");
+    EXPECT_EQ(firstTitle, "First");
+    EXPECT_EQ(state().Catalogue[2].line, "  2CD4Second");
+    EXPECT_EQ(state().Catalogue[2].title, "Second");
+    for (int i = 3; i < kSlotCount; ++i) {
+        ASSERT_EQ(state().Catalogue[i].line, stored[static_cast<std::size_t>(i - 3)]) << i;
+    }
+    // A text stored from another text's own bytes while the store grows.
+    state().Catalogue[2].newTitle = state().Catalogue[2].title.view();
+    EXPECT_EQ(state().Catalogue[2].newTitle, "Second");
 }
 
 }  // namespace
