@@ -211,12 +211,12 @@ void createMissingCatalogue() {
     if (error != 0) failWith("Could not create videos.dat", error);
 }
 
-// A table that has held anything since the last reset is emptied first (a
-// reset leaves it empty, as every load after a restart finds it). The bytes
-// become the text store and each line
-// is read where it lies: its bytes are moved down only over the NULs and
-// line ends inside it (`end` is where its next byte goes, never past where
-// the reader is), so almost every line is left exactly where it was.
+// A table that was loaded, or had texts stored, since the last reset is
+// emptied first; a reset leaves it empty, as every load after a restart
+// finds it. The bytes become the text store and each line is read where it
+// lies: its bytes are moved down only over the NULs and line ends inside it
+// (`end` is where its next byte goes, never past where the reader is), so
+// almost every line is left exactly where it was.
 void loadFromBytes(std::string bytes) {
     ProgramState& st = state();
     if (st.lineCount != 0 || !st.texts.empty()) st.Catalogue.fill(Slot());
