@@ -145,35 +145,6 @@ BenchDir::~BenchDir() {
     std::filesystem::remove_all(path, ec);
 }
 
-void installQuietConsole() {
-    theScreen() = Screen{};
-    resetState();
-    // A clock that moves only when the program waits, so timed pauses end at
-    // once.
-    static std::int64_t clock = 0;
-    Backend b;
-    b.waitKey = [](int timeoutMs) -> std::optional<Key> {
-        if (timeoutMs < 0)
-            throw std::runtime_error("the program waited for a key none was queued for");
-        clock += timeoutMs;
-        return std::nullopt;
-    };
-    b.nowMs = [] { return clock; };
-    b.present = [](const Screen&) {};
-    b.beep = [] {};
-    b.playNotes = [](const std::vector<Note>&) {};
-    setBackend(std::move(b));
-}
-
-void queueText(std::string_view text) {
-    for (char c : text) pendingKeys().push_back(Key{static_cast<unsigned char>(c)});
-}
-
-void queueLine(std::string_view text) {
-    queueText(text);
-    pendingKeys().push_back(Key{kKeyEnter});
-}
-
 std::string readWholeFile(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error(std::string("open: ") + std::strerror(errno));

@@ -1,7 +1,8 @@
 /*
  * Shared pieces of the benchmarks: a fixed catalogue of 750 made-up entries,
- * a working directory of their own, a console backend that never waits, and
- * the paired timing that sets every benchmark's ratio against its baseline.
+ * a working directory of their own, and the paired timing that sets every
+ * benchmark's ratio against its baseline. The program runs against the
+ * tests' scripted terminal (no terminal, a key queue, a fake clock).
  *
  * Rules kept here:
  *  - the fixture is the same on every run and every machine (its own
@@ -21,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/scripted_terminal.h"
 
 namespace korvanel::bench {
 
@@ -43,14 +46,6 @@ struct BenchDir {
     std::filesystem::path path;
     std::filesystem::path previous;
 };
-
-// Installs a backend with no terminal: presents and sounds nothing, and ends
-// the benchmark with an error if the program waits for a key none was queued
-// for.
-void installQuietConsole();
-// Queues keys for the program's next inputs.
-void queueText(std::string_view text);
-void queueLine(std::string_view text);
 
 // Baselines: the plainest way to do the same file work.
 std::string readWholeFile(const char* path);

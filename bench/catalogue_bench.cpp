@@ -26,7 +26,7 @@ namespace {
 // Loads a file of 750 entries and `extraLines` lines beyond them.
 void loadFullFile(benchmark::State& st, int extraLines) {
     BenchDir dir;
-    installQuietConsole();
+    testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, extraLines));
     Pair pair;
     for (auto _ : st) {
@@ -56,7 +56,7 @@ BENCHMARK_CAPTURE(loadFullFile, lines_800, 49)->UseManualTime()->Unit(benchmark:
 // Saves 750 entries over the existing file, fsync included.
 void saveFullCatalogue(benchmark::State& st) {
     BenchDir dir;
-    installQuietConsole();
+    testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     writeWholeFile(kCatalogueFile, file);
     loadCatalogue();
@@ -101,7 +101,7 @@ BENCHMARK(saveFullCatalogue)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // The save's work in memory alone: the bytes of 750 entries.
 void saveBytesOnly(benchmark::State& st) {
     BenchDir dir;
-    installQuietConsole();
+    testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     loadCatalogue();
     for (auto _ : st) {

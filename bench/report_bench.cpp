@@ -34,9 +34,9 @@ void runToFile(int option, void (*report)(), const char* searchText) {
     s.titlePageCount = 1;
     s.codePageCount = 1;
     s.ratingPageCount = 1;
-    pendingKeys().clear();
-    if (searchText != nullptr) queueLine(searchText);
-    queueText(" ");
+    testing::scripted().keys.clear();
+    if (searchText != nullptr) testing::typeLine(searchText);
+    testing::typeText(" ");
     s.OutputMode = 3;
     s.deviceName.assign(1, '3');
     if (channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
@@ -46,7 +46,7 @@ void runToFile(int option, void (*report)(), const char* searchText) {
 void reportToFile(benchmark::State& st, int option, void (*report)(), const char* searchText,
                   bool hasTarget) {
     BenchDir dir;
-    installQuietConsole();
+    testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     ProgramState& s = state();
     s.deviceName = "SCRN:";
@@ -63,8 +63,11 @@ void reportToFile(benchmark::State& st, int option, void (*report)(), const char
     } catch (const RestartRequest&) {
         st.SkipWithError("the report restarted the program");
         return;
+    } catch (const testing::ScriptExhausted&) {
+        st.SkipWithError("the report waited for a key none was queued for");
+        return;
     }
-    if (bytes.empty() || s.OutputMode != 1 || !pendingKeys().empty()) {
+    if (bytes.empty() || s.OutputMode != 1 || !testing::scripted().keys.empty()) {
         st.SkipWithError("the report did not end as a report to a file should");
         return;
     }

@@ -31,7 +31,7 @@ std::vector<std::string> tableLines() {
 }
 
 void sortFullTable(benchmark::State& st, void (*sort)(), void (*exchange)()) {
-    installQuietConsole();
+    testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     Pair pair;
     bool checked = false;
