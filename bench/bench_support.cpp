@@ -1,6 +1,6 @@
 /*
- * The benchmarks' fixture, working directory, quiet console and paired
- * timing (see bench_support.h).
+ * The benchmarks' fixture, working directory and paired timing (see
+ * bench_support.h).
  *
  * fsync and fdatasync are defined here over the raw system calls, so the
  * program's own calls into them (linked from the static library) come here
