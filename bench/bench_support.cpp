@@ -22,9 +22,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/console.h"
-#include "state.h"
-
 namespace {
 
 std::atomic<std::int64_t> gSyncNanoseconds{0};
