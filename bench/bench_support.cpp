@@ -1,5 +1,5 @@
 /*
- * The benchmarks' fixture, working directory and paired timing (see
+ * The benchmarks' fixture, working directories and paired timing (see
  * bench_support.h).
  *
  * fsync and fdatasync are defined here over the raw system calls, so the
@@ -126,20 +126,10 @@ std::string fixtureFile(int entries, int extraLines) {
     return bytes;
 }
 
-BenchDir::BenchDir() {
-    previous = std::filesystem::current_path();
+std::filesystem::path benchParent() {
     const char* base = std::getenv("KORVANEL_BENCH_DIR");
-    std::filesystem::path parent = base != nullptr && *base != '\0' ? base : previous;
-    std::string tmpl = (parent / "korvanel-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + tmpl);
-    path = tmpl;
-    std::filesystem::current_path(path);
-}
-
-BenchDir::~BenchDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(path, ec);
+    return base != nullptr && *base != '\0' ? std::filesystem::path(base)
+                                            : std::filesystem::current_path();
 }
 
 std::string readWholeFile(const char* path) {

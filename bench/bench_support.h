@@ -35,17 +35,10 @@ std::vector<std::string> fixtureRecordLines(int count);
 // `extraLines` further record lines, every line ended by CR LF.
 std::string fixtureFile(int entries, int extraLines);
 
-// A fresh directory, made the current one while the object lives. It lies
-// under $KORVANEL_BENCH_DIR, else under the current directory, so that the
-// file system measured is the one the program would use.
-struct BenchDir {
-    BenchDir();
-    ~BenchDir();
-    BenchDir(const BenchDir&) = delete;
-    BenchDir& operator=(const BenchDir&) = delete;
-    std::filesystem::path path;
-    std::filesystem::path previous;
-};
+// Where the benchmarks make their working directories: $KORVANEL_BENCH_DIR,
+// else the current directory, so that the file system measured is the one
+// the program would use (testing::TempDir makes one there).
+std::filesystem::path benchParent();
 
 // Baselines: the plainest way to do the same file work.
 std::string readWholeFile(const char* path);

@@ -25,7 +25,7 @@ namespace {
 
 // Loads a file of 750 entries and `extraLines` lines beyond them.
 void loadFullFile(benchmark::State& st, int extraLines) {
-    BenchDir dir;
+    testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, extraLines));
     Pair pair;
@@ -55,7 +55,7 @@ BENCHMARK_CAPTURE(loadFullFile, lines_800, 49)->UseManualTime()->Unit(benchmark:
 
 // Saves 750 entries over the existing file, fsync included.
 void saveFullCatalogue(benchmark::State& st) {
-    BenchDir dir;
+    testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     writeWholeFile(kCatalogueFile, file);
@@ -100,7 +100,7 @@ BENCHMARK(saveFullCatalogue)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The save's work in memory alone: the bytes of 750 entries.
 void saveBytesOnly(benchmark::State& st) {
-    BenchDir dir;
+    testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     loadCatalogue();

@@ -45,7 +45,7 @@ void runToFile(int option, void (*report)(), const char* searchText) {
 
 void reportToFile(benchmark::State& st, int option, void (*report)(), const char* searchText,
                   bool hasTarget) {
-    BenchDir dir;
+    testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     ProgramState& s = state();

@@ -103,10 +103,10 @@ std::string screenDump() {
     return out.str();
 }
 
-TempDir::TempDir() {
+TempDir::TempDir(const std::filesystem::path& parent) {
     previous = std::filesystem::current_path();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvanel-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::string tmpl = (parent / "korvanel-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + tmpl);
     path = tmpl;
     std::filesystem::current_path(path);
 }

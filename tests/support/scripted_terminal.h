@@ -65,9 +65,11 @@ std::string screenText(int row, int col, int length);
 Cell screenCell(int row, int col);
 std::string screenDump();  // all rows, for failure messages
 
-// A fresh empty directory made the current one for the test's lifetime.
+// A fresh empty directory made the current one for the object's lifetime,
+// under parent (the system's temporary directory unless given).
 struct TempDir {
-    TempDir();
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
