@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang
-  libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd
+  libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux valgrind dialog time python3 locales
 )

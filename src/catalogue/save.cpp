@@ -127,6 +127,15 @@ std::string catalogueBytes() {
     return bytes;
 }
 
+std::optional<std::string> writeCatalogue(const std::string& bytes) {
+    holdEnd(true);
+    const int error = replaceCatalogue(bytes);
+    holdEnd(false);
+    if (error == 0) return std::nullopt;
+    return std::string("Could not save videos.dat: ") + std::strerror(error) +
+           ". Nothing was changed.";
+}
+
 bool saveCatalogue() {
     holdEnd(true);
     const int error = replaceCatalogue(catalogueBytes());

@@ -29,6 +29,10 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
+// Puts bytes in place as the new catalogue file, with no screen: nullopt on
+// success, else why nothing was changed.
+std::optional<std::string> writeCatalogue(const std::string& bytes);
+
 // Writes the catalogue file from the table. On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.

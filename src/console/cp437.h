@@ -5,6 +5,7 @@
  */
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,9 @@ std::optional<unsigned char> fromUnicode(char32_t cp);
 std::string utf8(char32_t cp);
 // Bytes as the UTF-8 text of their glyphs.
 std::string glyphText(std::string_view bytes);
+// The UTF-8 character at pos, moving pos past it; nullopt (pos moved one
+// byte on) for a byte that does not start a well-formed character: a stray
+// continuation byte, a cut-off sequence, an overlong form or a surrogate.
+std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& pos);
 
 }  // namespace korvanel::cp437

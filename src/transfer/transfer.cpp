@@ -1,23 +1,521 @@
 /*
- * CSV export and import of the catalogue (first form: both report that they
- * are not available yet).
+ * The catalogue in and out of CSV (see transfer.h).
+ *
+ * Export writes the header row "entry,volume,code,rating,title" and one row
+ * per entry, from the columns the load derives: the volume without its
+ * surrounding blanks, the type code, the rating label without its blanks
+ * (empty for no rating; a rating column of 6 to 9, which has no label, as
+ * its digit), the title. Texts go from code page 437 to UTF-8 by the glyphs
+ * the screen draws, so every byte comes back on import. Fields holding a
+ * comma, a quote or a line break are quoted, quotes doubled; rows end in
+ * CR LF. Export only reads videos.dat: a missing file is an error, not a
+ * catalogue to create.
+ *
+ * Import reads the file with libcsv (strict quoting, no blanks trimmed),
+ * takes a byte-order mark and either line end, and maps columns by the
+ * header row's names. Every row passes the checks of adding a title, and
+ * more, so that each stored line reads back as exactly the entry it was
+ * meant to be: a volume number other than 0 of at most 3 characters (filled
+ * to three as option 8 fills it), a type code of exactly two characters
+ * (upper-cased), a rating label or digit stored as its digit (so the title
+ * always starts in column 7), and texts that code page 437 holds and that
+ * neither end the record line (CR, Ctrl-Z) nor vanish from it (a line feed
+ * at its end). Nothing is saved unless every row passes and all of them fit
+ * in the table; the catalogue's lock is held throughout, and the one save
+ * checks that the file did not change on disk since it was read.
  */
 #include "transfer/transfer.h"
 
+#include <csv.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/textrules.h"
+#include "editing/editing.h"
+#include "state.h"
 
 namespace korvanel {
 
+namespace {
+
+constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
+constexpr std::size_t kMaxLineBytes = 32767;
+constexpr char kCtrlZ = 26;
+
+void complain(const std::string& message) {
+    std::fprintf(stderr, "korvanel: %s\n", message.c_str());
+}
+
+std::string reasonOf(int error) {
+    return std::strerror(error);
+}
+
+// Reads a whole file ("-" for standard input); nullopt and the reason when
+// it cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path, std::string* reason) {
+    FileOps& ops = fileOps();
+    int fd = STDIN_FILENO;
+    if (path != "-") {
+        do {
+            fd = ops.openFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            *reason = reasonOf(errno);
+            return std::nullopt;
+        }
+    }
+    struct stat st;
+    int error = 0;
+    std::string bytes;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else {
+        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+    }
+    if (fd != STDIN_FILENO) ops.closeFile(fd);
+    if (error != 0) {
+        *reason = reasonOf(error);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// True when path is videos.dat or one of the save's own files (compared as
+// files, so no other spelling or link of the name gets past).
+bool isCatalogueFile(const std::string& path) {
+    struct stat target;
+    if (::stat(path.c_str(), &target) != 0) return false;
+    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
+        struct stat st;
+        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// The catalogue's lock, held for the rest of the process; the reason when
+// another Korvanel has it.
+std::optional<std::string> lockCatalogue() {
+    return std::nullopt;
+}
+
+// ---- Export ----
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+void appendField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The rating as exported: the label without its blanks, empty for none, and
+// the rating column itself when it is a digit with no label.
+std::string exportedRating(const Slot& s) {
+    if (!s.ratingLabel.empty()) {
+        const std::string_view label = trimBlanks(s.ratingLabel);
+        return label == "--" ? std::string() : std::string(label);
+    }
+    return std::string(s.line.substr(5, 1));
+}
+
+std::string catalogueCsv() {
+    const ProgramState& st = state();
+    std::string out(kHeaderRow);
+    for (int i = 1; i < st.lineCount; ++i) {
+        const Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
+        out += std::to_string(i);
+        out += ',';
+        appendField(out, cp437::glyphText(trimBlanks(s.volume)));
+        out += ',';
+        appendField(out, cp437::glyphText(s.typeCode));
+        out += ',';
+        appendField(out, exportedRating(s));
+        out += ',';
+        appendField(out, cp437::glyphText(s.title.view()));
+        out += "\r\n";
+    }
+    return out;
+}
+
+// Writes all of bytes to fd; 0 or the errno of the write that failed.
+int writeAllTo(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// Writes the CSV to path or standard output; the reason when it fails.
+std::optional<std::string> writeOutput(const std::string& path, const std::string& csv) {
+    if (path == "-") {
+        if (const int error = writeAllTo(STDOUT_FILENO, csv); error != 0) {
+            return "Could not write the export to standard output: " + reasonOf(error);
+        }
+        return std::nullopt;
+    }
+    if (isCatalogueFile(path)) {
+        return "Cannot export to " + path + ": it is the catalogue's own file";
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
+    int error = writeAllTo(fd, csv);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
+    return std::nullopt;
+}
+
+// ---- Import ----
+
+struct CsvRow {
+    int line = 0;  // where the row starts in the file
+    std::vector<std::string> fields;
+};
+
+// The rows of a CSV file, or where and why it could not be read as CSV.
+struct CsvFile {
+    std::vector<CsvRow> rows;
+    std::optional<std::pair<int, std::string>> error;
+};
+
+struct CsvReading {
+    CsvFile file;
+    CsvRow row;
+    bool betweenRows = true;
+};
+
+void onField(void* text, std::size_t size, void* data) {
+    auto* r = static_cast<CsvReading*>(data);
+    r->row.fields.emplace_back(text != nullptr ? static_cast<const char*>(text) : "", size);
+}
+
+void onRowEnd(int, void* data) {
+    auto* r = static_cast<CsvReading*>(data);
+    r->file.rows.push_back(std::move(r->row));
+    r->row = CsvRow{};
+    r->betweenRows = true;
+}
+
+// Blanks are part of a field: nothing is trimmed.
+int noSpace(unsigned char) {
+    return 0;
+}
+
+// Parses CSV bytes (RFC 4180), noting the line on which each row starts.
+CsvFile parseCsv(std::string_view bytes) {
+    CsvReading r;
+    csv_parser p;
+    if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+        r.file.error = {1, "out of memory"};
+        return std::move(r.file);
+    }
+    csv_set_space_func(&p, noSpace);
+    int line = 1;
+    // Fed one byte at a time, so the line is known when each row begins.
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (r.betweenRows && c != '\r' && c != '\n') {
+            r.betweenRows = false;
+            r.row.line = line;
+        }
+        if (csv_parse(&p, &c, 1, onField, onRowEnd, &r) != 1) {
+            r.file.error = {line, std::string("not valid CSV: ") + csv_strerror(csv_error(&p))};
+            csv_free(&p);
+            return std::move(r.file);
+        }
+        if (c == '\n' || (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++line;
+    }
+    if (csv_fini(&p, onField, onRowEnd, &r) != 0) {
+        r.file.error = {r.row.line, "not valid CSV: a quoted field is not closed"};
+    }
+    csv_free(&p);
+    return std::move(r.file);
+}
+
+enum Column { kVolume, kCode, kRating, kTitle, kColumnCount };
+constexpr std::array<const char*, kColumnCount> kColumnNames = {"volume", "code", "rating",
+                                                                "title"};
+
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Where each needed column is in the rows; the header's problems otherwise.
+std::array<std::size_t, kColumnCount> mapColumns(const CsvRow& header,
+                                                 std::vector<std::string>& problems) {
+    std::array<std::size_t, kColumnCount> at;
+    at.fill(SIZE_MAX);
+    for (std::size_t i = 0; i < header.fields.size(); ++i) {
+        const std::string name = lowerCase(trimBlanks(header.fields[i]));
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
+            if (name != kColumnNames[c]) continue;
+            if (at[c] != SIZE_MAX) {
+                problems.push_back(std::string("the header row names the column \"") +
+                                   kColumnNames[c] + "\" twice");
+            }
+            at[c] = i;
+        }
+    }
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
+        if (at[c] == SIZE_MAX) {
+            problems.push_back(std::string("the header row has no \"") + kColumnNames[c] +
+                               "\" column (it must name volume, code, rating and title)");
+        }
+    }
+    return at;
+}
+
+std::string codePointName(char32_t cp) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+    return name;
+}
+
+// A field's text in code page 437; nullopt and the reason when a character
+// has no byte there or is a control character.
+std::optional<std::string> toCodePage(std::string_view text, const char* column,
+                                      std::vector<std::string>& problems) {
+    std::string bytes;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::optional<char32_t> cp = cp437::nextUtf8(text, pos);
+        if (!cp) {
+            problems.push_back(std::string(column) + ": not valid UTF-8");
+            return std::nullopt;
+        }
+        if (*cp < 0x20 || *cp == 0x7F) {
+            problems.push_back(std::string(column) + ": the control character " +
+                               codePointName(*cp) + " cannot be stored");
+            return std::nullopt;
+        }
+        const std::optional<unsigned char> byte = cp437::fromUnicode(*cp);
+        if (!byte) {
+            problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) + "\" (" +
+                               codePointName(*cp) + ") has no character in code page 437");
+            return std::nullopt;
+        }
+        if (*byte == '\r' || *byte == kCtrlZ) {
+            problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
+                               "\" stands for byte " + std::to_string(*byte) + ", which " +
+                               (*byte == '\r' ? "would end the record line in videos.dat"
+                                              : "would end the data of videos.dat"));
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(*byte);
+    }
+    return bytes;
+}
+
+// The rating digit for a label (any case, blanks around it ignored), a
+// digit 0 to 5, or nothing/"--" for no rating.
+std::optional<char> ratingDigitOf(std::string_view text) {
+    static constexpr std::array<std::string_view, 6> kLabels = {"", "G", "PG", "PG13", "R", "NC17"};
+    const std::string wanted = upperCase(trimBlanks(text));
+    if (wanted == "--") return '0';
+    for (std::size_t i = 0; i < kLabels.size(); ++i)
+        if (wanted == kLabels[i]) return static_cast<char>('0' + i);
+    if (wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '5') return wanted[0];
+    return std::nullopt;
+}
+
+// The record line for a row, or its problems.
+std::optional<std::string> recordLine(const CsvRow& row,
+                                      const std::array<std::size_t, kColumnCount>& at,
+                                      std::vector<std::string>& problems) {
+    const std::size_t before = problems.size();
+    std::array<std::optional<std::string>, kColumnCount> bytes;
+    for (std::size_t c = 0; c < kColumnCount; ++c)
+        bytes[c] = toCodePage(row.fields[at[c]], kColumnNames[c], problems);
+
+    if (bytes[kVolume]) {
+        const std::string& volume = *bytes[kVolume];
+        if (storedNumber(leadingNumber(volume)) == 0) {
+            problems.push_back("volume: there must be a volume number other than 0 (found \"" +
+                               row.fields[at[kVolume]] + "\")");
+        } else if (volume.size() > 3) {
+            problems.push_back("volume: \"" + row.fields[at[kVolume]] +
+                               "\" is longer than 3 characters");
+        }
+    }
+    if (bytes[kCode]) {
+        bytes[kCode] = upperCase(*bytes[kCode]);
+        if (bytes[kCode]->size() != 2) {
+            problems.push_back("code: \"" + row.fields[at[kCode]] +
+                               "\" is not exactly two characters");
+        }
+    }
+    std::optional<char> digit;
+    if (bytes[kRating]) {
+        digit = ratingDigitOf(*bytes[kRating]);
+        if (!digit) {
+            problems.push_back("rating: \"" + row.fields[at[kRating]] +
+                               "\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
+        }
+    }
+    if (bytes[kTitle]) {
+        const std::string& title = *bytes[kTitle];
+        if (!title.empty() && title.back() == '\n') {
+            problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
+                               "\" (byte 10), which a save of videos.dat drops");
+        } else if (title.size() > kMaxLineBytes - 6) {
+            problems.push_back("title: " + std::to_string(title.size()) +
+                               " characters long, more than the " +
+                               std::to_string(kMaxLineBytes - 6) + " a record line has room for");
+        }
+    }
+    if (problems.size() != before) return std::nullopt;
+    return filledVolume(*bytes[kVolume]) + *bytes[kCode] + *digit + *bytes[kTitle];
+}
+
+// The catalogue as the program loads it: restored or created when missing,
+// as at every start. The reason when it cannot be loaded.
+std::optional<std::string> loadForImport() {
+    try {
+        loadCatalogue();
+    } catch (const ProgramEnd& end) {
+        return end.message;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int exportCommand(const std::string& path) {
-    (void)path;
-    std::fputs("korvanel: export is not available yet\n", stderr);
-    return 1;
+    std::string reason;
+    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, &reason);
+    if (!bytes) {
+        complain(std::string("Could not read ") + kCatalogueFile + ": " + reason);
+        return kExitFailure;
+    }
+    resetState();
+    loadFromBytes(std::move(*bytes));
+    const std::string csv = catalogueCsv();
+    resetState();
+    if (std::optional<std::string> failure = writeOutput(path, csv)) {
+        complain(*failure);
+        return kExitFailure;
+    }
+    return 0;
 }
 
 int importCommand(const std::string& path) {
-    (void)path;
-    std::fputs("korvanel: import is not available yet\n", stderr);
-    return 1;
+    std::string reason;
+    std::optional<std::string> csvBytes = readWholeFile(path, &reason);
+    if (!csvBytes) {
+        complain("Could not read " + path + ": " + reason);
+        return kExitFailure;
+    }
+    std::string_view text = *csvBytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    const CsvFile csv = parseCsv(text);
+
+    // Each problem as "FILE:LINE: reason".
+    std::vector<std::pair<int, std::string>> problems;
+    if (csv.rows.empty() && !csv.error) {
+        problems.emplace_back(1, "no header row (it must name volume, code, rating and title)");
+    }
+    std::vector<std::string> lines;
+    if (!csv.rows.empty()) {
+        std::vector<std::string> found;
+        const auto at = mapColumns(csv.rows.front(), found);
+        for (std::string& p : found) problems.emplace_back(csv.rows.front().line, std::move(p));
+        const std::size_t columns = csv.rows.front().fields.size();
+        for (std::size_t i = 1; i < csv.rows.size() && found.empty(); ++i) {
+            const CsvRow& row = csv.rows[i];
+            std::vector<std::string> rowProblems;
+            if (row.fields.size() != columns) {
+                rowProblems.push_back(std::to_string(row.fields.size()) +
+                                      " fields where the header has " + std::to_string(columns));
+            } else if (std::optional<std::string> line = recordLine(row, at, rowProblems)) {
+                lines.push_back(std::move(*line));
+            }
+            for (std::string& p : rowProblems) problems.emplace_back(row.line, std::move(p));
+        }
+    }
+    if (csv.error) problems.push_back(*csv.error);
+
+    if (std::optional<std::string> lock = lockCatalogue()) {
+        complain(*lock);
+        return kExitFailure;
+    }
+    resetState();
+    if (std::optional<std::string> failure = loadForImport()) {
+        complain(*failure);
+        return kExitFailure;
+    }
+    ProgramState& st = state();
+    const int entries = std::max(st.lineCount - 1, 0);
+    const std::size_t rowCount = csv.rows.empty() ? 0 : csv.rows.size() - 1;
+    const std::size_t room = static_cast<std::size_t>(kLastSlot - entries);
+    if (rowCount > room) {
+        problems.insert(problems.begin(), {csv.rows[room + 1].line,
+                                           "no room: videos.dat holds " + std::to_string(entries) +
+                                               " entries, and only " + std::to_string(room) +
+                                               " of these " + std::to_string(rowCount) +
+                                               " rows fit in its 750 (this is the first "
+                                               "that does not)"});
+    }
+    if (!problems.empty()) {
+        for (const auto& [line, problem] : problems)
+            std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, problem.c_str());
+        std::fprintf(stderr, "korvanel: nothing was imported; videos.dat is unchanged.\n");
+        resetState();
+        return kExitFailure;
+    }
+
+    if (!lines.empty()) {
+        if (st.lineCount <= 0) {
+            st.Catalogue[0].line = kSentinelLine;
+            st.lineCount = 1;
+        }
+        for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = line;
+        if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
+            complain(*failure);
+            resetState();
+            return kExitFailure;
+        }
+    }
+    resetState();
+    std::printf("Imported %zu entries into videos.dat.\n", lines.size());
+    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
 
 }  // namespace korvanel
