@@ -356,53 +356,47 @@ std::optional<char> ratingDigitOf(std::string_view text) {
     return std::nullopt;
 }
 
-// The record line for a row, or its problems.
+// The record line for a row, or its problems, column by column.
 std::optional<std::string> recordLine(const CsvRow& row,
                                       const std::array<std::size_t, kColumnCount>& at,
                                       std::vector<std::string>& problems) {
     const std::size_t before = problems.size();
-    std::array<std::optional<std::string>, kColumnCount> bytes;
-    for (std::size_t c = 0; c < kColumnCount; ++c)
-        bytes[c] = toCodePage(row.fields[at[c]], kColumnNames[c], problems);
+    const auto field = [&](Column c) {
+        return toCodePage(row.fields[at[c]], kColumnNames[c], problems);
+    };
+    const auto typed = [&](Column c) { return "\"" + row.fields[at[c]] + "\""; };
 
-    if (bytes[kVolume]) {
-        const std::string& volume = *bytes[kVolume];
-        if (storedNumber(leadingNumber(volume)) == 0) {
-            problems.push_back("volume: there must be a volume number other than 0 (found \"" +
-                               row.fields[at[kVolume]] + "\")");
-        } else if (volume.size() > 3) {
-            problems.push_back("volume: \"" + row.fields[at[kVolume]] +
-                               "\" is longer than 3 characters");
+    const std::optional<std::string> volume = field(kVolume);
+    if (volume && storedNumber(leadingNumber(*volume)) == 0) {
+        problems.push_back("volume: there must be a volume number other than 0 (found " +
+                           typed(kVolume) + ")");
+    } else if (volume && volume->size() > 3) {
+        problems.push_back("volume: " + typed(kVolume) + " is longer than 3 characters");
+    }
+    std::optional<std::string> code = field(kCode);
+    if (code) {
+        code = upperCase(*code);
+        if (code->size() != 2) {
+            problems.push_back("code: " + typed(kCode) + " is not exactly two characters");
         }
     }
-    if (bytes[kCode]) {
-        bytes[kCode] = upperCase(*bytes[kCode]);
-        if (bytes[kCode]->size() != 2) {
-            problems.push_back("code: \"" + row.fields[at[kCode]] +
-                               "\" is not exactly two characters");
-        }
+    const std::optional<std::string> rating = field(kRating);
+    const std::optional<char> digit = rating ? ratingDigitOf(*rating) : std::nullopt;
+    if (rating && !digit) {
+        problems.push_back("rating: " + typed(kRating) +
+                           " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
     }
-    std::optional<char> digit;
-    if (bytes[kRating]) {
-        digit = ratingDigitOf(*bytes[kRating]);
-        if (!digit) {
-            problems.push_back("rating: \"" + row.fields[at[kRating]] +
-                               "\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
-        }
-    }
-    if (bytes[kTitle]) {
-        const std::string& title = *bytes[kTitle];
-        if (!title.empty() && title.back() == '\n') {
-            problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
-                               "\" (byte 10), which a save of videos.dat drops");
-        } else if (title.size() > kMaxLineBytes - 6) {
-            problems.push_back("title: " + std::to_string(title.size()) +
-                               " characters long, more than the " +
-                               std::to_string(kMaxLineBytes - 6) + " a record line has room for");
-        }
+    const std::optional<std::string> title = field(kTitle);
+    if (title && !title->empty() && title->back() == '\n') {
+        problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
+                           "\" (byte 10), which a save of videos.dat drops");
+    } else if (title && title->size() > kMaxLineBytes - 6) {
+        problems.push_back("title: " + std::to_string(title->size()) +
+                           " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
+                           " a record line has room for");
     }
     if (problems.size() != before) return std::nullopt;
-    return filledVolume(*bytes[kVolume]) + *bytes[kCode] + *digit + *bytes[kTitle];
+    return filledVolume(*volume) + *code + *digit + *title;
 }
 
 // The catalogue as the program loads it: restored or created when missing,

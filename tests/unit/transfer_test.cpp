@@ -1,0 +1,341 @@
+// The CSV export and import, called in-process in a temporary directory:
+// the exact CSV an export writes, round trips that give back every record
+// line byte for byte, each refusal with its line and reason and the
+// catalogue untouched after it, the forms an import accepts, and the room
+// left in the table.
+#include "transfer/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::readFileBytes;
+using testing::TempDir;
+using testing::writeFileBytes;
+
+namespace fs = std::filesystem;
+
+const std::string kSentinel = "  000000Begin\r\n";
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome run(int (*command)(const std::string&), const std::string& path) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = command(path);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+}
+
+// A catalogue file of the sentinel and these record lines.
+std::string catalogueOf(const std::vector<std::string>& lines) {
+    std::string bytes = kSentinel;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::vector<std::string> numberedLines(int count) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= count; ++i) lines.push_back("  1AB3Title " + std::to_string(i));
+    return lines;
+}
+
+std::string importCsv(int rows) {
+    std::string csv = "volume,code,rating,title\r\n";
+    for (int i = 1; i <= rows; ++i) csv += "2,CD,R,New " + std::to_string(i) + "\r\n";
+    return csv;
+}
+
+TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
+    TempDir dir;
+    const std::string catalogue = catalogueOf({
+        "  7SF3Alien",
+        " 12DR2Heat, the Movie",
+        "123CO0Say \"Hi\"",
+        "  4AC1",
+        "  5HO5Caf\x82 \x01\xDB",
+        "  6xx7Odd",
+        "  9SFxLetter",
+        "ab",
+        "  8DR4 Spaced ",
+    });
+    writeFileBytes("videos.dat", catalogue);
+    const Outcome r = run(exportCommand, "out.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFileBytes("out.csv"),
+              "entry,volume,code,rating,title\r\n"
+              "1,7,SF,PG13,Alien\r\n"
+              "2,12,DR,PG,\"Heat, the Movie\"\r\n"
+              "3,123,CO,,\"Say \"\"Hi\"\"\"\r\n"
+              "4,4,AC,G,\r\n"
+              "5,5,HO,NC17,Caf\u00e9 \u263a\u2588\r\n"
+              "6,6,xx,7,Odd\r\n"
+              "7,9,SF,,Letter\r\n"
+              "8,ab,,,\r\n"
+              "9,8,DR,R, Spaced \r\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+
+    // Without a file, and with "-", the same CSV goes to standard output.
+    const Outcome toStdout = run(exportCommand, "-");
+    EXPECT_EQ(toStdout.status, 0);
+    EXPECT_EQ(toStdout.out, readFileBytes("out.csv"));
+}
+
+TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
+    TempDir dir;
+    // A missing catalogue is not created.
+    Outcome r = run(exportCommand, "-");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "korvanel: Could not read videos.dat: No such file or directory\n");
+    EXPECT_FALSE(fs::exists("videos.dat"));
+
+    // The catalogue itself, under any name, is never the export's target.
+    const std::string catalogue = catalogueOf({"  7SF3Alien"});
+    writeFileBytes("videos.dat", catalogue);
+    fs::create_symlink("videos.dat", "link.csv");
+    for (const char* target : {"videos.dat", "./videos.dat", "link.csv"}) {
+        SCOPED_TRACE(target);
+        r = run(exportCommand, target);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
+                             ": it is the catalogue's own file\n");
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+    }
+
+    r = run(exportCommand, "no-such-dir/out.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvanel: Cannot export to no-such-dir/out.csv: No such file or directory\n");
+}
+
+// Export in one directory, import into an empty one: the same record lines.
+void expectRoundTrip(const std::vector<std::string>& lines) {
+    TempDir from;
+    writeFileBytes("videos.dat", catalogueOf(lines));
+    const fs::path csv = from.path / "all.csv";
+    ASSERT_EQ(run(exportCommand, csv.string()).status, 0);
+    TempDir to;
+    const Outcome r = run(importCommand, csv.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Imported " + std::to_string(lines.size()) + " entries into videos.dat.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
+}
+
+TEST(CsvRoundTrip, GivesBackTheRecordLinesByteForByte) {
+    // Every byte a title can hold, a few at a time (a line feed only inside).
+    std::vector<std::string> glyphs;
+    std::string title;
+    for (int b = 1; b < 256; ++b) {
+        if (b == '\r' || b == 26) continue;
+        title += static_cast<char>(b);
+        if (title.size() == 20) {
+            glyphs.push_back(" 42XY1" + title);
+            title.clear();
+        }
+    }
+    glyphs.push_back(" 42XY1" + title);
+    glyphs.push_back(
+        "  3\x82\xDB"
+        "2"
+        "\x01\x7F");  // glyphs in the code as well
+    expectRoundTrip(glyphs);
+
+    expectRoundTrip({"  7SF3Alien", " 12DR2Heat, the Movie", "123CO0Say \"Hi\", \"\"again\"\"",
+                     "  4AC1", "  5AC0", "  6DR4  blanks around  ", "  1-,5,", "  8\"\"3\"",
+                     "999ZZ5,"});
+
+    expectRoundTrip(numberedLines(750));
+}
+
+struct Refusal {
+    std::string row;
+    std::string reason;
+};
+
+TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
+    const std::vector<Refusal> refusals = {
+        {"0,SF,3,Zero volume", "volume: there must be a volume number other than 0 (found \"0\")"},
+        {"abc,SF,3,Letters", "volume: there must be a volume number other than 0 (found \"abc\")"},
+        {",SF,3,Empty volume", "volume: there must be a volume number other than 0 (found \"\")"},
+        {"1234,SF,3,Long", "volume: \"1234\" is longer than 3 characters"},
+        {"7,s,3,Short code", "code: \"s\" is not exactly two characters"},
+        {"7,sfx,3,Long code", "code: \"sfx\" is not exactly two characters"},
+        {"7,SF,6,Rating 6",
+         "rating: \"6\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+        {"7,SF,X,Rating X",
+         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+        {"7,SF,2.5,Rating 2.5",
+         "rating: \"2.5\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+        {"7,SF,3,Kana \u30a2", "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
+        {"7,SF,3,\"Tab\there\"", "title: the control character U+0009 cannot be stored"},
+        {"7,SF,3,\"Two\r\nlines\"", "title: the control character U+000D cannot be stored"},
+        {"7,SF,3,Note \u266a",
+         "title: \"\u266a\" stands for byte 13, which would end the record line in videos.dat"},
+        {"7,SF,3,Arrow \u2192",
+         "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
+        {"7,SF,3,Ends \u25d9",
+         "title: ends in \"\u25d9\" (byte 10), which a save of videos.dat drops"},
+        {"7,SF,3,Bad \xC3(", "title: not valid UTF-8"},
+        {"7,SF,3", "3 fields where the header has 4"},
+        {"7,SF,3,A,B", "5 fields where the header has 4"},
+        {"0,s,9,\u30a2",
+         "volume: there must be a volume number other than 0 (found \"0\")\n"
+         "code: \"s\" is not exactly two characters\n"
+         "rating: \"9\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5\n"
+         "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
+    };
+    TempDir dir;
+    const std::string catalogue = catalogueOf({"  7SF3Alien"});
+    writeFileBytes("videos.dat", catalogue);
+    // Good rows between the bad ones, and a bad row over two lines, so each
+    // reason must carry the line its row starts on.
+    std::string csv = "volume,code,rating,title\r\n\"5\",DR,R,Fine\r\n";
+    std::string expected;
+    int line = 3;
+    for (const Refusal& r : refusals) {
+        csv += r.row + "\r\n2,AC,G,Good\r\n";
+        std::string reasons = r.reason;
+        std::size_t start = 0;
+        for (std::size_t end; (end = reasons.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            expected +=
+                "in.csv:" + std::to_string(line) + ": " + reasons.substr(start, end - start) + "\n";
+        }
+        expected += "in.csv:" + std::to_string(line) + ": " + reasons.substr(start) + "\n";
+        line += 2 + static_cast<int>(std::count(r.row.begin(), r.row.end(), '\n'));
+    }
+    writeFileBytes("in.csv", csv);
+    const Outcome r = run(importCommand, "in.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, expected + "korvanel: nothing was imported; videos.dat is unchanged.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
+        << "only videos.dat and in.csv";
+}
+
+TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
+    const std::vector<Refusal> files = {
+        {"", "in.csv:1: no header row (it must name volume, code, rating and title)"},
+        {"volume,code,title\r\n7,SF,Alien\r\n",
+         "in.csv:1: the header row has no \"rating\" column (it must name volume, code, rating "
+         "and title)"},
+        {"\r\n\r\ntitle,volume,code,rating,Title\r\nA,7,SF,3,B\r\n",
+         "in.csv:3: the header row names the column \"title\" twice"},
+        {"volume,code,rating,title\r\n7,SF,3,\"Unclosed\r\n",
+         "in.csv:2: not valid CSV: a quoted field is not closed"},
+        {"volume,code,rating,title\r\n7,SF,3,Alien\r\n7,SF,3,Say \"Hi\"\r\n",
+         "in.csv:3: not valid CSV: error parsing data while strict checking enabled"},
+        {"volume,code,rating,title\r\n7,SF,3,\"Alien\"x\r\n",
+         "in.csv:2: not valid CSV: error parsing data while strict checking enabled"},
+    };
+    for (const Refusal& f : files) {
+        SCOPED_TRACE(f.row);
+        TempDir dir;
+        const std::string catalogue = catalogueOf({"  7SF3Alien"});
+        writeFileBytes("videos.dat", catalogue);
+        writeFileBytes("in.csv", f.row);
+        const Outcome r = run(importCommand, "in.csv");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, f.reason + "\nkorvanel: nothing was imported; videos.dat is unchanged.\n");
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+    }
+    TempDir dir;
+    const Outcome r = run(importCommand, "missing.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvanel: Could not read missing.csv: No such file or directory\n");
+    EXPECT_FALSE(fs::exists("videos.dat"));
+}
+
+TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
+    TempDir dir;
+    writeFileBytes("videos.dat", catalogueOf({"  7SF3Alien", " 12DR2Heat"}));
+    // A byte-order mark, LF line ends, columns in another order, names in
+    // any case, a column that is ignored, every form of rating.
+    writeFileBytes("in.csv",
+                   "\xEF\xBB\xBFTitle,rating,entry,CODE, volume \n"
+                   "One,pg13,99,sf,7\n"
+                   "Two,--,,dr,12\n"
+                   "Three,,,ac,007\n"
+                   "Four, PG ,,co,-4\n"
+                   "Five,nc17,,Ho,1\n"
+                   "Six,0,,zz,3\n"
+                   "Caf\u00e9 \u263a,5,,\u00e9\u2588,8\n"
+                   ",g,,ab,9");
+    const Outcome r = run(importCommand, "in.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Imported 8 entries into videos.dat.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              catalogueOf({"  7SF3Alien", " 12DR2Heat", "  7SF3One", " 12DR0Two", "007AC0Three",
+                           " -4CO2Four", "  1HO5Five", "  3ZZ0Six",
+                           "  8\x82\xDB"
+                           "5Caf\x82 \x01",
+                           "  9AB1"}));
+}
+
+TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
+    for (const bool exists : {false, true}) {
+        SCOPED_TRACE(exists);
+        TempDir dir;
+        if (exists) writeFileBytes("videos.dat", "");
+        writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
+        const Outcome r = run(importCommand, "in.csv");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({"  7SF3Alien"}));
+    }
+}
+
+TEST(CsvImport, ChecksRoomForEveryRowFirst) {
+    struct Case {
+        int entries;
+        int rows;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {749, 1, ""},
+        {0, 750, ""},
+        {749, 2,
+         "in.csv:3: no room: videos.dat holds 749 entries, and only 1 of these 2 rows fit in its "
+         "750 (this is the first that does not)\n"},
+        {750, 1,
+         "in.csv:2: no room: videos.dat holds 750 entries, and only 0 of these 1 rows fit in its "
+         "750 (this is the first that does not)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entries) + " + " + std::to_string(c.rows));
+        TempDir dir;
+        const std::string catalogue = catalogueOf(numberedLines(c.entries));
+        writeFileBytes("videos.dat", catalogue);
+        writeFileBytes("in.csv", importCsv(c.rows));
+        const Outcome r = run(importCommand, "in.csv");
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            std::vector<std::string> lines = numberedLines(c.entries);
+            for (int i = 1; i <= c.rows; ++i) lines.push_back("  2CD4New " + std::to_string(i));
+            EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err,
+                      c.refusal + "korvanel: nothing was imported; videos.dat is unchanged.\n");
+            EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvanel
