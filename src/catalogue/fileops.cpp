@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "state.h"
+
 namespace korvanel {
 
 namespace {
@@ -78,6 +80,17 @@ int readAll(int fd, std::string& bytes, std::size_t expected) {
         }
         got += static_cast<std::size_t>(n);
     }
+}
+
+bool isCatalogueFile(const std::string& path) {
+    struct stat target;
+    if (::stat(path.c_str(), &target) != 0) return false;
+    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
+        struct stat st;
+        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
 }
 
 int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode) {

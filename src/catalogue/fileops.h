@@ -46,6 +46,11 @@ void useSystemFileOps();
 // bytes; expected, the size the file is thought to have, sizes the buffer.
 int readAll(int fd, std::string& bytes, std::size_t expected = 0);
 
+// True when path names the catalogue file or one of the save's own files,
+// compared as files (device and inode), so no spelling or link of the name
+// can turn an output file into the catalogue's overwriting.
+bool isCatalogueFile(const std::string& path);
+
 // Creates path exclusively and writes bytes to it durably; mode, when given,
 // is set on the file before it is flushed.
 int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode);

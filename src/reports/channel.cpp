@@ -17,8 +17,6 @@
  */
 #include "reports/channel.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -85,20 +83,6 @@ void lineEnd() {
         case ChannelKind::Closed:
             break;
     }
-}
-
-// True when path names the catalogue file or one of the save's own files,
-// compared as files (device and inode), so no spelling or link of the name
-// can turn a report into the catalogue's overwriting.
-bool isCatalogueFile(const std::string& path) {
-    struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return false;
-    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
-        struct stat st;
-        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            return true;
-    }
-    return false;
 }
 
 void resetChannel() {

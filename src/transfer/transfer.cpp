@@ -15,14 +15,13 @@
  * takes a byte-order mark and either line end, and maps columns by the
  * header row's names. Every row passes the checks of adding a title, and
  * more, so that each stored line reads back as exactly the entry it was
- * meant to be: a volume number other than 0 of at most 3 characters (filled
- * to three as option 8 fills it), a type code of exactly two characters
- * (upper-cased), a rating label or digit stored as its digit (so the title
- * always starts in column 7), and texts that code page 437 holds and that
- * neither end the record line (CR, Ctrl-Z) nor vanish from it (a line feed
- * at its end). Nothing is saved unless every row passes and all of them fit
- * in the table; the catalogue's lock is held throughout, and the one save
- * checks that the file did not change on disk since it was read.
+ * meant to be: a volume number other than 0 of at most 3 characters (blanks
+ * around it dropped, then filled to three as option 8 fills it), a type code of exactly two
+ * characters (upper-cased), a rating label or digit stored as its digit (so the title always starts
+ * in column 7), and texts that code page 437 holds and that neither end the record line (CR,
+ * Ctrl-Z) nor vanish from it (a line feed at its end). Nothing is saved unless every row passes and
+ * all of them fit in the table; the catalogue's lock is held throughout, and the one save checks
+ * that the file did not change on disk since it was read.
  */
 #include "transfer/transfer.h"
 
@@ -66,9 +65,10 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// Reads a whole file ("-" for standard input); nullopt and the reason when
-// it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path, std::string* reason) {
+// Reads a whole file ("-" for standard input), which must be a regular file
+// when regularOnly; nullopt and the reason when it cannot be read.
+std::optional<std::string> readWholeFile(const std::string& path, bool regularOnly,
+                                         std::string* reason) {
     FileOps& ops = fileOps();
     int fd = STDIN_FILENO;
     if (path != "-") {
@@ -87,6 +87,10 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* r
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
+    } else if (regularOnly && !S_ISREG(st.st_mode)) {
+        if (fd != STDIN_FILENO) ops.closeFile(fd);
+        *reason = "not a regular file";
+        return std::nullopt;
     } else {
         error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
     }
@@ -96,19 +100,6 @@ std::optional<std::string> readWholeFile(const std::string& path, std::string* r
         return std::nullopt;
     }
     return bytes;
-}
-
-// True when path is videos.dat or one of the save's own files (compared as
-// files, so no other spelling or link of the name gets past).
-bool isCatalogueFile(const std::string& path) {
-    struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return false;
-    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
-        struct stat st;
-        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
-            return true;
-    }
-    return false;
 }
 
 // The catalogue's lock, held for the rest of the process; the reason when
@@ -236,6 +227,10 @@ int noSpace(unsigned char) {
     return 0;
 }
 
+constexpr const char* kQuoteRule =
+    "not valid CSV: a quote inside a field that is not quoted, or text after a field's closing "
+    "quote (a field holding quotes is quoted as a whole, its quotes doubled)";
+
 // Parses CSV bytes (RFC 4180), noting the line on which each row starts.
 CsvFile parseCsv(std::string_view bytes) {
     CsvReading r;
@@ -254,7 +249,9 @@ CsvFile parseCsv(std::string_view bytes) {
             r.row.line = line;
         }
         if (csv_parse(&p, &c, 1, onField, onRowEnd, &r) != 1) {
-            r.file.error = {line, std::string("not valid CSV: ") + csv_strerror(csv_error(&p))};
+            r.file.error = {line, csv_error(&p) == CSV_EPARSE ? kQuoteRule
+                                                              : std::string("not valid CSV: ") +
+                                                                    csv_strerror(csv_error(&p))};
             csv_free(&p);
             return std::move(r.file);
         }
@@ -345,11 +342,14 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
 }
 
 // The rating digit for a label (any case, blanks around it ignored), a
-// digit 0 to 5, or nothing/"--" for no rating.
+// digit 0 to 5, or nothing/"--" for no rating; PG-13 and NC-17 as they
+// are often written.
 std::optional<char> ratingDigitOf(std::string_view text) {
     static constexpr std::array<std::string_view, 6> kLabels = {"", "G", "PG", "PG13", "R", "NC17"};
     const std::string wanted = upperCase(trimBlanks(text));
     if (wanted == "--") return '0';
+    if (wanted == "PG-13") return '3';
+    if (wanted == "NC-17") return '5';
     for (std::size_t i = 0; i < kLabels.size(); ++i)
         if (wanted == kLabels[i]) return static_cast<char>('0' + i);
     if (wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '5') return wanted[0];
@@ -366,7 +366,9 @@ std::optional<std::string> recordLine(const CsvRow& row,
     };
     const auto typed = [&](Column c) { return "\"" + row.fields[at[c]] + "\""; };
 
-    const std::optional<std::string> volume = field(kVolume);
+    // Blanks around the volume are dropped: the column is right-justified.
+    std::optional<std::string> volume = field(kVolume);
+    if (volume) volume = std::string(trimBlanks(*volume));
     if (volume && storedNumber(leadingNumber(*volume)) == 0) {
         problems.push_back("volume: there must be a volume number other than 0 (found " +
                            typed(kVolume) + ")");
@@ -414,7 +416,7 @@ std::optional<std::string> loadForImport() {
 
 int exportCommand(const std::string& path) {
     std::string reason;
-    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, &reason);
+    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, &reason);
     if (!bytes) {
         complain(std::string("Could not read ") + kCatalogueFile + ": " + reason);
         return kExitFailure;
@@ -432,7 +434,7 @@ int exportCommand(const std::string& path) {
 
 int importCommand(const std::string& path) {
     std::string reason;
-    std::optional<std::string> csvBytes = readWholeFile(path, &reason);
+    std::optional<std::string> csvBytes = readWholeFile(path, false, &reason);
     if (!csvBytes) {
         complain("Could not read " + path + ": " + reason);
         return kExitFailure;

@@ -229,6 +229,11 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
 }
 
 TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
+    const std::string quoteRule =
+        ": not valid CSV: a quote inside a field that is not quoted, or text after a field's "
+        "closing quote (a field holding quotes is quoted as a whole, its quotes doubled)";
+    const std::string quoteOnLine2 = "in.csv:2" + quoteRule;
+    const std::string quoteOnLine3 = "in.csv:3" + quoteRule;
     const std::vector<Refusal> files = {
         {"", "in.csv:1: no header row (it must name volume, code, rating and title)"},
         {"volume,code,title\r\n7,SF,Alien\r\n",
@@ -238,10 +243,8 @@ TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
          "in.csv:3: the header row names the column \"title\" twice"},
         {"volume,code,rating,title\r\n7,SF,3,\"Unclosed\r\n",
          "in.csv:2: not valid CSV: a quoted field is not closed"},
-        {"volume,code,rating,title\r\n7,SF,3,Alien\r\n7,SF,3,Say \"Hi\"\r\n",
-         "in.csv:3: not valid CSV: error parsing data while strict checking enabled"},
-        {"volume,code,rating,title\r\n7,SF,3,\"Alien\"x\r\n",
-         "in.csv:2: not valid CSV: error parsing data while strict checking enabled"},
+        {"volume,code,rating,title\r\n7,SF,3,Alien\r\n7,SF,3,Say \"Hi\"\r\n", quoteOnLine3},
+        {"volume,code,rating,title\r\n7,SF,3,\"Alien\"x\r\n", quoteOnLine2},
     };
     for (const Refusal& f : files) {
         SCOPED_TRACE(f.row);
@@ -272,8 +275,8 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
                    "Two,--,,dr,12\n"
                    "Three,,,ac,007\n"
                    "Four, PG ,,co,-4\n"
-                   "Five,nc17,,Ho,1\n"
-                   "Six,0,,zz,3\n"
+                   "Five,nc-17,,Ho, 1 \n"
+                   "Six,PG-13,,zz,\"3  \"\n"
                    "Caf\u00e9 \u263a,5,,\u00e9\u2588,8\n"
                    ",g,,ab,9");
     const Outcome r = run(importCommand, "in.csv");
@@ -282,7 +285,7 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFileBytes("videos.dat"),
               catalogueOf({"  7SF3Alien", " 12DR2Heat", "  7SF3One", " 12DR0Two", "007AC0Three",
-                           " -4CO2Four", "  1HO5Five", "  3ZZ0Six",
+                           " -4CO2Four", "  1HO5Five", "  3ZZ3Six",
                            "  8\x82\xDB"
                            "5Caf\x82 \x01",
                            "  9AB1"}));
