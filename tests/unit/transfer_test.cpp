@@ -241,6 +241,8 @@ TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
          "and title)"},
         {"\r\n\r\ntitle,volume,code,rating,Title\r\nA,7,SF,3,B\r\n",
          "in.csv:3: the header row names the column \"title\" twice"},
+        {"volume,code,rating,title\r7,SF,3,Alien\r0,SF,3,Lone CRs\r",
+         "in.csv:3: volume: there must be a volume number other than 0 (found \"0\")"},
         {"volume,code,rating,title\r\n7,SF,3,\"Unclosed\r\n",
          "in.csv:2: not valid CSV: a quoted field is not closed"},
         {"volume,code,rating,title\r\n7,SF,3,Alien\r\n7,SF,3,Say \"Hi\"\r\n", quoteOnLine3},
