@@ -401,6 +401,13 @@ std::optional<std::string> recordLine(const CsvRow& row,
     return filledVolume(*volume) + *code + *digit + *title;
 }
 
+// True when there is neither videos.dat nor a backup a cut-off save left.
+bool catalogueMissing() {
+    struct stat st;
+    return ::lstat(kCatalogueFile, &st) != 0 && errno == ENOENT && ::lstat(kBackupFile, &st) != 0 &&
+           errno == ENOENT;
+}
+
 // The catalogue as the program loads it: restored or created when missing,
 // as at every start. The reason when it cannot be loaded.
 std::optional<std::string> loadForImport() {
@@ -412,105 +419,111 @@ std::optional<std::string> loadForImport() {
     return std::nullopt;
 }
 
+// The record lines of a CSV file's rows, or every problem found, each with
+// the line its row starts on.
+struct ImportRows {
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> problems;
+};
+
+ImportRows checkRows(const CsvFile& csv) {
+    ImportRows out;
+    if (csv.rows.empty() && !csv.error) {
+        out.problems.emplace_back(1, "no header row (it must name volume, code, rating and title)");
+    }
+    if (!csv.rows.empty()) {
+        std::vector<std::string> found;
+        const CsvRow& header = csv.rows.front();
+        const auto at = mapColumns(header, found);
+        for (std::string& p : found) out.problems.emplace_back(header.line, std::move(p));
+        for (std::size_t i = 1; i < csv.rows.size() && found.empty(); ++i) {
+            const CsvRow& row = csv.rows[i];
+            std::vector<std::string> rowProblems;
+            if (row.fields.size() != header.fields.size()) {
+                rowProblems.push_back(std::to_string(row.fields.size()) +
+                                      " fields where the header has " +
+                                      std::to_string(header.fields.size()));
+            } else if (std::optional<std::string> line = recordLine(row, at, rowProblems)) {
+                out.lines.push_back(std::move(*line));
+            }
+            for (std::string& p : rowProblems) out.problems.emplace_back(row.line, std::move(p));
+        }
+    }
+    if (csv.error) out.problems.push_back(*csv.error);
+    return out;
+}
+
+// Says why the command failed and gives its exit status; the table is left
+// empty.
+int fail(const std::string& message) {
+    complain(message);
+    resetState();
+    return kExitFailure;
+}
+
 }  // namespace
 
 int exportCommand(const std::string& path) {
     std::string reason;
     std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, &reason);
-    if (!bytes) {
-        complain(std::string("Could not read ") + kCatalogueFile + ": " + reason);
-        return kExitFailure;
-    }
+    if (!bytes) return fail(std::string("Could not read ") + kCatalogueFile + ": " + reason);
     resetState();
     loadFromBytes(std::move(*bytes));
     const std::string csv = catalogueCsv();
     resetState();
-    if (std::optional<std::string> failure = writeOutput(path, csv)) {
-        complain(*failure);
-        return kExitFailure;
-    }
+    if (std::optional<std::string> failure = writeOutput(path, csv)) return fail(*failure);
     return 0;
 }
 
 int importCommand(const std::string& path) {
     std::string reason;
     std::optional<std::string> csvBytes = readWholeFile(path, false, &reason);
-    if (!csvBytes) {
-        complain("Could not read " + path + ": " + reason);
-        return kExitFailure;
-    }
+    if (!csvBytes) return fail("Could not read " + path + ": " + reason);
     std::string_view text = *csvBytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const CsvFile csv = parseCsv(text);
+    ImportRows rows = checkRows(csv);
 
-    // Each problem as "FILE:LINE: reason".
-    std::vector<std::pair<int, std::string>> problems;
-    if (csv.rows.empty() && !csv.error) {
-        problems.emplace_back(1, "no header row (it must name volume, code, rating and title)");
-    }
-    std::vector<std::string> lines;
-    if (!csv.rows.empty()) {
-        std::vector<std::string> found;
-        const auto at = mapColumns(csv.rows.front(), found);
-        for (std::string& p : found) problems.emplace_back(csv.rows.front().line, std::move(p));
-        const std::size_t columns = csv.rows.front().fields.size();
-        for (std::size_t i = 1; i < csv.rows.size() && found.empty(); ++i) {
-            const CsvRow& row = csv.rows[i];
-            std::vector<std::string> rowProblems;
-            if (row.fields.size() != columns) {
-                rowProblems.push_back(std::to_string(row.fields.size()) +
-                                      " fields where the header has " + std::to_string(columns));
-            } else if (std::optional<std::string> line = recordLine(row, at, rowProblems)) {
-                lines.push_back(std::move(*line));
-            }
-            for (std::string& p : rowProblems) problems.emplace_back(row.line, std::move(p));
-        }
-    }
-    if (csv.error) problems.push_back(*csv.error);
-
-    if (std::optional<std::string> lock = lockCatalogue()) {
-        complain(*lock);
-        return kExitFailure;
-    }
+    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
+    // A missing catalogue is an empty one, created only by a save.
     resetState();
-    if (std::optional<std::string> failure = loadForImport()) {
-        complain(*failure);
-        return kExitFailure;
+    const bool missing = catalogueMissing();
+    if (!missing) {
+        if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
     }
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
     const std::size_t rowCount = csv.rows.empty() ? 0 : csv.rows.size() - 1;
     const std::size_t room = static_cast<std::size_t>(kLastSlot - entries);
     if (rowCount > room) {
-        problems.insert(problems.begin(), {csv.rows[room + 1].line,
-                                           "no room: videos.dat holds " + std::to_string(entries) +
-                                               " entries, and only " + std::to_string(room) +
-                                               " of these " + std::to_string(rowCount) +
-                                               " rows fit in its 750 (this is the first "
-                                               "that does not)"});
+        rows.problems.insert(
+            rows.problems.begin(),
+            {csv.rows[room + 1].line,
+             "no room: videos.dat holds " + std::to_string(entries) + " entries, and only " +
+                 std::to_string(room) + " of these " + std::to_string(rowCount) +
+                 " rows fit in its 750 (this is the first that does not)"});
     }
-    if (!problems.empty()) {
-        for (const auto& [line, problem] : problems)
+    if (!rows.problems.empty()) {
+        for (const auto& [line, problem] : rows.problems)
             std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, problem.c_str());
-        std::fprintf(stderr, "korvanel: nothing was imported; videos.dat is unchanged.\n");
-        resetState();
-        return kExitFailure;
+        return fail("nothing was imported; videos.dat is unchanged.");
     }
 
-    if (!lines.empty()) {
+    if (!rows.lines.empty()) {
+        if (missing) {
+            if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+        }
         if (st.lineCount <= 0) {
             st.Catalogue[0].line = kSentinelLine;
             st.lineCount = 1;
         }
-        for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = line;
+        for (const std::string& line : rows.lines) st.Catalogue[st.lineCount++].line = line;
         if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
-            complain(*failure);
-            resetState();
-            return kExitFailure;
+            return fail(*failure);
         }
     }
     resetState();
-    std::printf("Imported %zu entries into videos.dat.\n", lines.size());
+    std::printf("Imported %zu entries into videos.dat.\n", rows.lines.size());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
 

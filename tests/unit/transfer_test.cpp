@@ -10,9 +10,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
+#include "console/cp437.h"
+#include "console/textrules.h"
+#include "state.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -159,6 +165,62 @@ TEST(CsvRoundTrip, GivesBackTheRecordLinesByteForByte) {
                      "999ZZ5,"});
 
     expectRoundTrip(numberedLines(750));
+}
+
+// Any row an import takes is loaded back as the fields it gave; any row it
+// refuses leaves no catalogue behind.
+TEST(CsvRoundTrip, EveryAcceptedRowLoadsBackAsItsFields) {
+    const std::vector<std::string> volumes = {"7", "12", "007", " 5 ", "0", "abc", "1234", "-4"};
+    const std::vector<std::string> ratings = {"",  "--",   "g", "PG", "pg13",
+                                              "R", "NC17", "3", "6",  "x"};
+    const std::vector<std::string> pieces = {"a",      " ",      ",",      "\"",     "\u00e9",
+                                             "\u263a", "\u25d9", "\u266a", "\u2192", "\u30a2",
+                                             "\t",     "\n",     "Z",      "\u00a0", "\u2302"};
+    std::mt19937 rng(20261223);
+    const auto text = [&](std::size_t most) {
+        std::string t;
+        for (std::size_t n = rng() % (most + 1); n > 0; --n) t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    const auto quoted = [](const std::string& field) {
+        std::string q = "\"";
+        for (char c : field) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return q + "\"";
+    };
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        const std::string volume = volumes[rng() % volumes.size()];
+        const std::string code = text(3);
+        const std::string rating = ratings[rng() % ratings.size()];
+        const std::string title = text(6);
+        const std::string csv = "title,code,volume,rating\r\n" + quoted(title) + "," +
+                                quoted(code) + "," + volume + "," + rating + "\r\n";
+        SCOPED_TRACE(csv);
+        fs::remove("videos.dat");
+        writeFileBytes("in.csv", csv);
+        const Outcome r = run(importCommand, "in.csv");
+        if (r.status != 0) {
+            EXPECT_NE(r.err, "");
+            EXPECT_FALSE(fs::exists("videos.dat"));
+            continue;
+        }
+        resetState();
+        loadFromBytes(readFileBytes("videos.dat"));
+        ASSERT_EQ(state().lineCount, 2);
+        const Slot& s = state().Catalogue[1];
+        std::string trimmedVolume = volume;
+        std::erase(trimmedVolume, ' ');
+        EXPECT_EQ(std::string(s.volume),
+                  std::string(3 - trimmedVolume.size(), ' ') + trimmedVolume);
+        EXPECT_EQ(cp437::glyphText(s.typeCode), upperCase(code));
+        const std::map<std::string, float> digits = {{"", 0},     {"--", 0}, {"g", 1},    {"PG", 2},
+                                                     {"pg13", 3}, {"R", 4},  {"NC17", 5}, {"3", 3}};
+        ASSERT_TRUE(digits.count(rating)) << "accepted the rating " << rating;
+        EXPECT_EQ(s.ratingNumber, digits.at(rating));
+        EXPECT_EQ(cp437::glyphText(s.title.view()), title);
+        if (HasFailure()) break;
+    }
+    resetState();
 }
 
 struct Refusal {
