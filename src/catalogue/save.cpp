@@ -96,9 +96,7 @@ int replaceCatalogue(const std::string& bytes) {
     return 0;
 }
 
-void showFailure(int error) {
-    const std::string message = std::string("Could not save videos.dat: ") + std::strerror(error) +
-                                ". Nothing was changed.";
+void showFailure(const std::string& message) {
     const int col = std::max(1, (80 - static_cast<int>(message.size())) / 2 + 1);
     clearScreen();
     moveCursor(kMessageRow, col);
@@ -137,11 +135,9 @@ std::optional<std::string> writeCatalogue(const std::string& bytes) {
 }
 
 bool saveCatalogue() {
-    holdEnd(true);
-    const int error = replaceCatalogue(catalogueBytes());
-    holdEnd(false);
-    if (error == 0) return true;
-    showFailure(error);
+    const std::optional<std::string> failure = writeCatalogue(catalogueBytes());
+    if (!failure) return true;
+    showFailure(*failure);
     return false;
 }
 

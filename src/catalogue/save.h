@@ -29,8 +29,10 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
-// Puts bytes in place as the new catalogue file, with no screen: nullopt on
-// success, else why nothing was changed.
+// The safe save of bytes as the new catalogue, without the screen: refused
+// when videos.dat is no longer the file the last load read (changed by
+// another program). nullopt on success, else the message the interactive
+// save shows.
 std::optional<std::string> writeCatalogue(const std::string& bytes);
 
 // Writes the catalogue file from the table. On failure the message

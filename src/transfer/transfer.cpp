@@ -42,6 +42,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
+#include "catalogue/lock.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -100,12 +101,6 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
         return std::nullopt;
     }
     return bytes;
-}
-
-// The catalogue's lock, held for the rest of the process; the reason when
-// another Korvanel has it.
-std::optional<std::string> lockCatalogue() {
-    return std::nullopt;
 }
 
 // ---- Export ----

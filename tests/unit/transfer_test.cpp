@@ -5,7 +5,10 @@
 // left in the table.
 #include "transfer/transfer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/lock.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
 #include "state.h"
@@ -286,8 +290,11 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, expected + "korvanel: nothing was imported; videos.dat is unchanged.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2)
-        << "only videos.dat and in.csv";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.csv", "videos.dat", "videos.dat.lock"}));
 }
 
 TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
@@ -353,6 +360,27 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
                            "  8\x82\xDB"
                            "5Caf\x82 \x01",
                            "  9AB1"}));
+}
+
+TEST(CsvImport, IsRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
+    TempDir dir;
+    const std::string catalogue = catalogueOf({"  7SF3Alien"});
+    writeFileBytes("videos.dat", catalogue);
+    writeFileBytes("in.csv", importCsv(1));
+    // The lock as a running program holds it: on its own open file, with
+    // the holder's process number in it.
+    const int held = ::open(kLockFile, O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const std::string pid = std::to_string(::getpid());
+    ASSERT_EQ(::write(held, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
+    const Outcome r = run(importCommand, "in.csv");
+    ::close(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "korvanel: videos.dat is already open in another Korvanel (process " + pid + ").\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
 }
 
 TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
