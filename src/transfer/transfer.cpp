@@ -12,16 +12,18 @@
  * catalogue to create.
  *
  * Import reads the file with libcsv (strict quoting, no blanks trimmed),
- * takes a byte-order mark and either line end, and maps columns by the
- * header row's names. Every row passes the checks of adding a title, and
- * more, so that each stored line reads back as exactly the entry it was
- * meant to be: a volume number other than 0 of at most 3 characters (blanks
- * around it dropped, then filled to three as option 8 fills it), a type code of exactly two
- * characters (upper-cased), a rating label or digit stored as its digit (so the title always starts
- * in column 7), and texts that code page 437 holds and that neither end the record line (CR,
- * Ctrl-Z) nor vanish from it (a line feed at its end). Nothing is saved unless every row passes and
- * all of them fit in the table; the catalogue's lock is held throughout, and the one save checks
- * that the file did not change on disk since it was read.
+ * takes a byte-order mark and any line end, and maps columns by the header
+ * row's names. Every row passes the checks of adding a title, and those
+ * that make each stored line read back as exactly the entry it was meant to
+ * be: a volume number other than 0 of at most 3 characters (blanks around
+ * it dropped, then filled to three as option 8 fills it), a type code of
+ * exactly two characters (upper-cased), a rating label or digit stored as
+ * its digit (so the title always starts in column 7), and texts that code
+ * page 437 holds and that neither end the record line (CR, Ctrl-Z) nor
+ * vanish from it (a line feed at its end). Nothing is saved unless every
+ * row passes and all of them fit in the table; the catalogue's lock is held
+ * throughout, and the one save is the program's safe save. A missing
+ * catalogue is created only when there is something to save.
  */
 #include "transfer/transfer.h"
 
@@ -84,22 +86,19 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
     struct stat st;
     int error = 0;
     std::string bytes;
+    *reason = "";
     if (::fstat(fd, &st) != 0) {
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
     } else if (regularOnly && !S_ISREG(st.st_mode)) {
-        if (fd != STDIN_FILENO) ops.closeFile(fd);
         *reason = "not a regular file";
-        return std::nullopt;
     } else {
         error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
     }
     if (fd != STDIN_FILENO) ops.closeFile(fd);
-    if (error != 0) {
-        *reason = reasonOf(error);
-        return std::nullopt;
-    }
+    if (error != 0) *reason = reasonOf(error);
+    if (!reason->empty()) return std::nullopt;
     return bytes;
 }
 
