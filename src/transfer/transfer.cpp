@@ -447,11 +447,9 @@ ImportRows checkRows(const CsvFile& csv) {
     return out;
 }
 
-// Says why the command failed and gives its exit status; the table is left
-// empty.
+// Says why the command failed and gives its exit status.
 int fail(const std::string& message) {
     complain(message);
-    resetState();
     return kExitFailure;
 }
 
@@ -461,10 +459,12 @@ int exportCommand(const std::string& path) {
     std::string reason;
     std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, &reason);
     if (!bytes) return fail(std::string("Could not read ") + kCatalogueFile + ": " + reason);
-    resetState();
-    loadFromBytes(std::move(*bytes));
-    const std::string csv = catalogueCsv();
-    resetState();
+    std::string csv;
+    {
+        const StateScope scope;
+        loadFromBytes(std::move(*bytes));
+        csv = catalogueCsv();
+    }
     if (std::optional<std::string> failure = writeOutput(path, csv)) return fail(*failure);
     return 0;
 }
@@ -480,7 +480,7 @@ int importCommand(const std::string& path) {
 
     if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
     // A missing catalogue is an empty one, created only by a save.
-    resetState();
+    const StateScope scope;
     const bool missing = catalogueMissing();
     if (!missing) {
         if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
@@ -508,15 +508,16 @@ int importCommand(const std::string& path) {
             if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
         }
         if (st.lineCount <= 0) {
-            st.Catalogue[0].line = kSentinelLine;
+            st.Catalogue[0].line = Text(kSentinelLine);
             st.lineCount = 1;
         }
-        for (const std::string& line : rows.lines) st.Catalogue[st.lineCount++].line = line;
+        for (const std::string& line : rows.lines) {
+            st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
+        }
         if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
             return fail(*failure);
         }
     }
-    resetState();
     std::printf("Imported %zu entries into videos.dat.\n", rows.lines.size());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }

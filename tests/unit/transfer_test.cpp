@@ -208,7 +208,7 @@ TEST(CsvRoundTrip, EveryAcceptedRowLoadsBackAsItsFields) {
             EXPECT_FALSE(fs::exists("videos.dat"));
             continue;
         }
-        resetState();
+        const StateScope scope;
         loadFromBytes(readFileBytes("videos.dat"));
         ASSERT_EQ(state().lineCount, 2);
         const Slot& s = state().Catalogue[1];
@@ -224,7 +224,6 @@ TEST(CsvRoundTrip, EveryAcceptedRowLoadsBackAsItsFields) {
         EXPECT_EQ(cp437::glyphText(s.title.view()), title);
         if (HasFailure()) break;
     }
-    resetState();
 }
 
 struct Refusal {
