@@ -14,7 +14,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
-targets="${FUZZ_TARGETS:-leading_number number_text load program}"
+targets="${FUZZ_TARGETS:-leading_number number_text load program import}"
 jobs="$(nproc)"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DKORVANEL_FUZZ=ON \
@@ -27,7 +27,7 @@ mkdir -p "$build/fuzz-artifacts"
 scratch="$(mktemp -d "${FUZZ_TMPDIR:-/dev/shm}/korvanel-fuzz-run-XXXXXX" 2>/dev/null || mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-declare -A max_len=([leading_number]=256 [number_text]=64 [load]=16384 [program]=2048)
+declare -A max_len=([leading_number]=256 [number_text]=64 [load]=16384 [program]=2048 [import]=4096)
 failed=()
 for t in $targets; do
   corpus="$build/fuzz-corpus/$t"
