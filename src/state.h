@@ -21,9 +21,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "catalogue/fileops.h"
 #include "reports/channel.h"
 
 namespace korvanel {
@@ -145,9 +147,12 @@ struct ProgramState {
     std::string texts;
     std::array<Slot, kSlotCount> Catalogue;
     int lineCount = 0;  // lines read by the last load, the sentinel included
-    // The bytes of the file after its 751st line, kept so that a save writes
-    // them back unchanged.
+    // The bytes of the file after its 751st line, or from its first Ctrl-Z on
+    // (never read), kept so that a save writes them back unchanged.
     std::string tailBytes;
+    // The file the last load read (or the last save wrote): a save over any
+    // other file would lose what changed it.
+    std::optional<FileStamp> loadedFile;
 
     int MenuChoice = 0;
     std::string choiceText;

@@ -84,7 +84,9 @@ TEST_F(CatalogueLoad, ReadingRules) {
         loadFromBytes(c.bytes);
         EXPECT_EQ(state().lineCount, static_cast<int>(c.lines.size()));
         EXPECT_EQ(loadedLines(), c.lines);
-        EXPECT_EQ(state().tailBytes, "");
+        // Bytes from a Ctrl-Z on are kept unread for the next save.
+        const std::size_t ctrlZ = c.bytes.find('\x1a');
+        EXPECT_EQ(state().tailBytes, ctrlZ == std::string::npos ? "" : c.bytes.substr(ctrlZ));
         for (int i = state().lineCount; i < kSlotCount; ++i) {
             ASSERT_EQ(state().Catalogue[i].line, "") << "slot " << i;
         }
@@ -113,7 +115,7 @@ TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
     EXPECT_EQ(state().tailBytes, "");
 
-    // The tail holds whatever follows, NULs and lone LFs included, up to a Ctrl-Z.
+    // The tail holds whatever follows, NULs, lone LFs and a Ctrl-Z included.
     using namespace std::string_literals;
     const std::string rest = numberedLines(751, 798) + "  2CD1x\0y\nz\r\n  3EF2last"s;
     loadFromBytes(head + rest +
@@ -122,7 +124,9 @@ TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     EXPECT_EQ(state().lineCount, 751);
     EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
     EXPECT_EQ(state().Catalogue[750].title, "Title 750");
-    EXPECT_EQ(state().tailBytes, rest);
+    EXPECT_EQ(state().tailBytes, rest +
+                                     "\x1a"
+                                     "after");
 
     // A 751st line ended by CR alone: its line end is not part of the tail.
     loadFromBytes(std::string(kSentinelLine) + "\r\n" + numberedLines(1, 749) + "last\rnext\r\n");

@@ -54,6 +54,20 @@ void setLines(int lineCount, const std::map<int, std::string>& lines) {
     for (const auto& [slot, line] : lines) state().Catalogue[slot].line = line;
 }
 
+// The words shown from row 12 down, each row's text trimmed and the rows
+// joined by a blank: a message as the save shows it, however it is cut.
+std::string shownMessage() {
+    std::string words;
+    for (int row = 12; row <= 25; ++row) {
+        const std::string text = screenRow(row);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) break;
+        if (!words.empty()) words += ' ';
+        words += text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+    return words;
+}
+
 std::string numbered(int from, int to) {
     std::string bytes;
     for (int i = from; i <= to; ++i) bytes += "  1AB3T" + std::to_string(i) + "\r\n";
@@ -92,8 +106,12 @@ TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
     setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
     EXPECT_EQ(catalogueBytes(), "  1AB3One\r\n");
 
+    // The sentinel's slot gives its line even when it is empty, so the first
+    // entry is never read back as the sentinel line.
     setLines(3, {});
-    EXPECT_EQ(catalogueBytes(), "");
+    EXPECT_EQ(catalogueBytes(), "\r\n");
+    setLines(3, {{2, "  2CD1Two"}});
+    EXPECT_EQ(catalogueBytes(), "\r\n  2CD1Two\r\n");
 }
 
 TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
@@ -345,9 +363,11 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
         testing::installScriptedTerminal();
         loadAndChange();
         if (saveCatalogue()) _exit(2);
+        // Why, and what to do: not the bare "Permission denied".
         const std::string expected =
-            "Could not save videos.dat: Permission denied. Nothing was changed.";
-        _exit(screenRow(12).find(expected) == std::string::npos ? 3 : 0);
+            "Could not save videos.dat: this folder is not writable, and Korvanel saves through "
+            "a new file beside it. Nothing was changed.";
+        _exit(shownMessage() == expected ? 0 : 3);
     }
     int status = 0;
     waitpid(pid, &status, 0);
