@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,62 @@ std::string loadFailure() {
     }
     ADD_FAILURE() << "the load did not end the program";
     return {};
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> folderNames() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CatalogueLoad, ABackupThatIsNotAFileIsNeverRestoredFrom) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [] { std::filesystem::create_directory("viddat.bak"); }, "a directory"},
+        {"a dangling link", [] { std::filesystem::create_symlink("gone.dat", "viddat.bak"); },
+         "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("viddat.bak");
+        testing::installScriptedTerminal();
+        c.make();
+        const std::string message = loadFailure();
+        EXPECT_EQ(message,
+                  std::string("videos.dat is missing, and viddat.bak, which could hold the "
+                              "catalogue, is ") +
+                      c.kind + ". Move it away to start a new catalogue.");
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"viddat.bak"});
+    }
+}
+
+TEST_F(CatalogueLoad, ALinkToNothingIsRefusedAndNothingIsCreated) {
+    std::filesystem::create_symlink("/media/tapes-drive/videos.dat", "videos.dat");
+    EXPECT_EQ(loadFailure(),
+              "videos.dat is a link to /media/tapes-drive/videos.dat, which does not exist (is its "
+              "drive mounted?). Nothing was created.");
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"videos.dat"});
+    EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
+}
+
+TEST_F(CatalogueLoad, ALinkWhoseTargetASaveCutOffLeftInItsBackupIsRestoredThere) {
+    // A file system without hard links: the save moved the target aside.
+    std::filesystem::create_directory("synced");
+    const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
+    writeFileBytes("synced/viddat.bak", old);
+    std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
+    loadCatalogue();
+    EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
+    EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
+    EXPECT_EQ(state().Catalogue[1].title, "Kept");
 }
 
 TEST_F(CatalogueLoad, DirectoryNamedVideosDatEndsTheProgram) {

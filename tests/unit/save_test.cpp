@@ -466,5 +466,172 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
     }
 }
 
+const char* const kChangedMessage =
+    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
+TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool fileStays;
+    };
+    const std::vector<Change> changes = {
+        {"a line added in place by hand",
+         [] {
+             std::FILE* f = std::fopen("videos.dat", "ab");
+             std::fputs("  9XX1Typed by hand\r\n", f);
+             std::fclose(f);
+         },
+         true},
+        {"replaced by an editor's rename, same size",
+         [] {
+             std::string edited = kOld;
+             edited[17] = '9';
+             writeFileBytes("edited.tmp", edited);
+             fs::rename("edited.tmp", "videos.dat");
+         },
+         true},
+        {"removed", [] { fs::remove("videos.dat"); }, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        testing::installScriptedTerminal();
+        writeFileBytes("videos.dat", kOld);
+        loadAndChange();
+        c.make();
+        const std::string before = c.fileStays ? readFileBytes("videos.dat") : "";
+        EXPECT_FALSE(saveCatalogue());
+        EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+        EXPECT_GE(testing::scripted().clock, 3000);
+        EXPECT_EQ(fs::exists("videos.dat"), c.fileStays);
+        if (c.fileStays) {
+            EXPECT_EQ(readFileBytes("videos.dat"), before);
+        }
+        EXPECT_FALSE(fs::exists("viddat.bak"));
+        EXPECT_FALSE(fs::exists(kTemporaryFile));
+    }
+}
+
+TEST_F(CatalogueSave, SavesInARowCompareWithTheFileTheLastOneWrote) {
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    ASSERT_TRUE(saveCatalogue());
+    state().Catalogue[7].line = "  7MN1Seventh";
+    state().lineCount = 8;
+    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue() + "  7MN1Seventh\r\n");
+}
+
+TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlone) {
+    for (const char* name : {"viddat.bak", kTemporaryFile}) {
+        SCOPED_TRACE(name);
+        testing::installScriptedTerminal();
+        writeFileBytes("videos.dat", kOld);
+        fs::create_directory(name);
+        writeFileBytes(fs::path(name) / "inside", "kept");
+        loadAndChange();
+        EXPECT_FALSE(saveCatalogue());
+        EXPECT_EQ(shownMessage(), "Could not save videos.dat: " + std::string(name) +
+                                      " is in the way (a directory); move or rename it. Nothing "
+                                      "was changed.");
+        EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        EXPECT_EQ(readFileBytes(fs::path(name) / "inside"), "kept");
+        fs::remove_all(name);
+    }
+}
+
+// Runs fn in a child process as the user nobody; the child's exit status.
+int asNobody(const std::function<int()>& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    writeFileBytes("videos.dat", kOld);
+    ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0311), 0);
+    const int status = asNobody([] {
+        testing::installScriptedTerminal();
+        loadAndChange();
+        return saveCatalogue() ? 0 : 1;
+    });
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+}
+
+TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    int renames = 0;
+    fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
+        if (name == "renameFile") ++renames;
+        // The directory flush fails, and so does the rename back.
+        return name == "syncDirectory" || (name == "renameFile" && renames == 2);
+    });
+    EXPECT_FALSE(saveCatalogue());
+    useSystemFileOps();
+    EXPECT_EQ(shownMessage(),
+              "Could not finish saving videos.dat: Input/output error. The previous catalogue is "
+              "in viddat.bak.");
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+    EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
+}
+
+TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
+    const std::string after = "\x1a  3AV2Appended\r\n  4CM1Another\r\n";
+    writeFileBytes("videos.dat", "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n" + after);
+    loadCatalogue();
+    ASSERT_EQ(state().lineCount, 3);
+    std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
+    state().Catalogue[3].line = "  5DR2Added";
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "  000000Begin\r\n  1DR1Alien\r\n  2SF3Zulu\r\n  5DR2Added\r\n" + after);
+}
+
+TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
+    fs::create_directory("synced");
+    writeFileBytes("synced/tapes.dat", kOld);
+    ASSERT_EQ(chmod("synced/tapes.dat", 0600), 0);
+    fs::create_symlink("synced/tapes.dat", "videos.dat");
+    loadAndChange();
+    // Everything beside the target is flushed: the rename must reach its folder.
+    std::vector<std::string> flushed;
+    const FileOps real = systemFileOps();
+    fileOps().syncDirectory = [&](const char* d) {
+        flushed.emplace_back(d);
+        return real.syncDirectory(d);
+    };
+    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    useSystemFileOps();
+    EXPECT_TRUE(fs::is_symlink("videos.dat"));
+    EXPECT_EQ(fs::read_symlink("videos.dat"), "synced/tapes.dat");
+    EXPECT_EQ(readFileBytes("synced/tapes.dat"), newCatalogue());
+    struct stat st;
+    ASSERT_EQ(stat("synced/tapes.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(flushed, std::vector<std::string>{"synced"});
+    for (const char* left :
+         {"viddat.bak", kTemporaryFile, "synced/viddat.bak", "synced/videos.dat.tmp"}) {
+        EXPECT_FALSE(fs::exists(left)) << left;
+    }
+    // And the next save through it compares with the target as saved.
+    resetState();
+    loadAndChange();
+    state().Catalogue[1].line = "  1AB3Alpha again";
+    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    EXPECT_EQ(readFileBytes("synced/tapes.dat").substr(15, 19), "  1AB3Alpha again\r\n");
+}
+
 }  // namespace
 }  // namespace korvanel
