@@ -25,6 +25,7 @@ namespace korvanel {
 namespace {
 
 using testing::readFileBytes;
+using testing::runUnprivileged;
 using testing::TempDir;
 using testing::writeFileBytes;
 
@@ -358,20 +359,6 @@ TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
     useSystemFileOps();
     loadCatalogue();
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
-}
-
-// Runs fn in a child process without root's power over permissions; gives
-// its exit status.
-template <typename F>
-int runUnprivileged(F&& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {

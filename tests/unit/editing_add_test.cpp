@@ -229,7 +229,8 @@ TEST_F(AddTest, ASaveThatFailsAtAnEntryShowsWhyAndEndsTheRun) {
         errno = EROFS;
         return -1;
     };
-    const Outcome out = add({"7", "sf", "3", "Alien", "y", "12", "dr", "1", "Heat", "n"});
+    // No further title is asked for.
+    const Outcome out = add({"7", "sf", "3", "Alien", "y"});
     useSystemFileOps();
     EXPECT_EQ(out.ending, Ending::Restarted);
     EXPECT_FALSE(out.notice);

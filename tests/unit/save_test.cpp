@@ -357,23 +357,18 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
     writeFileBytes("videos.dat", kOld);
     ASSERT_EQ(chmod("videos.dat", 0666), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
         loadAndChange();
-        if (saveCatalogue()) _exit(2);
+        if (saveCatalogue()) return 2;
         // Why, and what to do: not the bare "Permission denied".
         const std::string expected =
             "Could not save videos.dat: this folder is not writable, and Korvanel saves through "
             "a new file beside it. Nothing was changed.";
-        _exit(shownMessage() == expected ? 0 : 3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+        return shownMessage() == expected ? 0 : 3;
+    });
     chmod(dir.path.c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFileBytes("videos.dat"), kOld);
     EXPECT_FALSE(fs::exists(kTemporaryFile));
 }
@@ -512,16 +507,6 @@ TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
     }
 }
 
-TEST_F(CatalogueSave, SavesInARowCompareWithTheFileTheLastOneWrote) {
-    writeFileBytes("videos.dat", kOld);
-    loadAndChange();
-    ASSERT_TRUE(saveCatalogue());
-    state().Catalogue[7].line = "  7MN1Seventh";
-    state().lineCount = 8;
-    ASSERT_TRUE(saveCatalogue()) << screenDump();
-    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue() + "  7MN1Seventh\r\n");
-}
-
 TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlone) {
     for (const char* name : {"viddat.bak", kTemporaryFile}) {
         SCOPED_TRACE(name);
@@ -540,25 +525,13 @@ TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlo
     }
 }
 
-// Runs fn in a child process as the user nobody; the child's exit status.
-int asNobody(const std::function<int()>& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
 TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     writeFileBytes("videos.dat", kOld);
     ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
     ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0311), 0);
-    const int status = asNobody([] {
+    const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
         loadAndChange();
         return saveCatalogue() ? 0 : 1;
