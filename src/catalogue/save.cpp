@@ -31,7 +31,6 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
-#include "reports/channel.h"
 #include "state.h"
 
 namespace korvanel {
@@ -253,8 +252,6 @@ bool saveCatalogue() {
 }
 
 void restartProgram(std::optional<Notice> notice) {
-    channel::abandon();
-    resetState();
     throw RestartRequest{std::move(notice)};
 }
 

@@ -40,7 +40,9 @@ std::optional<std::string> writeCatalogue(const std::string& bytes);
 // 3 seconds and false is returned; the caller restarts either way.
 bool saveCatalogue();
 
-// Closes every channel, discards all state and starts again from start-up.
+// Abandons every running routine: throws RestartRequest, which runProgram's
+// loop catches to end the report channel, discard the state and start up
+// again (showing the notice first).
 [[noreturn]] void restartProgram(std::optional<Notice> notice = std::nullopt);
 
 }  // namespace korvanel

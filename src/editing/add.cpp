@@ -100,10 +100,11 @@ void addTitles() {
         const std::string title = readLine("Enter Title: ");
 
         if (st.lineCount <= 0) {
-            st.Catalogue[0].line = kSentinelLine;
+            st.Catalogue[0].line = Text(kSentinelLine);
             st.lineCount = 1;
         }
-        st.Catalogue[st.lineCount].line = filledVolume(volume) + code + rating + title;
+        st.Catalogue[st.lineCount].line =
+            st.stored.keep(filledVolume(volume) + code + rating + title);
 
         clearScreen();
         moveCursor(9, 30);

@@ -24,6 +24,9 @@
 namespace korvanel {
 namespace {
 
+using testing::resetState;
+using testing::storedText;
+
 using testing::readFileBytes;
 using testing::runUnprivileged;
 using testing::TempDir;
