@@ -48,6 +48,8 @@ struct SaveFailure {
     // disk, and the old one could not be given the name back.
     bool newInPlace = false;
     bool oldInBackup = false;
+    // The old catalogue was moved aside and could not be given its name back.
+    bool onlyInBackup = false;
     // What stands under one of the save's own names, when that stopped it.
     std::string inTheWay;
 };
@@ -124,11 +126,13 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     }
 
     if (ops.renameFile(p.temporary.c_str(), p.file.c_str()) != 0) {
-        const int error = errno;
+        SaveFailure failure = failedWith(errno);
         ops.removeFile(p.temporary.c_str());
-        if (movedAside) ops.renameFile(p.backup.c_str(), p.file.c_str());
+        if (movedAside && ops.renameFile(p.backup.c_str(), p.file.c_str()) != 0) {
+            failure.onlyInBackup = true;
+        }
         if (linked) ops.removeFile(p.backup.c_str());
-        return failedWith(error);
+        return failure;
     }
     if (ops.syncDirectory(p.directory.c_str()) != 0) {
         // Not known to be on disk: go back to the old file.
@@ -158,6 +162,11 @@ std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
     if (!f.inTheWay.empty()) {
         return "Could not save videos.dat: " + f.inTheWay +
                "; move or rename it. Nothing was changed.";
+    }
+    if (f.onlyInBackup) {
+        return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+               ". The catalogue is in " + shortName(p.backup) +
+               ", from where the next start puts it back.";
     }
     if (f.newInPlace) {
         std::string message =

@@ -546,21 +546,60 @@ TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
 }
 
 TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
-    writeFileBytes("videos.dat", kOld);
-    loadAndChange();
-    int renames = 0;
-    fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
-        if (name == "renameFile") ++renames;
-        // The directory flush fails, and so does the rename back.
-        return name == "syncDirectory" || (name == "renameFile" && renames == 2);
-    });
-    EXPECT_FALSE(saveCatalogue());
-    useSystemFileOps();
-    EXPECT_EQ(shownMessage(),
-              "Could not finish saving videos.dat: Input/output error. The previous catalogue is "
-              "in viddat.bak.");
-    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
-    EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
+    struct Case {
+        const char* name;
+        bool withoutLinks;
+        bool flushFails;
+        std::vector<int> failingRenames;  // by their order in the save
+        std::string message;
+        std::string catalogue;  // videos.dat afterwards ("" for none)
+    };
+    const std::vector<Case> cases = {
+        // The flush after the rename fails, and so does the rename back.
+        {"the directory flush",
+         false,
+         true,
+         {2},
+         "Could not finish saving videos.dat: Input/output error. The previous catalogue is in "
+         "viddat.bak.",
+         newCatalogue()},
+        // The old file moved aside; the new one's rename fails, and so does
+        // the rename back.
+        {"the rename, the old file moved aside",
+         true,
+         false,
+         {2, 3},
+         "Could not save videos.dat: Read-only file system. The catalogue is in viddat.bak, from "
+         "where the next start puts it back.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::installScriptedTerminal();
+        fs::remove("viddat.bak");
+        writeFileBytes("videos.dat", kOld);
+        loadAndChange();
+        FileOps real = systemFileOps();
+        if (c.withoutLinks) {
+            real.linkFile = [](const char*, const char*) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+        int renames = 0;
+        fileOps() = hooked(real, [&](const std::string& name) {
+            if (name == "syncDirectory") return c.flushFails;
+            if (name != "renameFile") return false;
+            ++renames;
+            return std::find(c.failingRenames.begin(), c.failingRenames.end(), renames) !=
+                   c.failingRenames.end();
+        });
+        EXPECT_FALSE(saveCatalogue());
+        useSystemFileOps();
+        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_EQ(fs::exists("videos.dat") ? readFileBytes("videos.dat") : "", c.catalogue);
+        EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
+    }
 }
 
 TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
