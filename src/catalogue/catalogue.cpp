@@ -75,7 +75,7 @@ std::string linkTarget() {
 void replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) throw ProgramEnd{kExitFailure, problem};
+    if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
     struct stat backup;
     if (::lstat(paths->backup.c_str(), &backup) == 0) {
         if (S_ISREG(backup.st_mode)) return restoreFromBackup(*paths);

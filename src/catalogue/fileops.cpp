@@ -65,8 +65,8 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
             if (problem != nullptr) {
-                *problem = "Could not follow the link " + path + ": " +
-                           std::strerror(n < 0 ? errno : ENAMETOOLONG);
+                *problem = "the link " + path +
+                           " cannot be followed: " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
             }
             return std::nullopt;
         }
@@ -75,7 +75,7 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
             target.front() == '/' || folderOf(path) == "." ? target : folderOf(path) + "/" + target;
     }
     if (problem != nullptr)
-        *problem = "Could not follow the link videos.dat: " + std::string(std::strerror(ELOOP));
+        *problem = "the link videos.dat cannot be followed: " + std::string(std::strerror(ELOOP));
     return std::nullopt;
 }
 
