@@ -22,6 +22,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "catalogue/fileops.h"
 #include "console/console.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/lock.h"
+#include "catalogue/fileops.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
 #include "state.h"
@@ -130,6 +130,13 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     r = run(exportCommand, "no-such-dir/out.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Cannot export to no-such-dir/out.csv: No such file or directory\n");
+}
+
+std::vector<std::string> names(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // Export in one directory, import into an empty one: the same record lines.
@@ -284,16 +291,13 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
         line += 2 + static_cast<int>(std::count(r.row.begin(), r.row.end(), '\n'));
     }
     writeFileBytes("in.csv", csv);
+    const std::vector<std::string> before = names(dir.path);
     const Outcome r = run(importCommand, "in.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, expected + "korvanel: nothing was imported; videos.dat is unchanged.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path))
-        left.push_back(entry.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"in.csv", "videos.dat", "videos.dat.lock"}));
+    EXPECT_EQ(names(dir.path), before) << "nothing is left beside the catalogue";
 }
 
 TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
@@ -366,13 +370,12 @@ TEST(CsvImport, IsRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
     const std::string catalogue = catalogueOf({"  7SF3Alien"});
     writeFileBytes("videos.dat", catalogue);
     writeFileBytes("in.csv", importCsv(1));
-    // The lock as a running program holds it: on its own open file, with
-    // the holder's process number in it.
-    const int held = ::open(kLockFile, O_RDWR | O_CREAT, 0644);
+    // The lock as a running program holds it: the folder locked through an
+    // open file of its own.
+    const int held = ::open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     const std::string pid = std::to_string(::getpid());
-    ASSERT_EQ(::write(held, pid.data(), pid.size()), static_cast<ssize_t>(pid.size()));
     const Outcome r = run(importCommand, "in.csv");
     ::close(held);
     EXPECT_EQ(r.status, 1);
@@ -380,6 +383,30 @@ TEST(CsvImport, IsRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
     EXPECT_EQ(r.err,
               "korvanel: videos.dat is already open in another Korvanel (process " + pid + ").\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+}
+
+TEST(CsvImport, KeepsWhatAnotherProgramWroteWhileItRan) {
+    TempDir dir;
+    writeFileBytes("videos.dat", catalogueOf({"  7SF3Alien"}));
+    writeFileBytes("in.csv", importCsv(1));
+    const std::string edited = catalogueOf({"  7SF3Alien", "  8SF3Aliens"});
+    // Another program puts a new videos.dat in place just after the import
+    // has opened the old one to read it.
+    const auto open = fileOps().openFile;
+    fileOps().openFile = [&](const char* path, int flags, mode_t mode) {
+        const int fd = open(path, flags, mode);
+        if (std::string_view(path) == "videos.dat" && (flags & O_ACCMODE) == O_RDONLY) {
+            writeFileBytes("other.tmp", edited);
+            fs::rename("other.tmp", "videos.dat");
+        }
+        return fd;
+    };
+    const Outcome r = run(importCommand, "in.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("videos.dat was changed by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(readFileBytes("videos.dat"), edited);
 }
 
 TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
