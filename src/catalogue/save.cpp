@@ -128,6 +128,7 @@ std::string catalogueBytes() {
 }
 
 bool saveCatalogue() {
+    present();  // the flushes to disk can take a while: the user sees why
     holdEnd(true);
     const int error = replaceCatalogue(catalogueBytes());
     holdEnd(false);

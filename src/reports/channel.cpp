@@ -9,11 +9,14 @@
  *    console's own write rule is the channel's rule and items go straight to
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
- *    by a line end; the job's bytes are collected and handed to the spooler
- *    when the channel closes, and dropped when it is abandoned;
+ *    by a line end; a control byte there is not, nor is what comes after it;
+ *  - the printer job's bytes are collected and handed to the spooler when
+ *    the channel closes, and dropped when it is abandoned;
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
- *  - while the channel is closed every write does nothing.
+ *  - while the channel is closed every write does nothing;
+ *  - the screen is drawn before work that can keep the user waiting: asking
+ *    the spooler, submitting a job, opening a file.
  */
 #include "reports/channel.h"
 
@@ -67,7 +70,7 @@ void printerItem(std::string_view text) {
     for (char b : text) {
         c.printed.push_back(b);
         ++c.linePos;
-        if (static_cast<unsigned char>(b) >= 32 && c.linePos >= kLineWidth) printerLineEnd();
+        if (static_cast<unsigned char>(b) >= 32 && c.linePos == kLineWidth) printerLineEnd();
     }
 }
 
@@ -115,6 +118,7 @@ std::optional<std::string> open(std::string_view name) {
         return std::nullopt;
     }
     if (name == "LPT1:") {
+        present();  // asking the spooler can take a while
         if (std::optional<std::string> reason = printer::check()) return reason;
         ch().kind = ChannelKind::Printer;
         ch().name = std::string(name);
@@ -122,6 +126,7 @@ std::optional<std::string> open(std::string_view name) {
     }
     const std::string path(name);
     if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
+    present();  // opening a file can take a while (a network or sleeping disk)
     errno = 0;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return reasonOf(errno != 0 ? errno : EIO);
@@ -139,6 +144,7 @@ std::optional<std::string> close() {
         case ChannelKind::Screen:
             break;
         case ChannelKind::Printer:
+            present();
             reason = printer::submit(c.printed, kPrintJobTitle);
             break;
         case ChannelKind::File: {

@@ -232,7 +232,7 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
     const auto before = s.cells();
 
     s.resize(40, 10);
-    ASSERT_TRUE(s.waitForText("Please make this window")) << s.screen();
+    ASSERT_TRUE(s.waitForText("This window is 40x10. Please make it at")) << s.screen();
     EXPECT_TRUE(s.waitForText("25 rows", 1000)) << s.screen();
     EXPECT_EQ(s.screen().find("Quit"), std::string::npos) << s.screen();
     // Typing goes on while the window is small.

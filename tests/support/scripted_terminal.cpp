@@ -28,6 +28,11 @@ std::optional<Key> waitKey(int timeoutMs) {
         return std::nullopt;
     }
     const auto [due, key] = t.keys.front();
+    if (due == kWhenShown) {
+        if (timeoutMs == 0) return std::nullopt;
+        t.keys.pop_front();
+        return key;
+    }
     if (timeoutMs < 0 || due <= t.clock + timeoutMs) {
         if (due > t.clock) t.clock = due;
         t.keys.pop_front();

@@ -3,9 +3,10 @@
  * model read cell by cell, a queue of keys, and a fake clock, so that pauses,
  * the chime and the page pause run instantly.
  *
- * Keys are queued with the fake time at which they arrive (0: at once).
- * When the program waits for a key and none is left, the run stops with
- * ScriptExhausted, leaving the screen for the test to read.
+ * Keys are queued with the fake time at which they arrive (0: at once, typed
+ * ahead), or to arrive when the program next waits, having drawn its screen
+ * (kWhenShown). When the program waits for a key and none is left, the run
+ * stops with ScriptExhausted, leaving the screen for the test to read.
  */
 #pragma once
 
@@ -24,6 +25,10 @@ namespace korvanel::testing {
 
 struct ScriptExhausted {};
 
+// The arrival time of a key pressed once the program shows its screen and
+// waits: a program that only looks for keys already waiting does not get it.
+constexpr std::int64_t kWhenShown = -1;
+
 struct ScriptedTerminal {
     std::int64_t clock = 0;
     std::deque<std::pair<std::int64_t, Key>> keys;
@@ -40,7 +45,7 @@ struct ScriptedTerminal {
 ScriptedTerminal& installScriptedTerminal();
 ScriptedTerminal& scripted();
 
-// Queues keys arriving at once (or at fake time atMs).
+// Queues keys arriving at once (or at fake time atMs, or kWhenShown).
 void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);
 void typeLine(std::string_view text);  // the text, then Enter

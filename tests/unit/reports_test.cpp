@@ -60,11 +60,15 @@ void installRecorder() {
     };
 }
 
+// A line typed at a prompt once the prompt is on the screen.
 void queueLine(const std::string& text) {
-    testing::typeLine(text);
+    const std::string line = text + static_cast<char>(kKeyEnter);
+    testing::pressKey(static_cast<unsigned char>(line[0]), testing::kWhenShown);
+    testing::typeText(line.substr(1));
 }
+// Keys pressed at pauses, each once the pause is on the screen.
 void queueKeys(int count, int code = 'x') {
-    for (int i = 0; i < count; ++i) testing::pressKey(code);
+    for (int i = 0; i < count; ++i) testing::pressKey(code, testing::kWhenShown);
 }
 // A key pressed only after a message's timed pause has run out, so that it
 // answers the page pause that follows.
