@@ -148,14 +148,18 @@ std::string readLine(std::string_view prompt) {
         s.col = col;
     };
     // Echoes the text from the start, blanking what a longer earlier text left.
+    // A character whose row would lie below row 24 scrolls rows 1-24 up first.
     auto redraw = [&]() {
-        place(0, true);
         const std::size_t total = std::max(drawn, e.text.size());
         for (std::size_t i = 0; i < total; ++i) {
-            if (s.col > kCols && s.row >= kRows - 1) {  // this character scrolls rows 1-24
+            const long stretch = (static_cast<long>(startCol - 1) + static_cast<long>(i)) / kCols;
+            if (stretch > 0 && nextRow + stretch - 1 > kRows - 1) {
+                s.row = kRows - 1;
+                screen::lineEnd(s);
                 if (startRow < kRows) --startRow;
                 --nextRow;
             }
+            place(i, false);
             screen::putChar(s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
         }
         drawn = e.text.size();

@@ -66,7 +66,9 @@ void printerLineEnd() {
 // One item on the printer under the line-width rule.
 void printerItem(std::string_view text) {
     ReportChannel& c = ch();
-    if (c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth) printerLineEnd();
+    // An empty item (a line item's line end) puts nothing on the line to move.
+    if (!text.empty() && c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth)
+        printerLineEnd();
     for (char b : text) {
         c.printed.push_back(b);
         ++c.linePos;
