@@ -60,6 +60,16 @@ void PseudoTerminal::typeInBackground(std::string bytes) {
     writer_ = std::thread([this, text = std::move(bytes)] { type(text); });
 }
 
+bool PseudoTerminal::waitReadable(std::size_t count) {
+    for (int i = 0; i < 1000; ++i) {
+        int waiting = 0;
+        if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) >= count)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
 void PseudoTerminal::waitTyped() {
     if (writer_.joinable()) writer_.join();
 }

@@ -4,7 +4,7 @@
  * master. A thread of its own takes everything the program writes, so the
  * program never blocks on a full terminal, and typing can go on in the
  * background, since the terminal holds only some 20 KB the program has not
- * read.
+ * read (and lets it read at most 4095 bytes of them at a time).
  */
 #pragma once
 
@@ -27,6 +27,8 @@ struct PseudoTerminal {
     // The same from a thread, so that the caller can read meanwhile.
     void typeInBackground(std::string bytes);
     void waitTyped();
+    // Waits (up to a second) until the program's side has `count` bytes to read.
+    bool waitReadable(std::size_t count);
     // Bytes the program has written to the terminal so far.
     std::size_t outputBytes() const { return output_.load(); }
 

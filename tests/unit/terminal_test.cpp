@@ -71,17 +71,19 @@ TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
     ASSERT_TRUE(backend) << reason;
     setBackend(std::move(*backend));
     theScreen() = Screen{};
-    pty.type(std::string(10000, 'a') + "\x03");
+    pty.type(std::string(4000, 'a') + "\x03");
+    ASSERT_TRUE(pty.waitReadable(4001));  // all of it at once: the terminal holds 4095
     int status = -1;
     try {
         (void)readLine("");
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    const std::string echoed = testing::screenRow(1);
     terminal::stop();
     testing::installScriptedTerminal();
     EXPECT_EQ(status, kExitInterrupt);
-    EXPECT_EQ(testing::screenRow(1), std::string(80, ' ')) << "a key of the paste was taken";
+    EXPECT_EQ(echoed, std::string(80, ' ')) << "a key of the paste was taken";
 }
 
 }  // namespace
