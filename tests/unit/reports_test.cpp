@@ -469,9 +469,14 @@ struct FindCase {
 
 TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
     const std::vector<std::string> lines = {
-        recordLine(1, "DR", 1, "Star Wars"), recordLine(2, "SF", 1, "STAR TREK"),
-        recordLine(3, "SF", 1, "star star"), recordLine(4, "DR", 1, "Gone with the Wind"),
-        recordLine(5, "SF", 1, "Starman"),   recordLine(6, "SF", 1, ""),
+        recordLine(1, "DR", 1, "Star Wars"),
+        recordLine(2, "SF", 1, "STAR TREK"),
+        recordLine(3, "SF", 1, "star star"),
+        recordLine(4, "DR", 1, "Gone with the Wind"),
+        recordLine(5, "SF", 1, "Starman"),
+        recordLine(6, "SF", 1, ""),
+        recordLine(7, "DR", 1, std::string(140, 'x') + "Needle"),
+        recordLine(8, "DR", 1, "caf\x82"),
     };
     const std::vector<FindCase> cases = {
         {"star", {1, 2, 3, 5}},
@@ -479,8 +484,12 @@ TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
         {"star ", {1, 2, 3}},
         {"wind", {4}},
         {"Gone with the Wind, the long cut", {}},
-        {"n", {4, 5}},
+        {"n", {4, 5, 7}},
         {" ", {1, 2, 3, 4}},
+        {"xneedle", {7}},
+        {"needlex", {}},
+        {"CAF\x82", {8}},  // only a to z have another case
+        {"caf\x90", {}},
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 1);
