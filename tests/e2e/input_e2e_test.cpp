@@ -3,7 +3,10 @@
  * keep every key whole, Ctrl-C behind a long paste ends the program at once,
  * and a screen followed by slow work is on the terminal while the work runs.
  */
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +17,8 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+
+extern char** environ;
 
 namespace korvanel::testing {
 namespace {
@@ -99,7 +104,17 @@ TEST(PasteE2E, CtrlCRightAfterALongPasteEndsTheProgramAtOnce) {
 // trace (no ptrace restrictions in the way).
 bool straceWorks() {
     if (access("/usr/bin/strace", X_OK) != 0) return false;
-    return std::system("/usr/bin/strace -qq -o /dev/null -e trace=none true >/dev/null 2>&1") == 0;
+    const char* argv[] = {"/usr/bin/strace", "-qq",       "-o",   "/dev/null", "-e",
+                          "trace=none",      "/bin/true", nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // The screen before a save is on the terminal while the save runs: here its
