@@ -56,6 +56,9 @@ constexpr int kSampleRate = 44100;
 constexpr int kWakeMs = 500;  // the longest a wait goes without returning
 constexpr int kLookMs = 5;    // how often queued keys let the terminal be read again
 constexpr std::size_t kReadBytes = 4096;
+// Keys decoded and not yet taken, at most: an endless paste waits in the
+// terminal rather than in memory.
+constexpr std::size_t kMaxQueued = 1 << 16;
 
 enum class ColourMode { Sixteen, Eight, None };
 
@@ -264,15 +267,19 @@ void queueKeys(const std::vector<Key>& keys) {
     }
 }
 
-// Reads and decodes everything the terminal has waiting, without blocking.
-// False when the terminal has gone (the end is then requested).
-bool readWaiting() {
+enum class Input { AllRead, MoreWaiting, Gone };
+
+// Reads and decodes what the terminal has waiting, without blocking: all of
+// it, unless the queue fills first. Gone when the terminal has gone (the end
+// is then requested).
+Input readWaiting() {
     for (;;) {
+        if (gTerm.keys.size() >= kMaxQueued) return Input::MoreWaiting;
         pollfd fd = {gTerm.inFd, POLLIN, 0};
         const int ready = poll(&fd, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
         gTerm.lastLook = monotonicMs();
-        if (ready <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) return true;
+        if (ready <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) return Input::AllRead;
         char buf[kReadBytes];
         const ssize_t n = read(gTerm.inFd, buf, sizeof buf);
         if (n > 0) {
@@ -280,7 +287,7 @@ bool readWaiting() {
                                 monotonicMs()));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             requestEnd(kExitHangup);
-            return false;
+            return Input::Gone;
         }
     }
 }
@@ -292,9 +299,10 @@ std::optional<Key> waitKey(int timeoutMs) {
     for (bool first = true;; first = false) {
         takeResize();
         if (gTerm.keys.empty() || monotonicMs() - gTerm.lastLook >= kLookMs) {
-            if (!readWaiting()) return std::nullopt;
-            // Only now, with nothing more waiting, may an unfinished sequence expire.
-            queueKeys(expire(gTerm.decoder, monotonicMs()));
+            const Input input = readWaiting();
+            if (input == Input::Gone) return std::nullopt;
+            // Only with nothing more waiting may an unfinished sequence expire.
+            if (input == Input::AllRead) queueKeys(expire(gTerm.decoder, monotonicMs()));
         }
         if (!gTerm.keys.empty()) {
             const Key k = gTerm.keys.front();
