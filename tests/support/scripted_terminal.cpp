@@ -55,7 +55,10 @@ ScriptedTerminal& installScriptedTerminal() {
     Backend b;
     b.waitKey = waitKey;
     b.nowMs = [] { return gTerm->clock; };
-    b.present = [](const Screen&) { ++gTerm->presents; };
+    b.present = [](const Screen&) {
+        ++gTerm->presents;
+        if (gTerm->onPresent) gTerm->onPresent();
+    };
     b.beep = [] { ++gTerm->beeps; };
     b.playNotes = [](const std::vector<Note>& notes) {
         gTerm->tunes.push_back(notes);

@@ -38,6 +38,9 @@ struct ScriptedTerminal {
     // Called whenever the program waits for a key without a time limit, with
     // the screen as it then stands (e.g. to keep a picture of each page).
     std::function<void()> beforeKeyWait;
+    // Called whenever the program shows its screen on the terminal, with the
+    // screen model as it is shown.
+    std::function<void()> onPresent;
 };
 
 // Resets the screen model and all program state, and installs a fresh
