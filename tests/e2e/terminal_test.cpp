@@ -316,11 +316,18 @@ TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
     }
 }
 
+// An unknown type, and one that cannot address the cursor or clear the
+// screen, end the program at once with the type named.
 TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
-    TempDir dir;
-    TmuxSession s(dir.path, {"TERM=no-such-terminal-type"});
-    EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
-    EXPECT_TRUE(s.waitForText("no-such-terminal-type", 1000)) << s.screen();
+    for (const char* type : {"no-such-terminal-type", "dumb"}) {
+        SCOPED_TRACE(type);
+        TempDir dir;
+        TmuxSession s(dir.path, {std::string("TERM=") + type});
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
+        EXPECT_TRUE(s.waitForText(std::string("terminal type \"") + type + "\"", 1000))
+            << s.screen();
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat")) << "it started";
+    }
 }
 
 TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {

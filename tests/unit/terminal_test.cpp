@@ -18,6 +18,8 @@ namespace {
 
 using testing::PseudoTerminal;
 
+// (An unknown type, refused the same way, is tried end to end: ncurses keeps
+// a little memory of every type it fails to set up.)
 TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
     struct Case {
         const char* type;
@@ -30,7 +32,6 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
         {"dumb",
          "cannot use the terminal type \"dumb\": it cannot address the cursor or clear "
          "the screen"},
-        {"no-such-terminal-type", "cannot use the terminal type \"no-such-terminal-type\""},
     };
     for (const Case& c : cases) {
         PseudoTerminal pty;
