@@ -19,8 +19,8 @@
  *    eight-colour terminals bold for bright foregrounds, terminals without
  *    colour reverse video for every background but black and blue (the
  *    panels) and bold for bright foregrounds;
- *  - while the terminal is smaller than 80x25 a notice asks for a larger
- *    window; the model is drawn whole again when it grows;
+ *  - while the terminal is smaller than 80x25 a notice gives its size and
+ *    asks for a larger window; the model is drawn whole again when it grows;
  *  - signals only set flags (and wake the wait through a pipe): the end is
  *    taken between steps, so a save is never cut in half.
  */

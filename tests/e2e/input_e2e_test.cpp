@@ -94,9 +94,9 @@ TEST(PasteE2E, CtrlCRightAfterALongPasteEndsTheProgramAtOnce) {
     const auto pasted = Clock::now();
     s.sendKeys({"C-c"});
     EXPECT_EQ(s.waitForExit(3000), std::optional<int>(130)) << s.screen();
-    // Drawing every key made this some 3 seconds; the bound leaves room for
-    // a busy machine.
-    EXPECT_LT(msSince(pasted), 1000);
+    // Drawing every key made this some 3 seconds, and it takes some 50 ms;
+    // the bound of twice a quarter second leaves room for a busy machine.
+    EXPECT_LT(msSince(pasted), 500);
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
 }
 
@@ -124,7 +124,8 @@ TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat",
                    "  000000Begin\r\n  2DR1Zulu\r\n  1CM3alien\r\n  3SF2Heat\r\n");
-    TmuxSession s(dir.path, {},
+    // LeakSanitizer cannot work under a tracer: a sanitizer build leaves it out here.
+    TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
                   {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
                    "inject=fsync:delay_enter=1500000", programPath().string()});
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
