@@ -22,7 +22,7 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
-#include "reports/channel.h"
+#include "reports/output.h"
 #include "state.h"
 
 namespace korvanel {
@@ -137,7 +137,7 @@ bool saveCatalogue() {
 }
 
 void restartProgram(std::optional<Notice> notice) {
-    channel::abandon();
+    closeReportChannel();
     resetState();
     throw RestartRequest{std::move(notice)};
 }

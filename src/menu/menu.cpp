@@ -129,10 +129,13 @@ int runProgram(std::string* message) {
         } catch (const RestartRequest& restart) {
             notice = restart.notice;
         } catch (const ProgramEnd& end) {
-            channel::abandon();
+            // The terminal is about to go: a report that could not be
+            // completed is told on the way out.
+            const std::optional<std::string> unfinished = finishReportChannel();
             resetState();
             present();
-            if (message != nullptr) *message = end.message;
+            if (message != nullptr)
+                *message = end.message.empty() && unfinished ? *unfinished : end.message;
             return end.status;
         }
     }

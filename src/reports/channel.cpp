@@ -10,7 +10,8 @@
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
  *    by a line end; the job's bytes are collected and handed to the spooler
- *    when the channel closes, and dropped when it is abandoned;
+ *    whenever the channel closes, however it closes; an empty job is not
+ *    sent;
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing.
@@ -108,7 +109,7 @@ void resetChannel() {
 }  // namespace
 
 std::optional<std::string> open(std::string_view name) {
-    if (ch().kind != ChannelKind::Closed) abandon();
+    if (ch().kind != ChannelKind::Closed) close();
     if (name == "SCRN:") {
         ch().kind = ChannelKind::Screen;
         ch().name = std::string(name);
@@ -139,7 +140,7 @@ std::optional<std::string> close() {
         case ChannelKind::Screen:
             break;
         case ChannelKind::Printer:
-            reason = printer::submit(c.printed, kPrintJobTitle);
+            if (!c.printed.empty()) reason = printer::submit(c.printed, kPrintJobTitle);
             break;
         case ChannelKind::File: {
             errno = 0;
@@ -161,11 +162,6 @@ std::optional<std::string> close() {
     }
     resetChannel();
     return reason;
-}
-
-void abandon() {
-    if (ch().kind == ChannelKind::File && ch().file != nullptr) std::fclose(ch().file);
-    resetChannel();
 }
 
 void writeItem(std::string_view text) {

@@ -37,12 +37,11 @@ namespace channel {
 // Opens the channel on "SCRN:", "LPT1:" or a file name. On failure the
 // channel stays closed and the reason is returned.
 std::optional<std::string> open(std::string_view name);
-// Closes the channel, completing a file or handing a print job to the
-// spooler. Returns the reason when that fails.
+// Closes the channel, completing a file or handing what it holds for the
+// printer to the spooler (nothing, when it holds nothing). Every path that
+// leaves the channel comes through here: a report's end, option 6, a
+// restart, the end of the program. Returns the reason when that fails.
 std::optional<std::string> close();
-// Closes without completing: a pending print job is dropped. Used when the
-// program restarts or ends.
-void abandon();
 
 void writeItem(std::string_view text);
 void writeLineItem(std::string_view text);

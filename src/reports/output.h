@@ -4,9 +4,17 @@
  */
 #pragma once
 
+#include <optional>
+#include <string>
+
 namespace korvanel {
 
 void resetOutputToScreen();
 void chooseOutputDestination();
+// Closes the report channel, completing what it holds for a file or the
+// printer; the message for the user when that fails.
+std::optional<std::string> finishReportChannel();
+// The same, telling a failure on the screen for 3 seconds.
+void closeReportChannel();
 
 }  // namespace korvanel

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "catalogue/save.h"
 #include "reports/output.h"
 #include "state.h"
 #include "support/scripted_terminal.h"
@@ -40,12 +41,21 @@ void startOnScreen() {
 }
 
 // Puts the channel on the printer without asking the spooler, so that the
-// collected job can be read back; tests drop it with abandon, never print it.
+// collected job can be read back; tests drop it with dropPrintJob, never
+// print it.
 void onTestPrinter() {
-    channel::abandon();
+    channel::close();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
+}
+
+// Empties the collected job and closes the channel: an empty job is never
+// handed to the spooler.
+void dropPrintJob() {
+    state().channel.printed.clear();
+    ASSERT_EQ(channel::close(), std::nullopt);
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -151,9 +161,7 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
             }
         }
         EXPECT_EQ(state().channel.printed, c.printed) << c.name;
-        channel::abandon();
-        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
-        EXPECT_EQ(state().channel.printed, "") << "an abandoned job is dropped";
+        dropPrintJob();
     }
 }
 
@@ -164,14 +172,14 @@ TEST(ReportChannel, PrinterControlCharactersDoNotForceALineEnd) {
     channel::writeItem("\x0c");  // reaches 80 but is not printable
     channel::writeLineItem("");
     EXPECT_EQ(state().channel.printed, std::string(79, 'a') + "\x0c\r\n");
-    channel::abandon();
+    dropPrintJob();
 }
 
 TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     TempDir dir;
     startOnScreen();
     writeFileBytes("out.txt", "old contents that must go");
-    channel::abandon();
+    channel::close();
     ASSERT_EQ(channel::open("out.txt"), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
@@ -189,7 +197,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     TempDir dir;
     startOnScreen();
     std::filesystem::create_directory("folder");
-    channel::abandon();
+    channel::close();
     const std::optional<std::string> openFailure = channel::open("folder");
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
@@ -207,7 +215,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
 TEST(ReportChannel, WritesWhileClosedDoNothing) {
     TempDir dir;
     startOnScreen();
-    channel::abandon();
+    channel::close();
     moveCursor(5, 5);
     channel::writeItem("lost");
     channel::writeLineItem("lost");
@@ -221,7 +229,7 @@ TEST(ReportChannel, WritesWhileClosedDoNothing) {
 TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
-    channel::abandon();
+    channel::close();
     state().OutputMode = 3;
     state().deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
@@ -235,7 +243,7 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
-    channel::abandon();
+    channel::close();
     state().OutputMode = 3;
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("done");
@@ -286,7 +294,7 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     EXPECT_EQ(state().deviceName, "3abc");
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
-    channel::abandon();
+    channel::close();
 }
 
 TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
@@ -304,14 +312,44 @@ TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
     EXPECT_EQ(readFileBytes("pending.txt"), "");
 }
 
-TEST(ChooseOutputDestination, OptionSixDropsAPendingPrintJob) {
+// Option 6 closes a pending print job by handing it to the spooler (here one
+// that cannot be reached, so the reason is told); an empty one is not sent.
+TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "legend written" : "nothing written");
+        startOnScreen();
+        onTestPrinter();
+        if (written) channel::writeLineItem("legend of the add screen");
+        typeLine("1");
+        const std::int64_t before = scripted().clock;
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
+        EXPECT_EQ(scripted().clock - before, written ? 3000 : 0) << "the reason is shown";
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+        EXPECT_EQ(state().channel.printed, "");
+    }
+}
+
+// Closing the printer hands the job over, here to a spooler that cannot be
+// reached, so the reason comes back: on its own and in a restart, which
+// tells it before it starts again. An empty job is not sent at all.
+TEST(ReportChannel, ClosingThePrinterHandsWhatItHoldsToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
     startOnScreen();
     onTestPrinter();
+    EXPECT_EQ(finishReportChannel(), std::nullopt) << "an empty job is not sent";
+    onTestPrinter();
+    channel::writeLineItem("header of the edit screen");
+    EXPECT_EQ(finishReportChannel(),
+              std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+
+    onTestPrinter();
     channel::writeLineItem("legend of the add screen");
-    typeLine("1");
-    ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-    EXPECT_EQ(state().channel.printed, "");
+    const std::int64_t before = scripted().clock;
+    EXPECT_THROW(restartProgram(std::nullopt), RestartRequest);
+    EXPECT_EQ(scripted().clock - before, 3000) << "the restart tells the reason";
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {

@@ -171,11 +171,12 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string t53(53, 't');
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
-    channel::abandon();
+    channel::close();
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
-    channel::abandon();
+    state().channel.printed.clear();  // an empty job is not handed to the spooler
+    ASSERT_EQ(channel::close(), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
@@ -402,7 +403,7 @@ struct NoSpooler {
 TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
-    channel::abandon();
+    channel::close();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
