@@ -250,10 +250,8 @@ std::optional<std::string> findDestination(Connection& c, Destination& d) {
     }
     const char* model =
         gCups.getOption("printer-make-and-model", d.dest->num_options, d.dest->options);
-    ipp_attribute_t* formats =
-        gCups.findDestSupported(c.http, d.dest, d.info, "document-format");
-    const bool takesText =
-        formats != nullptr && gCups.containsString(formats, "text/plain") != 0;
+    ipp_attribute_t* formats = gCups.findDestSupported(c.http, d.dest, d.info, "document-format");
+    const bool takesText = formats != nullptr && gCups.containsString(formats, "text/plain") != 0;
     d.format = formatForQueue(model != nullptr ? model : "", takesText);
     return std::nullopt;
 }

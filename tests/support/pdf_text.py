@@ -39,29 +39,41 @@ def decode(data, chars):
                    for i in range(0, len(data) - 1, 2))
 
 
-def page_lines(reader, page):
-    fonts = page["/Resources"].get_object().get("/Font", {})
+def show_text(content, resources, reader, lines):
+    """Adds the text a content stream shows to lines (by height), following
+    the forms it draws (the spooler's page filter puts each page in one)."""
+    resources = resources.get_object() if resources else {}
+    fonts = resources.get("/Font")
     fonts = fonts.get_object() if fonts else {}
     maps = {name: glyph_map(ref) for name, ref in fonts.items()}
-    lines = {}
+    forms = resources.get("/XObject")
+    forms = forms.get_object() if forms else {}
     chars = None
-    x = y = 0.0
-    for operands, op in ContentStream(page.get_contents(), reader).operations:
+    y = 0.0
+    for operands, op in ContentStream(content, reader).operations:
         if op == b"BT":
-            x = y = 0.0
+            y = 0.0
         elif op == b"Tf":
             chars = maps.get(operands[0])
         elif op in (b"Td", b"TD"):
-            x += float(operands[0])
             y += float(operands[1])
         elif op == b"Tm":
-            x, y = float(operands[4]), float(operands[5])
+            y = float(operands[5])
         elif op in (b"Tj", b"'", b'"'):
             lines.setdefault(round(y, 1), []).append(decode(bytes(operands[-1]), chars))
         elif op == b"TJ":
             text = "".join(decode(bytes(part), chars) for part in operands[0]
                            if not isinstance(part, (int, float)))
             lines.setdefault(round(y, 1), []).append(text)
+        elif op == b"Do" and operands[0] in forms:
+            form = forms[operands[0]].get_object()
+            if form.get("/Subtype") == "/Form":
+                show_text(form, form.get("/Resources"), reader, lines)
+
+
+def page_lines(reader, page):
+    lines = {}
+    show_text(page.get_contents(), page.get("/Resources"), reader, lines)
     return ["".join(lines[key]) for key in sorted(lines, reverse=True)]
 
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
 #include "catalogue/save.h"
+#include "console/console.h"
 #include "reports/output.h"
 #include "state.h"
 #include "support/scripted_terminal.h"
