@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/cp437.h"
 #include "reports/print_format.h"
 #include "reports/printer.h"
 #include "support/scripted_terminal.h"
@@ -590,6 +591,22 @@ std::vector<std::string> wordLines(const std::string& text) {
     return lines;
 }
 
+// The text of a job the PDF printer received (pages separated by form
+// feeds), read back through a file in dir; a line saying why when the job
+// holds no PDF or its text cannot be read.
+std::string renderedText(const std::string& job, const fs::path& dir) {
+    // The driver wraps the PDF in printer job language commands.
+    const std::size_t start = job.find("%PDF-");
+    const std::size_t end = job.rfind("%%EOF");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return "not rendered: " + job.substr(0, 200);
+    writeFileBytes(dir / "job.pdf", job.substr(start, end + 5 - start));
+    const fs::path textFile = dir / "job.txt";
+    if (run({"/usr/bin/python3", kPdfText, (dir / "job.pdf").string()}, textFile) != 0)
+        return "unreadable: " + fileText(textFile);
+    return fileText(textFile);
+}
+
 // A queue with a driver gets the report as text: the spooler's filters
 // render it, the printer receives PDF, and the PDF's text is the report as
 // the screen shows it, one page for its form feed.
@@ -605,20 +622,21 @@ TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsI
     const std::optional<std::string> job = pdfDevice->nextJob(60000);
     ASSERT_TRUE(job.has_value()) << "nothing was printed\n"
                                  << fileText(scheduler->dir / "log/error_log");
-    // The driver wraps the PDF in printer job language commands.
-    const std::size_t start = job->find("%PDF-");
-    const std::size_t end = job->rfind("%%EOF");
-    ASSERT_TRUE(start != std::string::npos && end != std::string::npos && start < end)
-        << "not rendered: " << job->substr(0, 200);
-    writeFileBytes(printerRun.path / "job.pdf", job->substr(start, end + 5 - start));
-    const fs::path textFile = printerRun.path / "job.txt";
-    ASSERT_EQ(run({"/usr/bin/python3", kPdfText, (printerRun.path / "job.pdf").string()}, textFile),
-              0)
-        << fileText(textFile);
-    const std::string text = fileText(textFile);
+    const std::string text = renderedText(*job, printerRun.path);
 
+    // The report file's lines as the screen shows them, the form feed line
+    // left out: it is the page's end.
     std::string expected;
-    for (const std::string& line : wordLines(printer::reportText(file))) expected += line + "\n";
+    std::size_t at = 0;
+    for (std::size_t end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = file.substr(at, end - at);
+        if (line != "\f") expected += cp437::glyphText(line) + "\n";
+    }
+    expected = [&] {
+        std::string words;
+        for (const std::string& line : wordLines(expected)) words += line + "\n";
+        return words;
+    }();
     std::string printed;
     for (const std::string& line : wordLines(text)) printed += line + "\n";
     EXPECT_EQ(printed, expected);
@@ -626,6 +644,19 @@ TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsI
     EXPECT_NE(printed.find("\u2554\u2550\u2557 Boxed \u2551"), std::string::npos);
     EXPECT_NE(printed.find("\u263a Smile"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 0) << "one page for one form feed";
+}
+
+// Each form feed line ends one page of the rendering, and nothing follows
+// the last.
+TEST_F(PrinterSpooler, EachFormFeedOfATextJobEndsOnePage) {
+    setEnv("KORVANEL_PRINTER", kPdfQueue);
+    ASSERT_EQ(printer::submit("page one \x82\r\n\f\r\npage two \xc9\xcd\xbb\r\n\f\r\n",
+                              "Korvanel report"),
+              std::nullopt);
+    const std::optional<std::string> job = pdfDevice->nextJob(60000);
+    ASSERT_TRUE(job.has_value()) << fileText(scheduler->dir / "log/error_log");
+    const TempDir dir;
+    EXPECT_EQ(renderedText(*job, dir.path), "page one \u00e9\fpage two \u2554\u2550\u2557");
 }
 
 // KORVANEL_PRINT_FORMAT overrides the queue's own format both ways, and a

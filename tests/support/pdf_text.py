@@ -32,7 +32,14 @@ def glyph_map(font):
     return chars
 
 
-def decode(data, chars):
+def decode(string, chars):
+    """The characters a shown string stands for."""
+    if hasattr(string, "get_original_bytes"):
+        data = string.get_original_bytes()
+    elif isinstance(string, str):
+        data = string.encode("latin-1")
+    else:
+        data = bytes(string)
     if chars is None:
         return data.decode("latin-1")
     return "".join(chars.get((data[i] << 8) | data[i + 1], "\ufffd")
@@ -60,9 +67,9 @@ def show_text(content, resources, reader, lines):
         elif op == b"Tm":
             y = float(operands[5])
         elif op in (b"Tj", b"'", b'"'):
-            lines.setdefault(round(y, 1), []).append(decode(bytes(operands[-1]), chars))
+            lines.setdefault(round(y, 1), []).append(decode(operands[-1], chars))
         elif op == b"TJ":
-            text = "".join(decode(bytes(part), chars) for part in operands[0]
+            text = "".join(decode(part, chars) for part in operands[0]
                            if not isinstance(part, (int, float)))
             lines.setdefault(round(y, 1), []).append(text)
         elif op == b"Do" and operands[0] in forms:
