@@ -5,12 +5,18 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/lock.h"
 #include "console/terminal.h"
 #include "menu/menu.h"
 
 int main() {
     using namespace korvanel;
     terminal::installSignalHandlers();
+    // A second program on the same catalogue is refused before it takes the terminal.
+    if (const std::optional<std::string> refusal = lockCatalogue()) {
+        std::fprintf(stderr, "korvanel: %s\n", refusal->c_str());
+        return kExitFailure;
+    }
     std::string reason;
     std::optional<Backend> backend = terminal::start(&reason);
     if (!backend) {

@@ -1,21 +1,27 @@
 /*
  * Start-up, the main menu and quitting.
  *
- * The outer loop in runProgram is where restarts land: restartProgram throws
- * RestartRequest after discarding all state, so nothing of the abandoned
- * routines runs again, and the loop shows the notice and starts up afresh.
+ * runProgram owns the program's state: its loop makes a fresh state for
+ * every start-up and is the one place where a start-up ends. restartProgram
+ * throws RestartRequest and every way of ending throws ProgramEnd; both are
+ * caught there, the report channel is ended and the state destroyed, so
+ * nothing of the abandoned routines runs again; then the loop shows a
+ * restart's notice and starts up afresh, or returns the exit status.
  * The menu never shows an error: a choice it cannot use redraws the menu.
  */
 #include "menu/menu.h"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "editing/editing.h"
+#include "reports/channel.h"
 #include "reports/output.h"
 #include "reports/searches.h"
 #include "state.h"
@@ -52,6 +58,15 @@ const std::array<MenuOption, 11> kDispatch = {{
 void writeAt(int row, int col, const char* text) {
     moveCursor(row, col);
     writeLine(text);
+}
+
+// A restart's notice, alone on a cleared screen for 5 seconds or until a key
+// (which stays queued for the menu) is pressed.
+void showNotice(const Notice& notice) {
+    clearScreen();
+    moveCursor(notice.row, notice.col);
+    writeLine(notice.text);
+    timedPause(5);
 }
 
 void drawMenu() {
@@ -115,28 +130,33 @@ void quitProgram() {
 
 int runProgram(std::string* message) {
     std::optional<Notice> notice;
+    // Why the report the last start-up left pending could not be completed.
+    std::optional<std::string> unfinished;
     for (;;) {
-        try {
-            if (notice) {
-                const Notice shown = *notice;
-                notice.reset();
-                clearScreen();
-                moveCursor(shown.row, shown.col);
-                writeLine(shown.text);
-                timedPause(5);
+        std::optional<ProgramEnd> ending;
+        {
+            const StateScope startUpState;  // this start-up's state, gone at the block's end
+            try {
+                if (unfinished) showReportFailure(*std::exchange(unfinished, std::nullopt));
+                if (notice) showNotice(*std::exchange(notice, std::nullopt));
+                startUp();
+            } catch (const RestartRequest& restart) {
+                notice = restart.notice;
+            } catch (const ProgramEnd& end) {
+                ending = end;
             }
-            startUp();
-        } catch (const RestartRequest& restart) {
-            notice = restart.notice;
-        } catch (const ProgramEnd& end) {
+            // A restart and the end of the program leave the same way: the
+            // report channel ends (what it holds for the printer is printed),
+            // then the state is discarded.
+            unfinished = finishReportChannel(ending ? ChannelEnd::ProgramEnd : ChannelEnd::Restart);
+        }
+        if (ending) {
+            present();
             // The terminal is about to go: a report that could not be
             // completed is told on the way out.
-            const std::optional<std::string> unfinished = finishReportChannel();
-            resetState();
-            present();
             if (message != nullptr)
-                *message = end.message.empty() && unfinished ? *unfinished : end.message;
-            return end.status;
+                *message = ending->message.empty() && unfinished ? *unfinished : ending->message;
+            return ending->status;
         }
     }
 }

@@ -5,7 +5,7 @@
  * Rules kept here:
  *  - a redirection lasts for one report: finishReport puts the channel back
  *    on the screen, closing the file or handing the print job over;
- *  - option 6 closes a pending redirection before it asks again: what the
+ *  - option 6 ends a pending redirection before it asks again: what the
  *    printer was sent (an add screen's legend, an edit screen's header) is
  *    printed, a pending file keeps what it holds;
  *  - a choice outside 1 to 3, or a destination that cannot be opened, leaves
@@ -63,29 +63,29 @@ void openDestination(ChannelKind kind, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> finishReportChannel() {
+std::optional<std::string> finishReportChannel(ChannelEnd why) {
     const ChannelKind kind = state().channel.kind;
     const std::string name = state().channel.name;
-    if (std::optional<std::string> reason = channel::close())
+    if (std::optional<std::string> reason = channel::end(why))
         return "Cannot write " + shownName(kind, name) + ": " + *reason;
     return std::nullopt;
 }
 
-void closeReportChannel() {
-    if (std::optional<std::string> message = finishReportChannel()) showMessage(*message);
+void showReportFailure(const std::string& message) {
+    showMessage(message);
 }
 
 void resetOutputToScreen() {
     ProgramState& st = state();
     st.OutputMode = 1;
     st.deviceName = kScreenDevice;
-    closeReportChannel();
+    if (auto failure = finishReportChannel(ChannelEnd::ReportDone)) showMessage(*failure);
     channel::open(st.deviceName);
 }
 
 void chooseOutputDestination() {
     ProgramState& st = state();
-    closeReportChannel();
+    if (auto failure = finishReportChannel(ChannelEnd::NewDestination)) showMessage(*failure);
     clearScreen();
     writeAt(10, 25, "Send all output to...");
     writeAt(11, 25, "1  Screen");

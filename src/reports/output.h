@@ -7,14 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "reports/channel.h"
+
 namespace korvanel {
 
 void resetOutputToScreen();
 void chooseOutputDestination();
-// Closes the report channel, completing what it holds for a file or the
+// Ends the report channel, completing what it holds for a file or the
 // printer; the message for the user when that fails.
-std::optional<std::string> finishReportChannel();
-// The same, telling a failure on the screen for 3 seconds.
-void closeReportChannel();
+std::optional<std::string> finishReportChannel(ChannelEnd why);
+// Shows such a message for 3 seconds.
+void showReportFailure(const std::string& message);
 
 }  // namespace korvanel

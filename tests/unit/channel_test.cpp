@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/save.h"
 #include "console/console.h"
 #include "reports/output.h"
 #include "state.h"
@@ -44,17 +43,17 @@ void startOnScreen() {
 // collected job can be read back; tests drop it with dropPrintJob, never
 // print it.
 void onTestPrinter() {
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
 }
 
-// Empties the collected job and closes the channel: an empty job is never
+// Empties the collected job and ends the channel: an empty job is never
 // handed to the spooler.
 void dropPrintJob() {
     state().channel.printed.clear();
-    ASSERT_EQ(channel::close(), std::nullopt);
+    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
@@ -179,7 +178,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     TempDir dir;
     startOnScreen();
     writeFileBytes("out.txt", "old contents that must go");
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     ASSERT_EQ(channel::open("out.txt"), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
@@ -188,7 +187,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     channel::writeLineItem("");
     channel::writeNumber(12);
     channel::writeLineItem("\x0c");
-    EXPECT_EQ(channel::close(), std::nullopt);
+    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt);
     EXPECT_EQ(readFileBytes("out.txt"), std::string(70, '.') + longItem + "\r\n 12 \x0c\r\n");
     EXPECT_EQ(screenRow(1), std::string(80, ' ')) << "nothing of a file report on the screen";
 }
@@ -197,7 +196,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     TempDir dir;
     startOnScreen();
     std::filesystem::create_directory("folder");
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     const std::optional<std::string> openFailure = channel::open("folder");
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
@@ -207,7 +206,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     // silently, the close says why.
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("a line");
-    const std::optional<std::string> closeFailure = channel::close();
+    const std::optional<std::string> closeFailure = channel::end(ChannelEnd::ReportDone);
     ASSERT_TRUE(closeFailure.has_value());
     EXPECT_EQ(*closeFailure, "No space left on device");
 }
@@ -215,7 +214,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
 TEST(ReportChannel, WritesWhileClosedDoNothing) {
     TempDir dir;
     startOnScreen();
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     moveCursor(5, 5);
     channel::writeItem("lost");
     channel::writeLineItem("lost");
@@ -223,13 +222,14 @@ TEST(ReportChannel, WritesWhileClosedDoNothing) {
     EXPECT_EQ(screenRow(5), std::string(80, ' '));
     EXPECT_EQ(theScreen().row, 5);
     EXPECT_EQ(theScreen().col, 5);
-    EXPECT_EQ(channel::close(), std::nullopt) << "closing a closed channel does nothing";
+    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt)
+        << "closing a closed channel does nothing";
 }
 
 TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     state().OutputMode = 3;
     state().deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
@@ -243,7 +243,7 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
-    channel::close();
+    channel::end(ChannelEnd::Restart);
     state().OutputMode = 3;
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("done");
@@ -294,7 +294,7 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     EXPECT_EQ(state().deviceName, "3abc");
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
-    channel::close();
+    channel::end(ChannelEnd::Restart);
 }
 
 TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
@@ -312,7 +312,7 @@ TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
     EXPECT_EQ(readFileBytes("pending.txt"), "");
 }
 
-// Option 6 closes a pending print job by handing it to the spooler (here one
+// Option 6 ends a pending print job by handing it to the spooler (here one
 // that cannot be reached, so the reason is told); an empty one is not sent.
 TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
@@ -330,26 +330,23 @@ TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
     }
 }
 
-// Closing the printer hands the job over, here to a spooler that cannot be
-// reached, so the reason comes back: on its own and in a restart, which
-// tells it before it starts again. An empty job is not sent at all.
-TEST(ReportChannel, ClosingThePrinterHandsWhatItHoldsToTheSpooler) {
+// Every way the channel ends hands what it holds for the printer to the
+// spooler, here one that cannot be reached, so the reason comes back; an
+// empty job is not sent at all.
+TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
-    startOnScreen();
-    onTestPrinter();
-    EXPECT_EQ(finishReportChannel(), std::nullopt) << "an empty job is not sent";
-    onTestPrinter();
-    channel::writeLineItem("header of the edit screen");
-    EXPECT_EQ(finishReportChannel(),
-              std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
-
-    onTestPrinter();
-    channel::writeLineItem("legend of the add screen");
-    const std::int64_t before = scripted().clock;
-    EXPECT_THROW(restartProgram(std::nullopt), RestartRequest);
-    EXPECT_EQ(scripted().clock - before, 3000) << "the restart tells the reason";
-    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    for (const ChannelEnd why : {ChannelEnd::ReportDone, ChannelEnd::NewDestination,
+                                 ChannelEnd::Restart, ChannelEnd::ProgramEnd}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        startOnScreen();
+        onTestPrinter();
+        EXPECT_EQ(finishReportChannel(why), std::nullopt) << "an empty job is not sent";
+        onTestPrinter();
+        channel::writeLineItem("header of the edit screen");
+        EXPECT_EQ(finishReportChannel(why),
+                  std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
+        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    }
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
