@@ -527,6 +527,14 @@ const ClosingPath kClosingPaths[] = {
      true},
 };
 
+// Waits for each step's text and types its line.
+void followSteps(TmuxSession& s, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        ASSERT_TRUE(s.waitForText(step.waitFor, 10000)) << step.waitFor << "\n" << s.screen();
+        if (step.type != nullptr) s.typeLine(step.type);
+    }
+}
+
 // Runs the program on a catalogue, sends the next output to the printer
 // ("2") or to report.txt ("3"), follows the path and ends the program.
 void runClosingPath(const TempDir& dir, const std::string& spooler, const std::string& queue,
@@ -536,10 +544,7 @@ void runClosingPath(const TempDir& dir, const std::string& spooler, const std::s
     std::vector<Step> steps = {{kMenuMark, "6"}, {"3  File", destination.c_str()}};
     if (destination == "3") steps.push_back({"Enter name of file: ", "report.txt"});
     steps.insert(steps.end(), path.steps.begin(), path.steps.end());
-    for (const Step& step : steps) {
-        ASSERT_TRUE(s.waitForText(step.waitFor, 10000)) << step.waitFor << "\n" << s.screen();
-        if (step.type != nullptr) s.typeLine(step.type);
-    }
+    followSteps(s, steps);
     if (path.endSignal) {
         ::kill(s.pid(), SIGTERM);
         EXPECT_EQ(s.waitForExit(), std::optional<int>(143)) << s.screen();
@@ -567,6 +572,44 @@ TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
         EXPECT_EQ(*job, file);
         EXPECT_EQ(printerDevice->nextJob(500), std::nullopt) << "a second job was printed";
     }
+}
+
+// A job the spooler refuses when the channel ends is never dropped without a
+// word: a restart shows the reason before it starts again, and quitting
+// prints it when the terminal has been given back.
+TEST_F(PrinterSpooler, AJobTheSpoolerRefusesIsToldOnARestartAndOnQuitting) {
+    struct Accepting {  // the queue takes jobs again however the test ends
+        PrivateScheduler* scheduler;
+        ~Accepting() { scheduler->admin({kQueue}, "cupsaccept"); }
+    } accepting{scheduler};
+    const std::string refused =
+        "Cannot write LPT1: the printer queue \"korvanel-test\" is not accepting jobs";
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kGlyphCatalogue);
+    TmuxSession s(dir.path,
+                  {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
+    const auto steps = [&](const std::vector<Step>& list) { followSteps(s, list); };
+    steps({{kMenuMark, "6"}, {"2  Printer", "2"}, {kMenuMark, nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "8"},
+           {"Enter Tape Volume: ", "5"},
+           {"Enter Code (see below): ", "dr"},
+           {"Enter Rating Number (see below): ", "1"},
+           {"Enter Title: ", "Heat"},
+           {"Add another title?", "n"},
+           {refused.c_str(), nullptr},
+           {"Database has been updated", nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsaccept"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "6"}, {"2  Printer", "2"}, {kMenuMark, nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "8"}, {"Enter Tape Volume: ", ""}, {kMenuMark, "10"}});
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+    ASSERT_TRUE(s.waitForText("korvanel: Cannot write LPT1")) << s.screen();
+    const std::vector<std::string> rows = s.lines();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ((rows[0] + rows[1]).substr(0, 10 + refused.size()), "korvanel: " + refused)
+        << s.screen();
+    EXPECT_EQ(printerDevice->nextJob(500), std::nullopt);
 }
 
 // Text lines with every run of blanks made one blank and none at either
