@@ -23,7 +23,8 @@ using testing::storedText;
 // The reading rules one byte at a time: a CR ends a line and swallows one LF
 // right after it, unless it follows an ordinary LF; NULs are dropped and
 // forget that LF; data ends at the first Ctrl-Z.
-// At most maxLines are cut; tail gets the rest.
+// At most maxLines are cut; tail gets the rest of the bytes, from the first
+// Ctrl-Z on included.
 std::vector<std::string> referenceLines(const std::string& bytes, std::string* tail,
                                         std::size_t maxLines = kSlotCount) {
     const std::string data = bytes.substr(0, bytes.find('\x1a'));
@@ -47,7 +48,7 @@ std::vector<std::string> referenceLines(const std::string& bytes, std::string* t
         }
         lines.push_back(line);
     }
-    *tail = data.substr(pos);
+    *tail = bytes.substr(pos);
     return lines;
 }
 
