@@ -40,6 +40,10 @@ namespace korvanel {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// An end asked for during the load is taken every so many lines, and after
+// any line long enough to have taken a while.
+constexpr int kEndCheckLines = 64;
+constexpr std::size_t kLongLine = 1 << 16;
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
 constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), ShortText<4>(" G  "),
@@ -281,6 +285,7 @@ void loadFromBytes(std::string bytes) {
             s.line = line;
         }
         ++st.lineCount;
+        if (st.lineCount % kEndCheckLines == 0 || end - first > kLongLine) checkEndRequest();
     }
     // From where the table stops: the lines after the 751st and everything
     // from the first Ctrl-Z on.

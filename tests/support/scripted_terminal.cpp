@@ -31,6 +31,11 @@ std::optional<Key> waitKey(int timeoutMs) {
         return std::nullopt;
     }
     const auto [due, key] = t.keys.front();
+    if (due == kWhenShown) {
+        if (timeoutMs == 0) return std::nullopt;
+        t.keys.pop_front();
+        return key;
+    }
     if (timeoutMs < 0 || due <= t.clock + timeoutMs) {
         if (due > t.clock) t.clock = due;
         t.keys.pop_front();
@@ -50,7 +55,10 @@ ScriptedTerminal& installScriptedTerminal() {
     Backend b;
     b.waitKey = waitKey;
     b.nowMs = [] { return gTerm->clock; };
-    b.present = [](const Screen&) { ++gTerm->presents; };
+    b.present = [](const Screen&) {
+        ++gTerm->presents;
+        if (gTerm->onPresent) gTerm->onPresent();
+    };
     b.beep = [] { ++gTerm->beeps; };
     b.playNotes = [](const std::vector<Note>& notes) {
         gTerm->tunes.push_back(notes);

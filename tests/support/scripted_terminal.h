@@ -3,9 +3,10 @@
  * model read cell by cell, a queue of keys, and a fake clock, so that pauses,
  * the chime and the page pause run instantly.
  *
- * Keys are queued with the fake time at which they arrive (0: at once).
- * When the program waits for a key and none is left, the run stops with
- * ScriptExhausted, leaving the screen for the test to read.
+ * Keys are queued with the fake time at which they arrive (0: at once, typed
+ * ahead), or to arrive when the program next waits, having drawn its screen
+ * (kWhenShown). When the program waits for a key and none is left, the run
+ * stops with ScriptExhausted, leaving the screen for the test to read.
  */
 #pragma once
 
@@ -27,6 +28,10 @@ namespace korvanel::testing {
 
 struct ScriptExhausted {};
 
+// The arrival time of a key pressed once the program shows its screen and
+// waits: a program that only looks for keys already waiting does not get it.
+constexpr std::int64_t kWhenShown = -1;
+
 struct ScriptedTerminal {
     std::int64_t clock = 0;
     std::deque<std::pair<std::int64_t, Key>> keys;
@@ -36,6 +41,9 @@ struct ScriptedTerminal {
     // Called whenever the program waits for a key without a time limit, with
     // the screen as it then stands (e.g. to keep a picture of each page).
     std::function<void()> beforeKeyWait;
+    // Called whenever the program shows its screen on the terminal, with the
+    // screen model as it is shown.
+    std::function<void()> onPresent;
 };
 
 // Resets the screen model and all program state, and installs a fresh
@@ -49,7 +57,7 @@ void resetState();
 // A copy of the bytes in the current state's store, to put in a slot.
 Text storedText(std::string_view bytes);
 
-// Queues keys arriving at once (or at fake time atMs).
+// Queues keys arriving at once (or at fake time atMs, or kWhenShown).
 void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);
 void typeLine(std::string_view text);  // the text, then Enter
