@@ -428,7 +428,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const KeysExhausted&) {
         status = -1;
     }
-    channel::abandon();
     resetState();
     if (status != -1 && status != 0 && status != kExitInterrupt)
         fail("the program ended with status " + std::to_string(status) + ": " + message);

@@ -8,6 +8,9 @@ packages=(
   libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd libcsv-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   tmux valgrind dialog time python3 locales strace
+  # the printing tests' queue that renders text: the spooler's filters, a
+  # monospaced font, and what reads the text back out of the PDF
+  cups-filters fonts-dejavu-core python3-pypdf python3-fonttools
 )
 
 missing=()

@@ -10,8 +10,8 @@
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
  *    by a line end; a control byte there is not, nor is what comes after it;
- *  - the printer job's bytes are collected and, when the channel ends,
- *    handed to the spooler or dropped (endPrintJob);
+ *  - the printer job's bytes are collected and handed to the spooler when
+ *    the channel ends, whichever way it ends; an empty job is not sent;
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing;
@@ -99,11 +99,13 @@ void resetChannel() {
     ch() = ReportChannel{};
 }
 
-// The print job collected so far, as the channel ends: a finished report is
-// handed to the spooler; any other end (option 6 again, a restart, the end
-// of the program) drops it unprinted.
-std::optional<std::string> endPrintJob(const ReportChannel& c, ChannelEnd why) {
-    if (why != ChannelEnd::ReportDone) return std::nullopt;
+// The print job collected so far, as the channel ends: whatever was written
+// to the printer is printed, whichever way the channel ends (a header or
+// legend written before option 6 again, a restart or the end of the
+// program included). The screen is drawn first: the spooler may take a
+// few seconds.
+std::optional<std::string> endPrintJob(const ReportChannel& c) {
+    if (c.printed.empty()) return std::nullopt;
     present();
     return printer::submit(c.printed, kPrintJobTitle);
 }
@@ -152,7 +154,7 @@ std::optional<std::string> open(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> end(ChannelEnd why) {
+std::optional<std::string> end(ChannelEnd) {
     ReportChannel& c = ch();
     std::optional<std::string> reason;
     switch (c.kind) {
@@ -160,7 +162,7 @@ std::optional<std::string> end(ChannelEnd why) {
         case ChannelKind::Screen:
             break;
         case ChannelKind::Printer:
-            reason = endPrintJob(c, why);
+            reason = endPrintJob(c);
             break;
         case ChannelKind::File:
             reason = closeReportFile(c);

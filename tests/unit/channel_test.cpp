@@ -40,13 +40,21 @@ void startOnScreen() {
 }
 
 // Puts the channel on the printer without asking the spooler, so that the
-// collected job can be read back; tests drop it by ending the channel as a
-// restart does, never print it.
+// collected job can be read back; tests drop it with dropPrintJob, never
+// print it.
 void onTestPrinter() {
     channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
+}
+
+// Empties the collected job and ends the channel: an empty job is never
+// handed to the spooler.
+void dropPrintJob() {
+    state().channel.printed.clear();
+    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -158,9 +166,7 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
             }
         }
         EXPECT_EQ(state().channel.printed, c.printed) << c.name;
-        channel::end(ChannelEnd::Restart);
-        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
-        EXPECT_EQ(state().channel.printed, "") << "an abandoned job is dropped";
+        dropPrintJob();
     }
 }
 
@@ -171,7 +177,7 @@ TEST(ReportChannel, PrinterControlCharactersDoNotForceALineEnd) {
     channel::writeItem("\x0c");  // reaches 80 but is not printable
     channel::writeLineItem("");
     EXPECT_EQ(state().channel.printed, std::string(79, 'a') + "\x0c\r\n");
-    channel::end(ChannelEnd::Restart);
+    dropPrintJob();
 }
 
 TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
@@ -312,14 +318,41 @@ TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
     EXPECT_EQ(readFileBytes("pending.txt"), "");
 }
 
-TEST(ChooseOutputDestination, OptionSixDropsAPendingPrintJob) {
-    startOnScreen();
-    onTestPrinter();
-    channel::writeLineItem("legend of the add screen");
-    typeLine("1");
-    ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-    EXPECT_EQ(state().channel.printed, "");
+// Option 6 ends a pending print job by handing it to the spooler (here one
+// that cannot be reached, so the reason is told); an empty one is not sent.
+TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "legend written" : "nothing written");
+        startOnScreen();
+        onTestPrinter();
+        if (written) channel::writeLineItem("legend of the add screen");
+        typeLine("1");
+        const std::int64_t before = scripted().clock;
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
+        EXPECT_EQ(scripted().clock - before, written ? 3000 : 0) << "the reason is shown";
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+        EXPECT_EQ(state().channel.printed, "");
+    }
+}
+
+// Every way the channel ends hands what it holds for the printer to the
+// spooler, here one that cannot be reached, so the reason comes back; an
+// empty job is not sent at all.
+TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
+    for (const ChannelEnd why : {ChannelEnd::ReportDone, ChannelEnd::NewDestination,
+                                 ChannelEnd::Restart, ChannelEnd::ProgramEnd}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        startOnScreen();
+        onTestPrinter();
+        EXPECT_EQ(finishReportChannel(why), std::nullopt) << "an empty job is not sent";
+        onTestPrinter();
+        channel::writeLineItem("header of the edit screen");
+        EXPECT_EQ(finishReportChannel(why),
+                  std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
+        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    }
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {

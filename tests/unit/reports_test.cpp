@@ -180,7 +180,8 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
-    channel::end(ChannelEnd::Restart);
+    state().channel.printed.clear();  // an empty job is not handed to the spooler
+    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
