@@ -7,9 +7,11 @@
 
 #include "console/terminal.h"
 #include "menu/menu.h"
+#include "settings.h"
 
 int main() {
     using namespace korvanel;
+    applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
     std::string reason;
     std::optional<Backend> backend = terminal::start(&reason);

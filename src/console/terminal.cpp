@@ -39,6 +39,7 @@
 
 #include "console/chime.h"
 #include "console/cp437.h"
+#include "settings.h"
 
 namespace korvanel::terminal {
 
@@ -58,7 +59,6 @@ struct TerminalState {
     std::map<int, short> pairs;  // fg * 16 + bg -> colour pair
     short nextPair = 1;
     KeyDecoder decoder;
-    std::deque<Key> keys;
     Screen last;  // the model as last presented, for redraws after a resize
     bool havePresented = false;
     bool tooSmall = false;
@@ -216,7 +216,7 @@ void drawModel(const Screen& s) {
             drawCell(r, c, s.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
     const int row = s.row < 1 ? 1 : s.row > kRows ? kRows : s.row;
     const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
-    curs_set(s.cursorVisible ? 1 : 0);
+    curs_set(1);
     move(row - 1, col - 1);
     refresh();
 }
@@ -244,27 +244,25 @@ void takeResize() {
     }
 }
 
-// The next key within timeoutMs (negative: none; still returns empty every
-// kWakeMs so that the caller can take a requested end).
-std::optional<Key> waitKey(int timeoutMs) {
+// Keys arriving within timeoutMs, appended to the console's queue (negative:
+// no limit, but still returns every kWakeMs so that the caller can take a
+// requested end). True when any arrived.
+bool waitKeys(int timeoutMs, std::deque<Key>& keys) {
     const std::int64_t start = monotonicMs();
+    const std::size_t before = keys.size();
     bool polled = false;
     for (;;) {
         takeResize();
-        for (const Key k : expire(gTerm.decoder, monotonicMs())) gTerm.keys.push_back(k);
-        if (!gTerm.keys.empty()) {
-            const Key k = gTerm.keys.front();
-            gTerm.keys.pop_front();
-            return k;
-        }
+        for (const Key k : expire(gTerm.decoder, monotonicMs())) keys.push_back(k);
+        if (keys.size() > before) return true;
         if (gSignalled) {
             gSignalled = 0;
-            return std::nullopt;
+            return false;
         }
         const std::int64_t now = monotonicMs();
         const std::int64_t limit = timeoutMs >= 0 ? timeoutMs : kWakeMs;
         const std::int64_t left = start + limit - now;
-        if (polled && left <= 0) return std::nullopt;
+        if (polled && left <= 0) return false;
         int wait = static_cast<int>(left < 0 ? 0 : left);
         const int expiry = msUntilExpiry(gTerm.decoder, now);
         if (expiry >= 0 && expiry < wait) wait = expiry;
@@ -275,7 +273,7 @@ std::optional<Key> waitKey(int timeoutMs) {
         if (ready < 0) {
             if (errno == EINTR) continue;
             requestEnd(kExitHangup);
-            return std::nullopt;
+            return false;
         }
         if (gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
@@ -285,11 +283,11 @@ std::optional<Key> waitKey(int timeoutMs) {
                 for (const Key k :
                      feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
                                monotonicMs()))
-                    gTerm.keys.push_back(k);
+                    keys.push_back(k);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // The terminal has gone: end as a hang-up would.
                 requestEnd(kExitHangup);
-                return std::nullopt;
+                return false;
             }
         }
     }
@@ -313,13 +311,10 @@ void quietWait(double seconds) {
 }
 
 void playNotes(const std::vector<Note>& notes) {
-    const char* setting = std::getenv("KORVANEL_SOUND");
-    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
-    const char* device = std::getenv("KORVANEL_AUDIO_DEVICE");
-    const std::string name = device != nullptr && *device != '\0' ? device : "default";
     const std::int64_t start = monotonicMs();
     std::string reason;
-    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, name, &reason)) return;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice, &reason))
+        return;
     // No sound: one bell, and the menu still waits the tune's length, no longer.
     ringBell();
     quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);
@@ -393,7 +388,7 @@ std::optional<Backend> start(std::string* reason) {
     gTerm.decoder.utf8 = gTerm.utf8;
 
     Backend b;
-    b.waitKey = waitKey;
+    b.waitKeys = waitKeys;
     b.nowMs = monotonicMs;
     b.present = presentModel;
     b.beep = ringBell;

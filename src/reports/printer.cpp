@@ -2,7 +2,8 @@
  * The printer behind "LPT1:": the CUPS print spooler, through libcups.
  *
  * Rules kept here:
- *  - the queue is the one KORVANEL_PRINTER names; else the user's default
+ *  - the queue is the one the printer setting (KORVANEL_PRINTER) names;
+ *    else the user's default
  *    (the LPDEST or PRINTER setting, or the Default line of an lpoptions
  *    file); else the spooler's own default destination. The spooler is the
  *    one CUPS_SERVER or client.conf names, looked up afresh every time;
@@ -32,6 +33,7 @@
 #include <string>
 
 #include "console/shared_library.h"
+#include "settings.h"
 
 namespace korvanel::printer {
 namespace {
@@ -179,7 +181,7 @@ std::string lpoptionsDefault(const std::string& path) {
 
 // The queue asked for by a setting; empty for the spooler's default.
 std::string wantedQueue() {
-    std::string name = environment("KORVANEL_PRINTER");
+    std::string name = settings().printer;
     if (name.empty()) name = environment("LPDEST");
     if (name.empty() && environment("PRINTER") != "lp") name = environment("PRINTER");
     if (name.empty() && !environment("HOME").empty())

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "reports/printer.h"
+#include "settings.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
@@ -55,6 +56,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(n);
         }
+        applySettings(settingsFromEnvironment());
     }
     ~ScopedEnv() {
         if (old) {
@@ -62,6 +64,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(name.c_str());
         }
+        applySettings(settingsFromEnvironment());
     }
 };
 
