@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "catalogue/lock.h"
 #include "console/terminal.h"
 #include "menu/menu.h"
 #include "settings.h"
@@ -13,6 +14,11 @@ int main() {
     using namespace korvanel;
     applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
+    // A second program on the same catalogue is refused before it takes the terminal.
+    if (const std::optional<std::string> refusal = lockCatalogue()) {
+        std::fprintf(stderr, "korvanel: %s\n", refusal->c_str());
+        return kExitFailure;
+    }
     std::string reason;
     std::optional<Backend> backend = terminal::start(&reason);
     if (!backend) {

@@ -29,6 +29,12 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
+// The safe save of bytes as the new catalogue, without the screen: refused
+// when videos.dat is no longer the file the last load read (changed by
+// another program). nullopt on success, else the message the interactive
+// save shows.
+std::optional<std::string> writeCatalogue(const std::string& bytes);
+
 // Writes the catalogue file from the table. On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.
