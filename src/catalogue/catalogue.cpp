@@ -9,7 +9,9 @@
  * NUL bytes only once.
  *
  * A missing file is restored from "viddat.bak" when a cut-off save left only
- * that, and is otherwise created holding the sentinel line. Any other failure
+ * that (and that is a regular file), and is otherwise created holding the
+ * sentinel line; a videos.dat that links to nothing is refused. The bytes
+ * from the first Ctrl-Z on are never read but kept for the next save. Any other failure
  * ends the program with a message: going on with an empty table would let the
  * next save overwrite a catalogue that could not be read.
  *
@@ -22,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -56,18 +59,48 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
     throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
 }
 
-bool pathExists(const char* path) {
-    struct stat st;
-    return ::lstat(path, &st) == 0;
-}
-
-// Gives the name videos.dat back to the previous catalogue a save left behind.
-void restoreFromBackup() {
+// Gives the name back to the previous catalogue a save left behind.
+void restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
-    if (ops.renameFile(kBackupFile, kCatalogueFile) != 0) {
+    if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
         failWith("Could not restore videos.dat from viddat.bak", errno);
     }
-    ops.syncDirectory(".");
+    ops.syncDirectory(paths.directory.c_str());
+}
+
+// What the link videos.dat holds, as the user wrote it.
+std::string linkTarget() {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(kCatalogueFile, target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
+}
+
+// videos.dat, or the file it links to, is missing: a save cut off left the
+// catalogue in viddat.bak (restored only from a regular file, as only a
+// regular file was ever put there), or there is none yet and a new one is
+// made. A link to nothing is refused: its target is most likely on a drive
+// that is not mounted, and a new catalogue would hide it.
+void replaceMissingCatalogue() {
+    std::string problem;
+    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
+    if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
+    struct stat backup;
+    if (::lstat(paths->backup.c_str(), &backup) == 0) {
+        if (S_ISREG(backup.st_mode)) return restoreFromBackup(*paths);
+        const char* kind = S_ISDIR(backup.st_mode)   ? "a directory"
+                           : S_ISLNK(backup.st_mode) ? "a symbolic link"
+                                                     : "not a regular file";
+        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
+                                           ", which could hold the catalogue, is " + kind +
+                                           ". Move it away to start a new catalogue."};
+    }
+    if (paths->throughLink) {
+        throw ProgramEnd{kExitFailure, "videos.dat is a link to " + linkTarget() +
+                                           ", which does not exist (is its drive mounted?). "
+                                           "Nothing was created."};
+    }
+    createMissingCatalogue();
 }
 
 // Opens videos.dat for reading, restoring or creating it when it is missing.
@@ -80,11 +113,7 @@ int openCatalogue() {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) return fd;
         if (errno != ENOENT || attempt > 0) failWith("Could not open videos.dat", errno);
-        if (pathExists(kBackupFile)) {
-            restoreFromBackup();
-        } else {
-            createMissingCatalogue();
-        }
+        replaceMissingCatalogue();
     }
 }
 
@@ -103,6 +132,8 @@ std::string readCatalogueBytes() {
     }
     std::string bytes;
     if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    // Taken before the read: a change made while it runs shows at the save.
+    if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
     if (error != 0) failWith("Could not read videos.dat", error);
     return bytes;
@@ -254,7 +285,9 @@ void loadFromBytes(std::string bytes) {
         }
         ++st.lineCount;
     }
-    st.tailBytes = Text(r.data.substr(r.pos));
+    // From where the table stops: the lines after the 751st and everything
+    // from the first Ctrl-Z on.
+    st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
 }
 
 }  // namespace korvanel

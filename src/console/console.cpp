@@ -57,7 +57,8 @@ std::int64_t now() {
 void setBackend(Backend backend) {
     gBackend = std::move(backend);
     gPending.clear();
-    gEndRequested = 0;
+    // An end already requested (a signal that came before the backend) stays
+    // requested: it is taken at the next check.
     gEndHeld = 0;
 }
 

@@ -24,8 +24,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/fileops.h"
+#include "catalogue/lock.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/printer.h"
@@ -90,15 +95,44 @@ void lineEnd() {
     }
 }
 
-// True when path names the catalogue file or one of the save's own files,
-// compared as files (device and inode), so no spelling or link of the name
-// can turn a report into the catalogue's overwriting.
+// The folder part and the name part of a path.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when path names the catalogue file or one of the save's or the lock's
+// own files: by name (the same name in the same folder, whether or not the
+// file is there now, since a save makes and removes them) and as files
+// (device and inode), so no spelling or link of the name can turn a report
+// into the catalogue's overwriting or have the next save delete it.
 bool isCatalogueFile(const std::string& path) {
+    std::vector<std::string> own = {kCatalogueFile, kBackupFile, kTemporaryFile, kLockFile};
+    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
+        if (paths->throughLink) {
+            own.push_back(paths->file);
+            own.push_back(paths->temporary);
+            own.push_back(paths->backup);
+            own.push_back(splitPath(paths->file).first + "/" + kLockFile);
+        }
+    }
     struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return false;
-    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    const auto [folder, name] = splitPath(path);
+    struct stat folderStat;
+    const bool folderExists = ::stat(folder.c_str(), &folderStat) == 0;
+    for (const std::string& ownPath : own) {
         struct stat st;
-        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        if (exists && ::stat(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        const auto [ownFolder, ownName] = splitPath(ownPath);
+        struct stat ownFolderStat;
+        if (folderExists && name == ownName && ::stat(ownFolder.c_str(), &ownFolderStat) == 0 &&
+            sameFile(folderStat, ownFolderStat))
             return true;
     }
     return false;

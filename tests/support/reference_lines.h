@@ -17,7 +17,7 @@
 namespace korvanel::testing {
 
 // The lines of the file's bytes; at most maxLines are cut, and tail (when
-// given) gets the data after them.
+// given) gets the bytes after them, from the first Ctrl-Z on included.
 inline std::vector<std::string> referenceLines(std::string_view bytes, std::string* tail = nullptr,
                                                std::size_t maxLines = SIZE_MAX) {
     const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
@@ -40,7 +40,7 @@ inline std::vector<std::string> referenceLines(std::string_view bytes, std::stri
         }
         lines.push_back(std::move(line));
     }
-    if (tail != nullptr) *tail = std::string(data.substr(p));
+    if (tail != nullptr) *tail = std::string(bytes.substr(p));
     return lines;
 }
 

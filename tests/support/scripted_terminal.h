@@ -11,6 +11,9 @@
  */
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -90,6 +93,20 @@ struct TempDir {
     std::filesystem::path path;
     std::filesystem::path previous;
 };
+
+// Runs fn in a child process without root's power over permissions (as the
+// user nobody when the tests run as root); gives its exit status.
+template <typename F>
+int runUnprivileged(F&& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
 
 std::string readFileBytes(const std::filesystem::path& p);
 void writeFileBytes(const std::filesystem::path& p, std::string_view bytes);

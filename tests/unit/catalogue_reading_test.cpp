@@ -21,7 +21,8 @@ namespace {
 using testing::resetState;
 using testing::storedText;
 
-// The reading rules one byte at a time, at most a table's worth of lines.
+// The reading rules one byte at a time, at most a table's worth of lines;
+// tail gets the rest of the bytes, from the first Ctrl-Z on included.
 std::vector<std::string> referenceLines(const std::string& bytes, std::string* tail) {
     return testing::referenceLines(bytes, tail, kSlotCount);
 }

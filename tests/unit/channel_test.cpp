@@ -348,6 +348,34 @@ TEST(ChooseOutputDestination, TheCatalogueFileIsNeverTakenForAReport) {
     }
 }
 
+TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExist) {
+    TempDir dir;
+    // The catalogue kept through a link: the save works beside its target.
+    std::filesystem::create_directory("kept");
+    testing::writeFileBytes("kept/real.dat", "  000000Begin\r\n");
+    std::filesystem::create_symlink("kept/real.dat", "videos.dat");
+    for (const char* name : {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat",
+                             "kept/viddat.bak", "kept/videos.dat.tmp"}) {
+        startOnScreen();
+        typeLine("3");
+        typeLine(name);
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << name;
+        EXPECT_NE(testing::screenRow(10).find("it is the catalogue's own file"), std::string::npos)
+            << name << "\n"
+            << testing::screenDump();
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
+    EXPECT_FALSE(std::filesystem::exists("kept/viddat.bak"));
+    // A name of its own elsewhere is an ordinary report file.
+    startOnScreen();
+    typeLine("3");
+    typeLine("kept/videos.dat");
+    ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
+    EXPECT_EQ(state().channel.kind, ChannelKind::File);
+    channel::end(ChannelEnd::Restart);
+}
+
 TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {
     // A spooler that cannot be reached: the printer is tried and refused.
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");

@@ -137,3 +137,25 @@ TEST(PlayTune, BlocksForTheTuneOnTheClock) {
 
 }  // namespace
 }  // namespace korvanel
+
+namespace korvanel {
+namespace {
+
+// A signal can come between installing the handlers and installing the
+// terminal: that end request must survive the backend's installation.
+TEST(EndRequest, OneMadeBeforeTheBackendIsInstalledStillEndsTheProgram) {
+    for (int status : {kExitTerminate, kExitHangup}) {
+        requestEnd(status);
+        testing::installScriptedTerminal();
+        try {
+            checkEndRequest();
+            ADD_FAILURE() << "the end request " << status << " was cleared";
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.status, status);
+        }
+        checkEndRequest();  // taken once, then gone
+    }
+}
+
+}  // namespace
+}  // namespace korvanel
