@@ -65,9 +65,6 @@ void setBackend(Backend backend) {
 Screen& theScreen() {
     return gScreen;
 }
-std::deque<Key>& pendingKeys() {
-    return gPending;
-}
 
 void requestEnd(int status) {
     if (gEndRequested == 0) gEndRequested = status;

@@ -58,8 +58,6 @@ constexpr int kExitFailure = 1;      // a file the program cannot work with
 
 void setBackend(Backend backend);
 Screen& theScreen();
-// Keys that have arrived but not yet been taken.
-std::deque<Key>& pendingKeys();
 
 // Set from signal handlers; checked between steps. Holding it off (during a
 // save) delays the end until the hold is released.

@@ -104,7 +104,8 @@ TEST(TimedPause, AKeyAlreadyWaitingDoesNotEndIt) {
     // terminal before the pause began; neither ends it, and both stay queued
     // in their order. A key that comes during the pause does end it.
     auto& term = installScriptedTerminal();
-    pendingKeys().push_back(Key{'y'});
+    pressKey('y');
+    timedPause(0);  // takes 'y' into the queue
     pressKey('x');
     pressKey('z', 4200);
     timedPause(3);
