@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config clang
   libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd
   libgtest-dev libgmock-dev libbenchmark-dev
-  tmux valgrind dialog time python3 locales
+  tmux valgrind dialog time python3 locales strace
 )
 
 missing=()

@@ -40,6 +40,10 @@ namespace korvanel {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// An end asked for during the load is taken every so many lines, and after
+// any line long enough to have taken a while.
+constexpr int kEndCheckLines = 64;
+constexpr std::size_t kLongLine = 1 << 16;
 
 // A file's bytes being read line by line.
 struct LineReader {
@@ -284,6 +288,7 @@ void loadFromBytes(std::string bytes) {
             s.line = line;
         }
         ++st.lineCount;
+        if (st.lineCount % kEndCheckLines == 0 || end - first > kLongLine) checkEndRequest();
     }
     // From where the table stops: the lines after the 751st and everything
     // from the first Ctrl-Z on.

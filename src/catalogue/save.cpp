@@ -256,6 +256,7 @@ std::optional<std::string> writeCatalogue(const std::string& bytes) {
 }
 
 bool saveCatalogue() {
+    present();  // the flushes to disk can take a while: the user sees why
     const std::optional<std::string> failure = writeCatalogue(catalogueBytes());
     if (!failure) return true;
     showFailure(*failure);

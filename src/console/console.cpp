@@ -1,9 +1,11 @@
 /*
  * Console operations over the program-wide screen model (see console.h).
  *
- * The model is drawn on the terminal only before the program waits (for a
- * key, a pause or the chime) and when it ends, so a report of many lines
- * costs one redraw per page, not one per item.
+ * The model is drawn on the terminal before the program waits (for a key, a
+ * pause or the chime), before work that can take time (present) and when it
+ * ends, so a report of many lines costs one redraw per page, not one per
+ * item. Keys that have already arrived are taken without drawing in
+ * between: a paste is drawn once, when no key is left waiting.
  */
 #include "console/console.h"
 
@@ -21,6 +23,9 @@ Screen gScreen;
 std::deque<Key> gPending;
 volatile std::sig_atomic_t gEndRequested = 0;  // the exit status, 0 for none
 volatile std::sig_atomic_t gEndHeld = 0;
+// Keys taken from the queue since the terminal was last asked for more.
+int gTakenUnasked = 0;
+constexpr int kAskEvery = 32;
 
 // Waits up to timeoutMs for keys into the queue; true when any came. A
 // requested end is taken first; then a Ctrl-C among them ends the program.
@@ -34,9 +39,15 @@ bool receive(int timeoutMs) {
     return arrived;
 }
 
-// The next key, from those waiting or from the terminal.
+// The next key, from those waiting or from the terminal; the screen is drawn
+// only when none is waiting. A long run of queued keys still asks the
+// terminal now and then, so that a Ctrl-C typed behind them acts at once.
 Key takeKey() {
     checkEndRequest();
+    if (gBackend.waitKeys && (gPending.empty() || ++gTakenUnasked >= kAskEvery)) {
+        gTakenUnasked = 0;
+        receive(0);
+    }
     if (gPending.empty()) {
         present();
         while (!receive(-1)) {
@@ -108,7 +119,12 @@ void writeLine(std::string_view text) {
 std::string readLine(std::string_view prompt) {
     Screen& s = gScreen;
     screen::writeText(s, prompt);
+    // The row of the line's first character, and of its second stretch of
+    // 80: they differ from start + 1 once echoing has scrolled, and on row 25,
+    // which never scrolls, the rest of the line goes on at row 24 as writing
+    // does.
     int startRow = s.row;
+    int nextRow = startRow < kRows ? startRow + 1 : kRows;
     const int startCol = s.col;  // may be 81: the prompt filled its row
     LineEdit e;
     std::size_t drawn = 0;
@@ -116,23 +132,30 @@ std::string readLine(std::string_view prompt) {
     // Screen position of a character offset in the line; an offset that ends
     // a row exactly is the pending-wrap position of that row.
     auto place = [&](std::size_t offset, bool pendingAtRowEnd) {
-        long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
-        int row = startRow + static_cast<int>(pos / kCols);
+        const long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
+        int stretch = static_cast<int>(pos / kCols);
         int col = static_cast<int>(pos % kCols) + 1;
         if (pendingAtRowEnd && col == 1 && pos > 0) {
-            --row;
+            --stretch;
             col = kCols + 1;
         }
-        if (row > kRows - 1) row = kRows - 1;
-        s.row = row < 1 ? 1 : row;
+        const int row = stretch == 0 ? startRow : nextRow + stretch - 1;
+        s.row = std::clamp(row, 1, stretch == 0 ? kRows : kRows - 1);
         s.col = col;
     };
     // Echoes the text from the start, blanking what a longer earlier text left.
+    // A character whose row would lie below row 24 scrolls rows 1-24 up first.
     auto redraw = [&]() {
-        place(0, true);
         const std::size_t total = std::max(drawn, e.text.size());
         for (std::size_t i = 0; i < total; ++i) {
-            if (s.col > kCols && s.row >= kRows - 1) --startRow;  // this character scrolls
+            const long stretch = (static_cast<long>(startCol - 1) + static_cast<long>(i)) / kCols;
+            if (stretch > 0 && nextRow + stretch - 1 > kRows - 1) {
+                s.row = kRows - 1;
+                screen::lineEnd(s);
+                if (startRow < kRows) --startRow;
+                --nextRow;
+            }
+            place(i, false);
             screen::putChar(s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
         }
         drawn = e.text.size();
@@ -162,11 +185,11 @@ std::string readLine(std::string_view prompt) {
 
 std::string pollKey() {
     checkEndRequest();
+    if (gPending.empty()) receive(0);
     if (gPending.empty()) {
         present();
-        receive(0);
+        return {};
     }
-    if (gPending.empty()) return {};
     Key k = gPending.front();
     gPending.pop_front();
     return keyText(k);

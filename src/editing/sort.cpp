@@ -56,6 +56,9 @@ void sortEntryLines(Key key) {
     for (int i = 1; i < count; ++i) items.push_back({keyPrefix(key(table[i].line)), i});
     std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        // Long equal keys are where a hostile file makes the sort slow; an end
+        // asked for meanwhile leaves the table as it was.
+        checkEndRequest();
         return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
     std::vector<Text> lines;
@@ -85,6 +88,7 @@ void sortCatalogue() {
     if (!(choice >= 1 && choice <= 2)) return;
     clearScreen();
     writeAt(10, 31, "SORTING...please wait");
+    present();
     if (choice == 1) {
         sortByTitle();
     } else {

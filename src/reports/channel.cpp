@@ -9,14 +9,17 @@
  *    console's own write rule is the channel's rule and items go straight to
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
- *    by a line end; the job's bytes are collected and, when the channel
- *    ends, handed to the spooler or dropped (endPrintJob);
+ *    by a line end; a control byte there is not, nor is what comes after it;
+ *  - the printer job's bytes are collected and, when the channel ends,
+ *    handed to the spooler or dropped (endPrintJob);
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing;
  *  - the channel ends in one place, end(), whatever leaves it; a file it
  *    holds is owned, so one left open by an unexpected unwinding is still
- *    closed when the state goes.
+ *    closed when the state goes;
+ *  - the screen is drawn before work that can keep the user waiting: asking
+ *    the spooler, submitting a job, opening a file.
  */
 #include "reports/channel.h"
 
@@ -71,11 +74,13 @@ void printerLineEnd() {
 // One item on the printer under the line-width rule.
 void printerItem(std::string_view text) {
     ReportChannel& c = ch();
-    if (c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth) printerLineEnd();
+    // An empty item (a line item's line end) puts nothing on the line to move.
+    if (!text.empty() && c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth)
+        printerLineEnd();
     for (char b : text) {
         c.printed.push_back(b);
         ++c.linePos;
-        if (static_cast<unsigned char>(b) >= 32 && c.linePos >= kLineWidth) printerLineEnd();
+        if (static_cast<unsigned char>(b) >= 32 && c.linePos == kLineWidth) printerLineEnd();
     }
 }
 
@@ -147,6 +152,7 @@ void resetChannel() {
 // of the program) drops it unprinted.
 std::optional<std::string> endPrintJob(const ReportChannel& c, ChannelEnd why) {
     if (why != ChannelEnd::ReportDone) return std::nullopt;
+    present();
     return printer::submit(c.printed, kPrintJobTitle);
 }
 
@@ -176,6 +182,7 @@ std::optional<std::string> open(std::string_view name) {
         return std::nullopt;
     }
     if (name == "LPT1:") {
+        present();  // asking the spooler can take a while
         if (std::optional<std::string> reason = printer::check()) return reason;
         ch().kind = ChannelKind::Printer;
         ch().name = std::string(name);
@@ -183,6 +190,7 @@ std::optional<std::string> open(std::string_view name) {
     }
     const std::string path(name);
     if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
+    present();  // opening a file can take a while (a network or sleeping disk)
     errno = 0;
     ReportFile f(std::fopen(path.c_str(), "wb"));
     if (!f) return reasonOf(errno != 0 ? errno : EIO);

@@ -45,6 +45,13 @@ bool waitKeys(int timeoutMs, std::deque<Key>& queue) {
         return false;
     }
     const auto [due, key] = t.keys.front();
+    if (due == kWhenShown) {
+        if (timeoutMs == 0) return false;
+        t.keys.pop_front();
+        t.lastKeyAt = t.clock;
+        queue.push_back(key);
+        return true;
+    }
     if (timeoutMs < 0 || due <= t.clock + timeoutMs) {
         if (due > t.clock) t.clock = due;
         t.keys.pop_front();
@@ -66,7 +73,10 @@ ScriptedTerminal& installScriptedTerminal() {
     Backend b;
     b.waitKeys = waitKeys;
     b.nowMs = [] { return gTerm->clock; };
-    b.present = [](const Screen&) { ++gTerm->presents; };
+    b.present = [](const Screen&) {
+        ++gTerm->presents;
+        if (gTerm->onPresent) gTerm->onPresent();
+    };
     b.beep = [] { ++gTerm->beeps; };
     b.playNotes = [](const std::vector<Note>& notes) {
         if (gTerm->onLook) gTerm->onLook();

@@ -3,11 +3,12 @@
  * model read cell by cell, a queue of keys, and a fake clock, so that pauses,
  * the chime and the page pause run instantly.
  *
- * Keys are scripted with the fake time at which they arrive (0: at once) and
- * handed to the console's key queue as they come due. When the program waits
- * for a key and none is left, the run stops with ScriptExhausted, leaving
- * the screen for the test to read. The program fuzzer drives the program
- * through this terminal too.
+ * Keys are scripted with the fake time at which they arrive (0: at once,
+ * typed ahead), or to arrive when the program next waits, having drawn its
+ * screen (kWhenShown), and handed to the console's key queue as they come
+ * due. When the program waits for a key and none is left, the run stops with
+ * ScriptExhausted, leaving the screen for the test to read. The program
+ * fuzzer drives the program through this terminal too.
  */
 #pragma once
 
@@ -29,6 +30,10 @@ namespace korvanel::testing {
 
 struct ScriptExhausted {};
 
+// The arrival time of a key pressed once the program shows its screen and
+// waits: a program that only looks for keys already waiting does not get it.
+constexpr std::int64_t kWhenShown = -1;
+
 struct ScriptedTerminal {
     std::int64_t clock = 0;
     std::deque<std::pair<std::int64_t, Key>> keys;
@@ -44,6 +49,9 @@ struct ScriptedTerminal {
     // gone this far past the last key; negative: only at an untimed wait.
     std::int64_t idleLimitMs = -1;
     std::int64_t lastKeyAt = 0;
+    // Called whenever the program shows its screen on the terminal, with the
+    // screen model as it is shown.
+    std::function<void()> onPresent;
 };
 
 // Resets the screen model and all program state, and installs a fresh
@@ -57,7 +65,7 @@ void resetState();
 // A copy of the bytes in the current state's store, to put in a slot.
 Text storedText(std::string_view bytes);
 
-// Queues keys arriving at once (or at fake time atMs).
+// Queues keys arriving at once (or at fake time atMs, or kWhenShown).
 void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);
 void typeLine(std::string_view text);  // the text, then Enter

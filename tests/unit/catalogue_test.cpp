@@ -345,6 +345,23 @@ TEST_F(CatalogueLoad, OpenAndReadErrorsEndTheProgramNamingTheReason) {
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB3Title\r\n");
 }
 
+// A signal to end that arrives while the file is read (here: during the
+// read itself) ends the program from within the load, before the menu is
+// drawn, and the file stays as it was.
+TEST_F(CatalogueLoad, AnEndAskedForDuringTheLoadIsTakenThere) {
+    std::string file = "  000000Begin\r\n";
+    for (int i = 1; i <= 300; ++i) file += "  1DR1Entry " + std::to_string(i) + "\r\n";
+    writeFileBytes("videos.dat", file);
+    const FileOps real = systemFileOps();
+    fileOps().readFile = [&](int fd, void* buf, size_t n) -> ssize_t {
+        requestEnd(kExitTerminate);
+        return real.readFile(fd, buf, n);
+    };
+    EXPECT_EQ(testing::runScripted(), kExitTerminate);
+    EXPECT_EQ(testing::screenDump().find("MENU"), std::string::npos) << testing::screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), file);
+}
+
 TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
     const FileOps real = systemFileOps();
     int calls = 0;

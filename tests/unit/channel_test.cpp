@@ -140,6 +140,12 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
          {std::string(85, 'c'), "\n"},
          std::string(80, 'c') + "\r\n" + std::string(5, 'c') + "\r\n"},
         {"the form feed line", {"\x0c", "\n"}, "\x0c\r\n"},
+        {"a control byte in column 80 breaks nothing after it",
+         {std::string(79, 'x') + "\x01yy", "\n"},
+         std::string(79, 'x') + "\x01yy\r\n"},
+        {"after a control byte, the printable byte reaching 80 breaks",
+         {"\x01" + std::string(79, 'x') + "y", "\n"},
+         "\x01" + std::string(79, 'x') + "\r\ny\r\n"},
     };
     for (const Case& c : cases) {
         startOnScreen();

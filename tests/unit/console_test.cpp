@@ -68,14 +68,106 @@ TEST(ReadLine, ErasedTextLeavesNoTraceAndLongLinesWrap) {
     EXPECT_EQ(testing::screenRow(6), std::string(80, ' '));
 }
 
-TEST(ReadLine, At255CharactersFurtherKeysBeepAndAreIgnored) {
+// A key that cannot be taken rings the bell and leaves the line as it was:
+// one past the length limit, or a typed character the code page lacks.
+TEST(ReadLine, KeysThatCannotBeTakenBeepAndAreIgnored) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // after `typed`, before Enter
+        std::size_t typed;      // 'x' keys first
+        std::string expected;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"past 255 characters", {'y', 'z'}, 255, std::string(255, 'x'), 2},
+        {"a character without a byte", {'a', KeyUnstorable, 'b'}, 0, "ab", 1},
+        {"one over a character", {'a', KeyLeft, KeyUnstorable}, 0, "a", 1},
+        {"at the limit too", {KeyUnstorable}, 255, std::string(255, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        auto& term = installScriptedTerminal();
+        typeText(std::string(c.typed, 'x'));
+        for (int k : c.keys) pressKey(k);
+        pressKey(kKeyEnter);
+        clearScreen();
+        EXPECT_EQ(readLine(""), c.expected) << c.name;
+        EXPECT_EQ(term.beeps, c.beeps) << c.name;
+    }
+}
+
+// The keys of a paste are taken without drawing each: the screen is drawn
+// once none is left waiting.
+TEST(ReadLine, KeysAlreadyWaitingAreTakenWithoutADrawEach) {
     auto& term = installScriptedTerminal();
-    typeText(std::string(255, 'x'));
-    typeText("yz");
-    pressKey(kKeyEnter);
+    typeText(std::string(300, 'p'));
+    pressKey(kKeyEnter, testing::kWhenShown);
     clearScreen();
-    EXPECT_EQ(readLine(""), std::string(255, 'x'));
-    EXPECT_EQ(term.beeps, 2);
+    EXPECT_EQ(readLine(""), std::string(255, 'p'));
+    EXPECT_EQ(term.presents, 1);
+}
+
+// Keys that reached the queue during a pause are taken from it, yet the
+// terminal is still asked for more, so a Ctrl-C behind them acts at once.
+TEST(ReadLine, CtrlCBehindQueuedKeysActsAtOnce) {
+    installScriptedTerminal();
+    typeText(std::string(1000, 'q'));
+    timedPause(0);  // takes them all into the queue
+    pressKey(kKeyCtrlC);
+    clearScreen();
+    try {
+        (void)readLine("");
+        FAIL() << "readLine returned";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, kExitInterrupt);
+    }
+    EXPECT_NE(testing::screenRow(1), std::string(80, 'q')) << "a row of queued keys went first";
+}
+
+// Line input echoes by the writing rules wherever it starts, row 25
+// included: the same screen as writing the prompt and then the typed
+// characters one by one, and the same place after Enter.
+TEST(ReadLine, EchoFollowsTheWritingRulesOnEveryRow) {
+    struct Case {
+        int row;
+        int col;
+        std::string prompt;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {25, 1, "", 10},          {25, 1, "", 80},        {25, 1, "", 81},   {25, 71, "", 30},
+        {25, 30, "", 255},        {25, 1, "Name: ", 200}, {24, 70, "", 100}, {23, 1, "", 255},
+        {10, 10, "Enter: ", 255}, {1, 1, "", 160},
+    };
+    for (const Case& c : cases) {
+        const std::string typed = [&] {
+            std::string t;
+            for (std::size_t i = 0; i < c.length; ++i) t.push_back(static_cast<char>('A' + i % 26));
+            return t;
+        }();
+        Screen expected;
+        screen::setColours(expected, 14, 1);
+        screen::clear(expected);
+        for (int r = 1; r <= kRows; ++r) {  // rows that can scroll show where they went
+            screen::moveCursor(expected, r, 1);
+            screen::writeText(expected, "row " + std::to_string(r));
+        }
+        screen::moveCursor(expected, c.row, c.col);
+        installScriptedTerminal();
+        theScreen() = expected;
+        screen::writeText(expected, c.prompt);
+        for (char ch : typed) screen::putChar(expected, static_cast<unsigned char>(ch));
+        screen::lineEnd(expected);
+        typeText(typed);
+        pressKey(kKeyEnter);
+        EXPECT_EQ(readLine(c.prompt), typed);
+        for (int r = 1; r <= kRows; ++r) {
+            EXPECT_EQ(testing::screenRow(r), screen::rowText(expected, r))
+                << "row " << r << " with input from " << c.row << "," << c.col << " of "
+                << c.length;
+        }
+        EXPECT_EQ(theScreen().row, expected.row) << c.row << "," << c.col << " of " << c.length;
+        EXPECT_EQ(theScreen().col, expected.col);
+    }
 }
 
 TEST(ReadLine, CtrlCEndsTheProgram) {

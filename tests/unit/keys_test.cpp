@@ -165,32 +165,68 @@ TEST(KeyDecoder, AnUnfinishedSequenceThatTimesOutGivesItsBytesAsKeys) {
     KeyDecoder d = freshDecoder();
     EXPECT_TRUE(feedBytes(d, "\x1b[", 0).empty());
     EXPECT_EQ(expire(d, 30), keys({kKeyEsc, '['}));
-    // The rest of a sequence arriving long after its Esc: the Esc came alone.
+    // The rest of a sequence arriving after its Esc has expired: the Esc came alone.
     EXPECT_TRUE(feedBytes(d, "\x1bO", 100).empty());
-    EXPECT_EQ(feedBytes(d, "A", 500), keys({kKeyEsc, 'O', 'A'}));
+    EXPECT_EQ(expire(d, 500), keys({kKeyEsc, 'O'}));
+    EXPECT_EQ(feedBytes(d, "A", 500), keys({'A'}));
     // A UTF-8 lead byte left alone is dropped; what follows stays.
     EXPECT_TRUE(feedBytes(d, "\xe2\x94", 600).empty());
     EXPECT_TRUE(expire(d, 700).empty());
     EXPECT_TRUE(d.pending.empty());
 }
 
-TEST(KeyDecoder, Utf8BecomesCodePage437OrIsDropped) {
+// A program busy with the keys of one read feeds the next read late; only
+// expire, called once nothing more is waiting, gives a sequence up, and every
+// byte that arrives starts its time again.
+TEST(KeyDecoder, BytesFedLateStillFinishTheirSequence) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::int64_t>> feeds;
+        std::vector<Key> expected;
+    };
+    const std::vector<Case> cases = {
+        {"arrow key split after its bracket",
+         {{"aa\x1b[", 0}, {"DX", 100}},
+         keys({'a', 'a', KeyLeft, 'X'})},
+        {"arrow key split after its Esc", {{"a\x1b", 0}, {"[D", 400}}, keys({'a', KeyLeft})},
+        {"accented letter split in two", {{"a\xc3", 0}, {"\xa9", 100}}, keys({'a', 130})},
+        {"three-byte character split twice",
+         {{"\xe2", 0}, {"\x96", 50}, {"\x91", 200}},
+         keys({176})},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d = freshDecoder();
+        std::vector<Key> got;
+        for (const auto& [bytes, at] : c.feeds) {
+            for (const Key k : feedBytes(d, bytes, at)) got.push_back(k);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_TRUE(d.pending.empty()) << c.name;
+    }
+    KeyDecoder d = freshDecoder();
+    EXPECT_TRUE(feedBytes(d, "\x1b", 0).empty());
+    EXPECT_TRUE(feedBytes(d, "[", 20).empty());
+    EXPECT_TRUE(expire(d, 44).empty()) << "the time runs from the last byte";
+    EXPECT_EQ(expire(d, 45), keys({kKeyEsc, '['}));
+}
+
+TEST(KeyDecoder, Utf8BecomesCodePage437OrUnstorable) {
     const std::vector<std::pair<std::string, std::vector<Key>>> table = {
-        {"\xc3\xa9", keys({130})},      // é
-        {"\xc3\x87", keys({128})},      // Ç
-        {"\xe2\x96\x91", keys({176})},  // ░
-        {"\xe2\x94\x80", keys({196})},  // ─
-        {"\xc2\xa0", keys({255})},      // no-break space
-        {"\xce\xb2", keys({225})},      // β typed for ß
-        {"\xe2\x82\xac", {}},           // € has no byte
-        {"\xf0\x9f\x98\x80", {}},       // an emoji
-        {"\xe2\x99\xa5", {}},           // ♥ is byte 3 and must not be Ctrl-C
-        {"\xe2\x8c\x82", {}},           // ⌂ is byte 127
-        {"\xe2\x86\x90", {}},           // ← is byte 27 and must not be Esc
-        {"\xc0\xaf", keys({})},         // an overlong slash
-        {"\xe0\x80\xaf", keys({})},     // another
-        {"\xa9z", keys({'z'})},         // a stray continuation byte
-        {"\xc3z", keys({'z'})},         // a lead byte without its continuation
+        {"\xc3\xa9", keys({130})},                    // é
+        {"\xc3\x87", keys({128})},                    // Ç
+        {"\xe2\x96\x91", keys({176})},                // ░
+        {"\xe2\x94\x80", keys({196})},                // ─
+        {"\xc2\xa0", keys({255})},                    // no-break space
+        {"\xce\xb2", keys({225})},                    // β typed for ß
+        {"\xe2\x82\xac", keys({KeyUnstorable})},      // € has no byte
+        {"\xf0\x9f\x98\x80", keys({KeyUnstorable})},  // an emoji
+        {"\xe2\x99\xa5", keys({KeyUnstorable})},      // ♥ is byte 3 and must not be Ctrl-C
+        {"\xe2\x8c\x82", keys({KeyUnstorable})},      // ⌂ is byte 127
+        {"\xe2\x86\x90", keys({KeyUnstorable})},      // ← is byte 27 and must not be Esc
+        {"\xc0\xaf", keys({})},                       // an overlong slash
+        {"\xe0\x80\xaf", keys({})},                   // another
+        {"\xa9z", keys({'z'})},                       // a stray continuation byte
+        {"\xc3z", keys({'z'})},                       // a lead byte without its continuation
         {"a\xc3\xa9"
          "b",
          keys({'a', 130, 'b'})},
@@ -202,10 +238,11 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrIsDropped) {
     }
 }
 
-TEST(KeyDecoder, HighBytesOfANonUtf8TerminalAreDropped) {
+TEST(KeyDecoder, HighBytesOfANonUtf8TerminalCannotBeStored) {
     KeyDecoder d = freshDecoder();
     d.utf8 = false;
-    EXPECT_EQ(feedBytes(d, "a\xe9\xc3\xa9z", 0), keys({'a', 'z'}));
+    EXPECT_EQ(feedBytes(d, "a\xe9\xc3\xa9z", 0),
+              keys({'a', KeyUnstorable, KeyUnstorable, KeyUnstorable, 'z'}));
 }
 
 TEST(KeyDecoder, TerminfoStringsJoinAndOverrideTheTable) {
