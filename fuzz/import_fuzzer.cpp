@@ -28,7 +28,7 @@
 #include <string_view>
 
 #include "console/textrules.h"
-#include "reference_lines.h"
+#include "support/reference_lines.h"
 #include "transfer/transfer.h"
 
 using namespace korvanel;
@@ -41,7 +41,7 @@ std::string_view gInput;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "import invariant broken: %s\ninput (%zu bytes):%s\n", what.c_str(),
-                 gInput.size(), fuzzing::hexBytes(gInput, 96).c_str());
+                 gInput.size(), testing::hexBytes(gInput, 96).c_str());
     std::abort();
 }
 
@@ -111,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (after.compare(0, kCatalogue.size(), kCatalogue) != 0) fail("the old entries changed");
-    const std::vector<std::string> oldLines = fuzzing::referenceLines(kCatalogue);
-    const std::vector<std::string> lines = fuzzing::referenceLines(after);
+    const std::vector<std::string> oldLines = testing::referenceLines(kCatalogue);
+    const std::vector<std::string> lines = testing::referenceLines(after);
     if (lines.size() < oldLines.size()) fail("fewer lines than before");
     // The new lines as written, each up to its CR LF.
     std::string_view added = std::string_view(after).substr(kCatalogue.size());

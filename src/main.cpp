@@ -8,9 +8,11 @@
 #include "catalogue/lock.h"
 #include "console/terminal.h"
 #include "menu/menu.h"
+#include "settings.h"
 
 int main() {
     using namespace korvanel;
+    applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
     // A second program on the same catalogue is refused before it takes the terminal.
     if (const std::optional<std::string> refusal = lockCatalogue()) {

@@ -44,6 +44,15 @@ constexpr char kCtrlZ = 26;
 // any line long enough to have taken a while.
 constexpr int kEndCheckLines = 64;
 constexpr std::size_t kLongLine = 1 << 16;
+
+// A file's bytes being read line by line.
+struct LineReader {
+    std::string_view data;  // up to, not including, the first Ctrl-Z
+    std::size_t pos = 0;
+    // Where the first NUL at or after some earlier pos is (or the end), kept
+    // so the data is searched for NULs only once.
+    std::size_t nextNul = 0;
+};
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
 constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), ShortText<4>(" G  "),
@@ -210,8 +219,6 @@ void fillSlot(Slot& s, Text text) {
     s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
 
-}  // namespace
-
 LineReader makeReader(std::string_view bytes) {
     const std::size_t end = bytes.find(kCtrlZ);
     const std::string_view data = bytes.substr(0, end);
@@ -222,11 +229,7 @@ bool atEndOfFile(const LineReader& r) {
     return r.pos >= r.data.size();
 }
 
-std::string readFileLine(LineReader& r) {
-    std::string line;
-    readLineBytes(r, [&](const char* first, std::size_t count) { line.append(first, count); });
-    return line;
-}
+}  // namespace
 
 void loadCatalogue() {
     loadFromBytes(readCatalogueBytes());
@@ -290,14 +293,6 @@ void loadFromBytes(std::string bytes) {
     // From where the table stops: the lines after the 751st and everything
     // from the first Ctrl-Z on.
     st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
-}
-
-void deriveColumns() {
-    ProgramState& st = state();
-    for (int i = 1; i < st.lineCount; ++i) {
-        Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
-        fillSlot(s, s.line);
-    }
 }
 
 }  // namespace korvanel

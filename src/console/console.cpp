@@ -10,10 +10,9 @@
 #include "console/console.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 #include "console/lineedit.h"
+#include "settings.h"
 
 namespace korvanel {
 
@@ -28,10 +27,16 @@ volatile std::sig_atomic_t gEndHeld = 0;
 int gTakenUnasked = 0;
 constexpr int kAskEvery = 32;
 
-// A key that arrived from the terminal: Ctrl-C ends the program at once.
-void received(Key key) {
-    if (key.code == kKeyCtrlC) throw ProgramEnd{kExitInterrupt, {}};
-    gPending.push_back(key);
+// Waits up to timeoutMs for keys into the queue; true when any came. A
+// requested end is taken first; then a Ctrl-C among them ends the program.
+bool receive(int timeoutMs) {
+    const std::size_t before = gPending.size();
+    const bool arrived = gBackend.waitKeys && gBackend.waitKeys(timeoutMs, gPending);
+    checkEndRequest();
+    for (std::size_t i = before; i < gPending.size(); ++i) {
+        if (gPending[i].code == kKeyCtrlC) throw ProgramEnd{kExitInterrupt, {}};
+    }
+    return arrived;
 }
 
 // The next key, from those waiting or from the terminal; the screen is drawn
@@ -39,21 +44,14 @@ void received(Key key) {
 // terminal now and then, so that a Ctrl-C typed behind them acts at once.
 Key takeKey() {
     checkEndRequest();
-    if (gBackend.waitKey && (gPending.empty() || ++gTakenUnasked >= kAskEvery)) {
+    if (gBackend.waitKeys && (gPending.empty() || ++gTakenUnasked >= kAskEvery)) {
         gTakenUnasked = 0;
-        if (std::optional<Key> k = gBackend.waitKey(0)) received(*k);
-        checkEndRequest();
+        receive(0);
     }
     if (gPending.empty()) {
         present();
-        for (;;) {
-            std::optional<Key> k = gBackend.waitKey ? gBackend.waitKey(-1) : std::nullopt;
-            checkEndRequest();
-            if (!gBackend.waitKey) throw ProgramEnd{kExitFailure, {}};
-            if (k) {
-                received(*k);
-                break;
-            }
+        while (!receive(-1)) {
+            if (!gBackend.waitKeys) throw ProgramEnd{kExitFailure, {}};
         }
     }
     Key k = gPending.front();
@@ -77,9 +75,6 @@ void setBackend(Backend backend) {
 
 Screen& theScreen() {
     return gScreen;
-}
-std::deque<Key>& pendingKeys() {
-    return gPending;
 }
 
 void requestEnd(int status) {
@@ -190,10 +185,7 @@ std::string readLine(std::string_view prompt) {
 
 std::string pollKey() {
     checkEndRequest();
-    if (gPending.empty() && gBackend.waitKey) {
-        if (std::optional<Key> k = gBackend.waitKey(0)) received(*k);
-        checkEndRequest();
-    }
+    if (gPending.empty()) receive(0);
     if (gPending.empty()) {
         present();
         return {};
@@ -211,29 +203,20 @@ void timedPause(double seconds) {
     checkEndRequest();
     present();
     // Keys that had already arrived (typed ahead) are queued, not ending the pause.
-    while (gBackend.waitKey) {
-        std::optional<Key> k = gBackend.waitKey(0);
-        checkEndRequest();
-        if (!k) break;
-        received(*k);
+    while (receive(0)) {
     }
     const std::int64_t deadline = now() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
     for (;;) {
         const std::int64_t remaining = deadline - now();
-        if (remaining <= 0 || !gBackend.waitKey) break;
-        std::optional<Key> k = gBackend.waitKey(static_cast<int>(remaining));
-        checkEndRequest();
-        if (k) {
-            received(*k);  // stays queued for the next input
-            break;
-        }
+        if (remaining <= 0 || !gBackend.waitKeys) break;
+        // A key that arrives ends the pause and stays queued for the next input.
+        if (receive(static_cast<int>(remaining))) break;
     }
 }
 
 void playTune(std::string_view tune) {
     checkEndRequest();
-    const char* setting = std::getenv("KORVANEL_SOUND");
-    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
+    if (!settings().sound) return;
     present();
     if (gBackend.playNotes) gBackend.playNotes(parseTune(tune));
     checkEndRequest();

@@ -7,8 +7,9 @@
  *    a few milliseconds and Ctrl-C arrives as byte 3;
  *  - everything the terminal has waiting is read before an unfinished
  *    sequence is given up, so a paste that outlasts the Esc timeout never
- *    splits a key; while decoded keys are queued the terminal is still read
- *    every few milliseconds, and a Ctrl-C found there goes before them all;
+ *    splits a key; decoded keys go straight to the console's queue (the one
+ *    queue of keys), which asks for more now and then while it holds keys,
+ *    so a Ctrl-C behind them still acts at once;
  *  - a terminal type that cannot address the cursor or clear the screen is
  *    refused, as an unknown one is;
  *  - the bell rings when the model is next drawn, once however many keys
@@ -47,6 +48,7 @@
 
 #include "console/chime.h"
 #include "console/cp437.h"
+#include "settings.h"
 
 namespace korvanel::terminal {
 
@@ -54,10 +56,9 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kWakeMs = 500;  // the longest a wait goes without returning
-constexpr int kLookMs = 5;    // how often queued keys let the terminal be read again
 constexpr std::size_t kReadBytes = 4096;
-// Keys decoded and not yet taken, at most: an endless paste waits in the
-// terminal rather than in memory.
+// Keys decoded and not yet taken, at most, in the console's queue: an endless
+// paste waits in the terminal rather than in memory.
 constexpr std::size_t kMaxQueued = 1 << 16;
 
 enum class ColourMode { Sixteen, Eight, None };
@@ -74,12 +75,10 @@ struct TerminalState {
     std::map<int, short> pairs;  // fg * 16 + bg -> colour pair
     short nextPair = 1;
     KeyDecoder decoder;
-    std::deque<Key> keys;
     Screen last;  // the model as last presented, for redraws after a resize
     bool havePresented = false;
     bool tooSmall = false;
     bool bellPending = false;
-    std::int64_t lastLook = 0;  // when the terminal was last read
 };
 
 TerminalState gTerm;
@@ -222,7 +221,7 @@ void drawModel(const Screen& s) {
             drawCell(r, c, s.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
     const int row = s.row < 1 ? 1 : s.row > kRows ? kRows : s.row;
     const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
-    curs_set(s.cursorVisible ? 1 : 0);
+    curs_set(1);
     move(row - 1, col - 1);
     refresh();
 }
@@ -254,37 +253,27 @@ void takeResize() {
     }
 }
 
-// Decoded keys join the queue; a Ctrl-C among them goes before every key
-// still queued, which it makes pointless.
-void queueKeys(const std::vector<Key>& keys) {
-    for (const Key k : keys) {
-        if (k.code == kKeyCtrlC) {
-            gTerm.keys.clear();
-            gTerm.keys.push_front(k);
-            return;
-        }
-        if (gTerm.keys.empty() || gTerm.keys.front().code != kKeyCtrlC) gTerm.keys.push_back(k);
-    }
-}
-
 enum class Input { AllRead, MoreWaiting, Gone };
 
-// Reads and decodes what the terminal has waiting, without blocking: all of
-// it, unless the queue fills first. Gone when the terminal has gone (the end
-// is then requested).
-Input readWaiting() {
+// Reads and decodes what the terminal has waiting, without blocking, onto
+// the console's queue: all of it, unless the queue fills first. Gone when
+// the terminal has gone (the end is then requested). A Ctrl-C among the keys
+// ends the program as soon as the console sees it arrive, ahead of every key
+// still queued.
+Input readWaiting(std::deque<Key>& keys) {
     for (;;) {
-        if (gTerm.keys.size() >= kMaxQueued) return Input::MoreWaiting;
+        if (keys.size() >= kMaxQueued) return Input::MoreWaiting;
         pollfd fd = {gTerm.inFd, POLLIN, 0};
         const int ready = poll(&fd, 1, 0);
         if (ready < 0 && errno == EINTR) continue;
-        gTerm.lastLook = monotonicMs();
         if (ready <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) return Input::AllRead;
         char buf[kReadBytes];
         const ssize_t n = read(gTerm.inFd, buf, sizeof buf);
         if (n > 0) {
-            queueKeys(feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
-                                monotonicMs()));
+            for (const Key k :
+                 feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
+                           monotonicMs()))
+                keys.push_back(k);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             requestEnd(kExitHangup);
             return Input::Gone;
@@ -292,31 +281,29 @@ Input readWaiting() {
     }
 }
 
-// The next key within timeoutMs (negative: none; still returns empty every
-// kWakeMs so that the caller can take a requested end).
-std::optional<Key> waitKey(int timeoutMs) {
+// Keys arriving within timeoutMs, appended to the console's queue (negative:
+// no limit, but still returns every kWakeMs so that the caller can take a
+// requested end). True when any arrived.
+bool waitKeys(int timeoutMs, std::deque<Key>& keys) {
     const std::int64_t start = monotonicMs();
+    const std::size_t before = keys.size();
     for (bool first = true;; first = false) {
         takeResize();
-        if (gTerm.keys.empty() || monotonicMs() - gTerm.lastLook >= kLookMs) {
-            const Input input = readWaiting();
-            if (input == Input::Gone) return std::nullopt;
-            // Only with nothing more waiting may an unfinished sequence expire.
-            if (input == Input::AllRead) queueKeys(expire(gTerm.decoder, monotonicMs()));
+        const Input input = readWaiting(keys);
+        if (input == Input::Gone) return keys.size() > before;
+        // Only with nothing more waiting may an unfinished sequence expire.
+        if (input == Input::AllRead) {
+            for (const Key k : expire(gTerm.decoder, monotonicMs())) keys.push_back(k);
         }
-        if (!gTerm.keys.empty()) {
-            const Key k = gTerm.keys.front();
-            gTerm.keys.pop_front();
-            return k;
-        }
+        if (keys.size() > before) return true;
         if (gSignalled) {
             gSignalled = 0;
-            return std::nullopt;
+            return false;
         }
         const std::int64_t now = monotonicMs();
         const std::int64_t limit = timeoutMs >= 0 ? timeoutMs : kWakeMs;
         const std::int64_t left = start + limit - now;
-        if (!first && left <= 0) return std::nullopt;
+        if (!first && left <= 0) return false;
         int wait = static_cast<int>(left < 0 ? 0 : left);
         const int expiry = msUntilExpiry(gTerm.decoder, now);
         if (expiry >= 0 && expiry < wait) wait = expiry;
@@ -325,7 +312,7 @@ std::optional<Key> waitKey(int timeoutMs) {
         const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, wait);
         if (ready < 0 && errno != EINTR) {
             requestEnd(kExitHangup);
-            return std::nullopt;
+            return false;
         }
         if (ready > 0 && gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
     }
@@ -348,13 +335,10 @@ void quietWait(double seconds) {
 }
 
 void playNotes(const std::vector<Note>& notes) {
-    const char* setting = std::getenv("KORVANEL_SOUND");
-    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
-    const char* device = std::getenv("KORVANEL_AUDIO_DEVICE");
-    const std::string name = device != nullptr && *device != '\0' ? device : "default";
     const std::int64_t start = monotonicMs();
     std::string reason;
-    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, name, &reason)) return;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice, &reason))
+        return;
     // No sound: one bell, and the menu still waits the tune's length, no longer.
     if (gTerm.started) ::beep();
     quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);
@@ -483,7 +467,7 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     gTerm.decoder.utf8 = gTerm.utf8;
 
     Backend b;
-    b.waitKey = waitKey;
+    b.waitKeys = waitKeys;
     b.nowMs = monotonicMs;
     b.present = presentModel;
     b.beep = ringBell;

@@ -35,6 +35,7 @@
 
 #include "console/shared_library.h"
 #include "reports/print_format.h"
+#include "settings.h"
 
 namespace korvanel::printer {
 namespace {
@@ -156,11 +157,6 @@ struct Destination {
     }
 };
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
 std::string lastError() {
     const char* text = gCups.lastErrorString();
     return text != nullptr && *text != '\0' ? std::string(text) : std::string("no reason given");
@@ -227,9 +223,9 @@ std::optional<std::string> checkQueueExists(Connection& c, const std::string& qu
 // Finds the destination, checks it takes jobs and chooses the job's format;
 // the reason when there is none to use.
 std::optional<std::string> findDestination(Connection& c, Destination& d) {
-    const std::optional<PrintFormat> setting = formatSetting(environment("KORVANEL_PRINT_FORMAT"));
+    const std::optional<PrintFormat> setting = formatSetting(settings().printFormat);
     if (!setting) return std::string("KORVANEL_PRINT_FORMAT must be raw or text");
-    const std::string wanted = environment("KORVANEL_PRINTER");
+    const std::string& wanted = settings().printer;
     const std::size_t slash = wanted.find('/');
     const std::string queue = wanted.substr(0, slash);
     const std::string instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);

@@ -37,6 +37,7 @@
 #include "console/cp437.h"
 #include "reports/print_format.h"
 #include "reports/printer.h"
+#include "settings.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
@@ -66,6 +67,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(n);
         }
+        applySettings(settingsFromEnvironment());
     }
     ~ScopedEnv() {
         if (old) {
@@ -73,6 +75,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(name.c_str());
         }
+        applySettings(settingsFromEnvironment());
     }
 };
 

@@ -3,10 +3,12 @@
  * model read cell by cell, a queue of keys, and a fake clock, so that pauses,
  * the chime and the page pause run instantly.
  *
- * Keys are queued with the fake time at which they arrive (0: at once, typed
- * ahead), or to arrive when the program next waits, having drawn its screen
- * (kWhenShown). When the program waits for a key and none is left, the run
- * stops with ScriptExhausted, leaving the screen for the test to read.
+ * Keys are scripted with the fake time at which they arrive (0: at once,
+ * typed ahead), or to arrive when the program next waits, having drawn its
+ * screen (kWhenShown), and handed to the console's key queue as they come
+ * due. When the program waits for a key and none is left, the run stops with
+ * ScriptExhausted, leaving the screen for the test to read. The program
+ * fuzzer drives the program through this terminal too.
  */
 #pragma once
 
@@ -41,6 +43,12 @@ struct ScriptedTerminal {
     // Called whenever the program waits for a key without a time limit, with
     // the screen as it then stands (e.g. to keep a picture of each page).
     std::function<void()> beforeKeyWait;
+    // Called at every wait, timed or not, and every chime.
+    std::function<void()> onLook;
+    // With no key left, a run stops (ScriptExhausted) once the fake clock has
+    // gone this far past the last key; negative: only at an untimed wait.
+    std::int64_t idleLimitMs = -1;
+    std::int64_t lastKeyAt = 0;
     // Called whenever the program shows its screen on the terminal, with the
     // screen model as it is shown.
     std::function<void()> onPresent;
@@ -62,9 +70,9 @@ void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);
 void typeLine(std::string_view text);  // the text, then Enter
 
-// Runs the whole program until it ends (its exit status) or the keys run
-// out (-1).
-int runScripted();
+// Runs the whole program until it ends (its exit status, and its message
+// when asked) or the keys run out (-1).
+int runScripted(std::string* message = nullptr);
 // Runs one routine until it returns (true) or the keys run out (false).
 // RestartRequest and ProgramEnd propagate to the caller.
 template <typename F>

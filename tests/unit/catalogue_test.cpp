@@ -99,12 +99,12 @@ TEST_F(CatalogueLoad, ReadingRules) {
     }
 }
 
-TEST_F(CatalogueLoad, AtEndOfFileConsumesNothingAndStopsAtCtrlZ) {
-    LineReader r = makeReader("ab\r\n\x1azz");
-    EXPECT_FALSE(atEndOfFile(r));
-    EXPECT_FALSE(atEndOfFile(r));
-    EXPECT_EQ(readFileLine(r), "ab");
-    EXPECT_TRUE(atEndOfFile(r));
+TEST_F(CatalogueLoad, DataStopsAtCtrlZ) {
+    resetState();
+    loadFromBytes("ab\r\n\x1azz\r\n");
+    EXPECT_EQ(state().lineCount, 1);
+    EXPECT_EQ(state().Catalogue[0].line, "ab");
+    EXPECT_EQ(state().Catalogue[1].line, "");
 }
 
 std::string numberedLines(int from, int to) {

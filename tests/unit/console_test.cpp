@@ -110,7 +110,8 @@ TEST(ReadLine, KeysAlreadyWaitingAreTakenWithoutADrawEach) {
 // terminal is still asked for more, so a Ctrl-C behind them acts at once.
 TEST(ReadLine, CtrlCBehindQueuedKeysActsAtOnce) {
     installScriptedTerminal();
-    for (int i = 0; i < 1000; ++i) pendingKeys().push_back(Key{'q'});
+    typeText(std::string(1000, 'q'));
+    timedPause(0);  // takes them all into the queue
     pressKey(kKeyCtrlC);
     clearScreen();
     try {
@@ -191,17 +192,21 @@ TEST(TimedPause, AKeyEndsItEarlyAndStaysQueued) {
 }
 
 TEST(TimedPause, AKeyAlreadyWaitingDoesNotEndIt) {
+    // Typed ahead: one key already in the queue, one that reached the
+    // terminal before the pause began; neither ends it, and both stay queued
+    // in their order. A key that comes during the pause does end it.
     auto& term = installScriptedTerminal();
+    pressKey('y');
+    timedPause(0);  // takes 'y' into the queue
     pressKey('x');
-    (void)pollKey();  // nothing taken yet: the key is still in the script
-    EXPECT_EQ(term.clock, 0);
-    installScriptedTerminal();
-    pressKey('x');
-    pendingKeys().push_back(Key{'y'});  // already received, not yet taken
-    scripted().keys.clear();
+    pressKey('z', 4200);
     timedPause(3);
-    EXPECT_EQ(scripted().clock, 3000);
+    EXPECT_EQ(term.clock, 3000);
     EXPECT_EQ(pollKey(), "y");
+    EXPECT_EQ(pollKey(), "x");
+    timedPause(3);
+    EXPECT_EQ(term.clock, 4200);
+    EXPECT_EQ(pollKey(), "z");
 }
 
 TEST(PollKey, NeverWaitsAndGivesNamedKeysAsTwoBytes) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+
 namespace korvanel {
 namespace {
 

@@ -1,11 +1,15 @@
 /*
  * The key decoder and the key texts: escape sequences of the common
- * terminals, the lone Esc decided by time alone, sequences split across
+ * terminals (as their terminfo entries give them), the lone Esc decided by
+ * time alone, sequences split across
  * reads, UTF-8 typed characters turned into code page 437 bytes.
  */
 #include "console/keys.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -52,20 +56,57 @@ TEST(KeyText, CharacterKeysAreOneByte) {
     }
 }
 
-TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
+// The named keys and the terminfo capability of each.
+const std::vector<std::pair<const char*, int>> kKeyCapabilities = {
+    {"kcuu1", KeyUp},     {"kcud1", KeyDown},   {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+    {"khome", KeyHome},   {"kend", KeyEnd},     {"kpp", KeyPageUp}, {"knp", KeyPageDown},
+    {"kich1", KeyInsert}, {"kdch1", KeyDelete}, {"kf1", KeyF1},     {"kf2", KeyF2},
+    {"kf3", KeyF3},       {"kf4", KeyF4},       {"kf5", KeyF5},     {"kf6", KeyF6},
+    {"kf7", KeyF7},       {"kf8", KeyF8},       {"kf9", KeyF9},     {"kf10", KeyF10},
+    {"kf11", KeyF11},     {"kf12", KeyF12},
+};
+
+// Every key string the terminfo database gives the common terminals, decoded
+// by the built-in table alone (as when the terminal's own entry lacks them):
+// the expectations come from the database, not from the decoder's table.
+TEST(KeyDecoder, TheKeysOfTheCommonTerminalsWithoutTheirTerminfo) {
+    // (vt100 is left out: its entry names its keypad keys F5 to F10, which
+    // other terminals send for keypad digits; only its own entry may map them.)
+    const char* const terminals[] = {"xterm",  "xterm-256color", "vt220", "linux",
+                                     "screen", "tmux",           "rxvt",  "rxvt-unicode",
+                                     "putty",  "konsole",        "gnome", "st-256color"};
+    int checked = 0;
+    for (const char* name : terminals) {
+        int error = 0;
+        if (setupterm(name, STDOUT_FILENO, &error) != OK) {
+            ADD_FAILURE() << "no terminfo entry for " << name;
+            continue;
+        }
+        std::vector<std::pair<std::string, int>> strings;
+        for (const auto& [cap, key] : kKeyCapabilities) {
+            const char* s = tigetstr(cap);
+            if (s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] == '\x1b')
+                strings.emplace_back(s, key);
+        }
+        del_curterm(cur_term);
+        for (const auto& [bytes, key] : strings) {
+            KeyDecoder d = freshDecoder();
+            EXPECT_EQ(feedBytes(d, bytes, 0), keys({key}))
+                << name << " sends " << ::testing::PrintToString(bytes);
+            EXPECT_TRUE(d.pending.empty()) << name << " " << ::testing::PrintToString(bytes);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+// Sequences no table lists: modifiers on named keys give the plain key; any
+// other complete sequence is one key without a character.
+TEST(KeyDecoder, ModifiedAndUnknownSequences) {
     const std::vector<std::pair<std::string, int>> table = {
-        {"\x1b[A", KeyUp},      {"\x1bOA", KeyUp},         {"\x1b[B", KeyDown},
-        {"\x1b[C", KeyRight},   {"\x1b[D", KeyLeft},       {"\x1bOD", KeyLeft},
-        {"\x1b[H", KeyHome},    {"\x1bOH", KeyHome},       {"\x1b[1~", KeyHome},
-        {"\x1b[7~", KeyHome},   {"\x1b[F", KeyEnd},        {"\x1b[4~", KeyEnd},
-        {"\x1b[8~", KeyEnd},    {"\x1b[2~", KeyInsert},    {"\x1b[3~", KeyDelete},
-        {"\x1b[5~", KeyPageUp}, {"\x1b[6~", KeyPageDown},  {"\x1bOP", KeyF1},
-        {"\x1b[[A", KeyF1},     {"\x1b[11~", KeyF1},       {"\x1bOS", KeyF4},
-        {"\x1b[[E", KeyF5},     {"\x1b[15~", KeyF5},       {"\x1b[21~", KeyF10},
-        {"\x1b[23~", KeyF11},   {"\x1b[24~", KeyF12},      {"\x1b[1;5D", KeyLeft},
-        {"\x1b[1;2H", KeyHome}, {"\x1b[3;5~", KeyDelete},  {"\x1b[1;2P", KeyF1},
-        {"\x1bOM", kKeyEnter},  {"\x1b[200~", KeyUnknown}, {"\x1b[?1;2c", KeyUnknown},
-        {"\x1bOx", KeyUnknown},
+        {"\x1b[1;5D", KeyLeft},    {"\x1b[1;2H", KeyHome},     {"\x1b[3;5~", KeyDelete},
+        {"\x1b[1;2P", KeyF1},      {"\x1b[1;3A", KeyUp},       {"\x1b[6;2~", KeyPageDown},
+        {"\x1b[200~", KeyUnknown}, {"\x1b[?1;2c", KeyUnknown}, {"\x1bOx", KeyUnknown},
     };
     for (const auto& [bytes, key] : table) {
         KeyDecoder d = freshDecoder();

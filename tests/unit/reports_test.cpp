@@ -24,7 +24,6 @@ using testing::installScriptedTerminal;
 using testing::readFileBytes;
 using testing::screenDump;
 using testing::screenText;
-using testing::storedText;
 using testing::TempDir;
 using testing::writeFileBytes;
 
@@ -85,10 +84,9 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     st.deviceName = "SCRN:";
     st.OutputMode = 1;
     channel::open("SCRN:");
-    st.Catalogue[0].line = Text(kSentinelLine);
-    st.lineCount = 1;
-    for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = storedText(line);
-    deriveColumns();
+    std::string file = std::string(kSentinelLine) + "\r\n";
+    for (const std::string& line : lines) file += line + "\r\n";
+    loadFromBytes(file);
     st.MenuChoice = choice;
     st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
     setColours(14, 1);

@@ -379,8 +379,13 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
 TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
     writeFileBytes("videos.dat", kOld);
     loadAndChange();
+    // The signal arrives mid-write, and the end is looked for at once, as
+    // any step that takes a requested end would: the save must not give way.
     fileOps() = hooked(systemFileOps(), [](const std::string& name) {
-        if (name == "writeFile") requestEnd(kExitTerminate);
+        if (name == "writeFile") {
+            requestEnd(kExitTerminate);
+            checkEndRequest();
+        }
         return false;
     });
     try {
