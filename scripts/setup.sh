@@ -1,14 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need,
-# skipping those already present. Safe to run again.
+# Installs the Debian packages that are missing, skipping those already
+# present; safe to run again.
+#
+#   bash scripts/setup.sh           what building and running the program need
+#   bash scripts/setup.sh --tests   that, and what the tests, benchmarks,
+#                                   fuzzing and the package check add
 set -euo pipefail
 
+# Building and running: the compiler and CMake, the ncurses, ALSA and CUPS
+# headers (the program loads libasound and libcups when first used; the
+# -dev packages bring them), and the terminfo entries of less common
+# terminals.
 packages=(
-  build-essential cmake pkg-config clang
-  libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd
-  libgtest-dev libgmock-dev libbenchmark-dev
-  tmux valgrind dialog time python3 locales
+  build-essential cmake pkg-config
+  libncurses-dev ncurses-term libasound2-dev libcups2-dev
 )
+# The tests add: clang for libFuzzer, GoogleTest and Google Benchmark, tmux
+# to drive the program, valgrind, the print spooler, sound tools, dialog, GNU
+# time and Python for the whole-process figures, a UTF-8 locale, and what
+# builds and checks the Debian package and its manual page.
+test_packages=(
+  clang libgtest-dev libgmock-dev libbenchmark-dev
+  tmux valgrind cups cups-client cups-bsd
+  alsa-utils dialog time python3 locales
+  dpkg-dev fakeroot lintian mandoc man-db
+)
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
