@@ -62,6 +62,9 @@ std::string refusal(const std::string& arg, int shortOption) {
 }  // namespace
 
 Request parse(const std::vector<std::string>& args) {
+    // The plain start calls nothing more: getopt_long's code would be paged
+    // in for nothing.
+    if (args.empty()) return {Action::RunProgram, {}, {}};
     // getopt_long wants argv as it comes to main (and reorders it), so it
     // reads a copy.
     std::vector<std::string> storage;
