@@ -30,7 +30,7 @@ void loadFullFile(benchmark::State& st, int extraLines) {
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, extraLines));
     Pair pair;
     for (auto _ : st) {
-        resetState();
+        testing::resetState();
         const std::int64_t subject = timeOf([] { loadCatalogue(); });
         std::string bytes;
         const std::int64_t baseline = timeOf([&] {

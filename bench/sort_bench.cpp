@@ -20,7 +20,7 @@ namespace {
 
 // The table as a start-up leaves it: the fixture file freshly loaded.
 void loadTable(const std::string& file) {
-    resetState();
+    testing::resetState();
     loadFromBytes(file);
 }
 

@@ -111,20 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gInput = bytes;
     const std::vector<std::string> lines = fuzzing::referenceLines(bytes);
 
-    resetState();
-    loadFromBytes(bytes);
-    checkTable(lines);
-
-    const std::string saved = catalogueBytes();
-    compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
-                 "the save changed the lines");
-
-    resetState();
+    std::string saved;
+    {
+        const StateScope fresh;
+        loadFromBytes(bytes);
+        checkTable(lines);
+        saved = catalogueBytes();
+        compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
+                     "the save changed the lines");
+    }
+    const StateScope fresh;
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
     compareLines(nonEmpty(fuzzing::referenceLines(savedAgain)),
                  nonEmpty(tableSavedForms(fuzzing::referenceLines(saved))),
                  "a second save changed the lines");
-    resetState();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/lock.h"
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
@@ -34,6 +35,11 @@ namespace {
 int runInTerminal() {
     using namespace korvanel;
     terminal::installSignalHandlers();
+    // A second program on the same catalogue is refused before it takes the terminal.
+    if (const std::optional<std::string> refusal = lockCatalogue()) {
+        std::fprintf(stderr, "korvanel: %s\n", refusal->c_str());
+        return kExitFailure;
+    }
     std::string reason;
     std::optional<Backend> backend = terminal::start(&reason);
     if (!backend) {

@@ -1,45 +1,47 @@
 /*
- * Storage of the program-wide state (see state.h) and the texts of its table.
+ * The current program state (see state.h) and the store of the texts stored
+ * after a load.
  *
- * A reset frees the old state before the new one is built, so that two
- * tables are never held at once. A text is named by a 32-bit place and
- * length in the store; storing a text that would reach past that ends the
- * program with a message rather than wrap around.
+ * Only one state is current at a time; a scope's state is destroyed before
+ * the scope that follows it is made (runProgram's loop ends one start-up's
+ * scope before the next begins), so a restart never holds two tables.
  */
 #include "state.h"
 
-#include "console/console.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace korvanel {
 
 namespace {
 
-std::unique_ptr<ProgramState> gState = std::make_unique<ProgramState>();
+ProgramState* gCurrent = nullptr;
 
 }  // namespace
 
 ProgramState& state() {
-    return *gState;
+    if (gCurrent == nullptr) {
+        // A routine of the program ran outside runProgram (or a test's scope).
+        std::fputs("korvanel: the program state was used while none exists\n", stderr);
+        std::abort();
+    }
+    return *gCurrent;
 }
 
-void resetState() {
-    gState.reset();
-    gState = std::make_unique<ProgramState>();
+StateScope::StateScope() : state_(std::make_unique<ProgramState>()), previous_(gCurrent) {
+    gCurrent = state_.get();
 }
 
-void Text::storeFull() {
-    throw ProgramEnd{kExitFailure, "The catalogue's texts are larger than 4 GB."};
+StateScope::~StateScope() {
+    gCurrent = previous_;
 }
 
-Text& Text::operator=(std::string_view bytes) {
-    std::string& store = state().texts;
-    const Text stored = at(store.size(), bytes.size());
-    store.append(bytes);
-    return *this = stored;
-}
-
-std::string_view Text::view() const {
-    return std::string_view(state().texts).substr(offset_, size_);
+Text TextStore::keep(std::string_view bytes) {
+    used_ = true;
+    if (bytes.empty()) return Text();
+    char* copy = static_cast<char*>(memory_.allocate(bytes.size(), 1));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    return Text(std::string_view(copy, bytes.size()));
 }
 
 }  // namespace korvanel

@@ -1,26 +1,29 @@
 /*
- * The program-wide state, all in one place so that a restart can discard it
- * as a whole: the catalogue table and its line count, the menu choice and
- * page counters, the output mode, device name and report channel.
+ * The program's state, all in one value so that a restart can discard it as
+ * a whole: the catalogue table and its line count, the menu choice and page
+ * counters, the output mode, device name and report channel.
  *
- * Nothing else in the program keeps state across a restart except the screen
- * model and the keys waiting to be read, which belong to the terminal.
+ * Ownership: runProgram's loop makes a fresh ProgramState for every start-up
+ * (a StateScope) and destroys it when a restart or the end of the program
+ * leaves that start-up; state() reaches the current one and is valid only
+ * while a scope lives. Nothing else keeps state across a restart except the
+ * screen model and the keys waiting to be read, which belong to the console.
  *
- * The texts of the table live in one store owned by the state: the file's
- * bytes as the load read them (lines are cut in place, so every line and
- * title the load finds is a stretch of it), followed by every text stored
- * since. The store only grows until the next restart, which every change to
- * the table ends in, and a slot's texts are stretches of it, not copies: a
- * full catalogue costs its file's size once, and a slot a few words.
+ * The texts of the table never move while the state lives: the file's bytes
+ * as the load read them stay in one buffer that is not reallocated (lines
+ * are cut in place, so every line and title the load finds is a stretch of
+ * it), and every text stored since is copied once into storage that only
+ * grows (TextStore). A slot's texts are views of those bytes, valid until
+ * the state is discarded, and read without reaching any other value.
  */
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -34,52 +37,52 @@ inline constexpr const char* kSentinelLine = "  000000Begin";
 inline constexpr const char* kCatalogueFile = "videos.dat";
 inline constexpr const char* kBackupFile = "viddat.bak";
 
-// A text of the table: a stretch of the state's text store, named by where
-// it lies there, so it stays valid however the store is moved as it grows.
-// A view taken from it lasts until the next text is stored. All-zero bytes
-// are the empty text.
+// A text of the table: a view of bytes that stay where they are until the
+// state is discarded (the load's buffer, the state's TextStore, or a string
+// literal). Made only explicitly, so that a temporary string cannot become
+// one by accident; TextStore::keep copies bytes that would not last.
 class Text {
   public:
-    Text() = default;
-    // Stores a copy of the bytes at the end of the store.
-    Text& operator=(std::string_view bytes);
-    // The text at offset..offset+size of the store.
-    static Text at(std::size_t offset, std::size_t size) {
-        Text t;
-        if (size == 0) return t;
-        if (offset > kLimit || size > kLimit - offset) storeFull();
-        t.offset_ = static_cast<std::uint32_t>(offset);
-        t.size_ = static_cast<std::uint32_t>(size);
-        return t;
-    }
+    constexpr Text() = default;
+    constexpr explicit Text(std::string_view bytes) : bytes_(bytes) {}
 
-    std::string_view view() const;
-    operator std::string_view() const { return view(); }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    void clear() { *this = Text(); }
-    char operator[](std::size_t i) const { return view()[i]; }
-    std::string_view substr(std::size_t pos, std::size_t n = std::string_view::npos) const {
-        return view().substr(pos, n);
+    constexpr std::string_view view() const { return bytes_; }
+    constexpr operator std::string_view() const { return bytes_; }
+    constexpr std::size_t size() const { return bytes_.size(); }
+    constexpr bool empty() const { return bytes_.empty(); }
+    constexpr void clear() { bytes_ = {}; }
+    constexpr char operator[](std::size_t i) const { return bytes_[i]; }
+    constexpr std::string_view substr(std::size_t pos,
+                                      std::size_t n = std::string_view::npos) const {
+        return bytes_.substr(pos, n);
     }
-    // The stretch from pos to the end, without copying.
-    Text from(std::size_t pos) const {
-        Text rest;
-        if (pos < size_) {
-            rest.offset_ = offset_ + static_cast<std::uint32_t>(pos);
-            rest.size_ = size_ - static_cast<std::uint32_t>(pos);
-        }
-        return rest;
+    // The stretch from pos to the end (empty past it), without copying.
+    constexpr Text from(std::size_t pos) const {
+        return pos < bytes_.size() ? Text(bytes_.substr(pos)) : Text();
     }
-    friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+    friend constexpr bool operator==(const Text& a, std::string_view b) { return a.bytes_ == b; }
 
   private:
-    static constexpr std::size_t kLimit = UINT32_MAX;
-    // Ends the program: a text would lie beyond what a Text can name.
-    [[noreturn]] static void storeFull();
+    std::string_view bytes_;
+};
 
-    std::uint32_t offset_ = 0;
-    std::uint32_t size_ = 0;
+// Storage for the texts stored after the load (an added or edited line, an
+// edit's scratch columns): each is copied once into memory that only grows
+// and never moves, so every Text it gives stays valid while the store lives.
+class TextStore {
+  public:
+    TextStore() = default;
+    TextStore(const TextStore&) = delete;
+    TextStore& operator=(const TextStore&) = delete;
+
+    // A copy of the bytes (which may be another text of the table).
+    Text keep(std::string_view bytes);
+    // True once any text has been stored.
+    bool used() const { return used_; }
+
+  private:
+    std::pmr::monotonic_buffer_resource memory_;
+    bool used_ = false;
 };
 
 // A text of at most N bytes held in place: the short derived columns, which
@@ -141,13 +144,16 @@ struct ProgramState {
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
-    // Every text of the table (see Text).
-    std::string texts;
+    // The file's bytes as the last load read them, cut into lines in place;
+    // not reallocated until the next load, which empties the table first.
+    std::string loaded;
+    // Every text stored since the load.
+    TextStore stored;
     std::array<Slot, kSlotCount> Catalogue;
     int lineCount = 0;  // lines read by the last load, the sentinel included
-    // The bytes of the file after its 751st line, kept so that a save writes
-    // them back unchanged.
-    std::string tailBytes;
+    // The bytes of the file after its 751st line (a stretch of `loaded`),
+    // kept so that a save writes them back unchanged.
+    Text tailBytes;
 
     int MenuChoice = 0;
     std::string choiceText;
@@ -160,8 +166,23 @@ struct ProgramState {
     ReportChannel channel;
 };
 
+// The current start-up's state; only valid while a StateScope lives.
 ProgramState& state();
-// Discards all program-wide state: every text empty, every number 0.
-void resetState();
+
+// Makes a fresh state, every text empty and every number 0, the current one
+// for as long as the scope lives, and destroys it at the scope's end (a file
+// the report channel still holds is closed with it). The state current
+// before is current again afterwards.
+class StateScope {
+  public:
+    StateScope();
+    ~StateScope();
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+
+  private:
+    std::unique_ptr<ProgramState> state_;
+    ProgramState* previous_ = nullptr;
+};
 
 }  // namespace korvanel

@@ -1,9 +1,9 @@
 /*
  * Loading "videos.dat" into the table (see catalogue.h for the reading rules).
  *
- * The file is read whole into the state's text store (one read of the size
+ * The file is read whole into the state's load buffer (one read of the size
  * it has, and the read that finds its end) and cut into lines there, in
- * place: each line and its title are stretches of the store, and only a line
+ * place: each line and its title are stretches of the buffer, and only a line
  * holding NULs (or a CR kept as an ordinary byte) has its bytes moved, down
  * over what is dropped. Nothing is copied out, and the file is searched for
  * NUL bytes only once.
@@ -160,11 +160,11 @@ int ratingDigit(std::string_view line) {
 
 constexpr std::array<float, 10> kDigitValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
-// A slot's record line and its derived columns: text is where the line lies
-// in the store, bytes its bytes. The title is the line's stretch of the store
-// from the seventh byte.
-void fillSlot(Slot& s, Text text, std::string_view line) {
+// A slot's record line and its derived columns. The title is the line's own
+// stretch from the seventh byte.
+void fillSlot(Slot& s, Text text) {
     s.line = text;
+    const std::string_view line = text;
     const std::size_t length = line.size();
     s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
     s.volume = line.substr(0, 3);
@@ -211,19 +211,20 @@ void createMissingCatalogue() {
     if (error != 0) failWith("Could not create videos.dat", error);
 }
 
-// A table that was loaded, or had texts stored, since the last reset is
-// emptied first; a reset leaves it empty, as every load after a restart
-// finds it. The bytes become the text store and each line is read where it
-// lies: its bytes are moved down only over the NULs and line ends inside it
-// (`end` is where its next byte goes, never past where the reader is), so
-// almost every line is left exactly where it was.
+// A table that was loaded, or had texts stored, since the state was made is
+// emptied first; a fresh state is empty, as every load after a restart
+// finds it. The bytes become the load's buffer and each line is read where
+// it lies: its bytes are moved down only over the NULs and line ends inside
+// it (`end` is where its next byte goes, never past where the reader is), so
+// almost every line is left exactly where it was. The buffer is not
+// reallocated afterwards: the tail, too, stays a stretch of it.
 void loadFromBytes(std::string bytes) {
     ProgramState& st = state();
-    if (st.lineCount != 0 || !st.texts.empty()) st.Catalogue.fill(Slot());
-    st.texts = std::move(bytes);
+    if (st.lineCount != 0 || !st.loaded.empty() || st.stored.used()) st.Catalogue.fill(Slot());
+    st.loaded = std::move(bytes);
     st.lineCount = 0;
-    LineReader r = makeReader(st.texts);
-    char* const store = st.texts.data();
+    LineReader r = makeReader(st.loaded);
+    char* const store = st.loaded.data();
     while (!atEndOfFile(r) && st.lineCount < kSlotCount) {
         const std::size_t first = r.pos;
         std::size_t end = first;
@@ -242,25 +243,22 @@ void loadFromBytes(std::string bytes) {
             });
         }
         Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
-        const Text line = Text::at(first, end - first);
+        const Text line(std::string_view(store + first, end - first));
         if (st.lineCount > 0) {
-            fillSlot(s, line, std::string_view(store + first, end - first));
+            fillSlot(s, line);
         } else {
             s.line = line;
         }
         ++st.lineCount;
     }
-    st.tailBytes.assign(r.data.substr(r.pos));
-    st.texts.resize(r.pos);
-    // A long tail is held once, in tailBytes, not again in the store.
-    if (!st.tailBytes.empty()) st.texts.shrink_to_fit();
+    st.tailBytes = Text(r.data.substr(r.pos));
 }
 
 void deriveColumns() {
     ProgramState& st = state();
     for (int i = 1; i < st.lineCount; ++i) {
         Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
-        fillSlot(s, s.line, s.line);
+        fillSlot(s, s.line);
     }
 }
 

@@ -22,7 +22,6 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
-#include "reports/channel.h"
 #include "state.h"
 
 namespace korvanel {
@@ -96,9 +95,7 @@ int replaceCatalogue(const std::string& bytes) {
     return 0;
 }
 
-void showFailure(int error) {
-    const std::string message = std::string("Could not save videos.dat: ") + std::strerror(error) +
-                                ". Nothing was changed.";
+void showFailure(const std::string& message) {
     const int col = std::max(1, (80 - static_cast<int>(message.size())) / 2 + 1);
     clearScreen();
     moveCursor(kMessageRow, col);
@@ -127,18 +124,23 @@ std::string catalogueBytes() {
     return bytes;
 }
 
-bool saveCatalogue() {
+std::optional<std::string> writeCatalogue(const std::string& bytes) {
     holdEnd(true);
-    const int error = replaceCatalogue(catalogueBytes());
+    const int error = replaceCatalogue(bytes);
     holdEnd(false);
-    if (error == 0) return true;
-    showFailure(error);
+    if (error == 0) return std::nullopt;
+    return std::string("Could not save videos.dat: ") + std::strerror(error) +
+           ". Nothing was changed.";
+}
+
+bool saveCatalogue() {
+    const std::optional<std::string> failure = writeCatalogue(catalogueBytes());
+    if (!failure) return true;
+    showFailure(*failure);
     return false;
 }
 
 void restartProgram(std::optional<Notice> notice) {
-    channel::abandon();
-    resetState();
     throw RestartRequest{std::move(notice)};
 }
 

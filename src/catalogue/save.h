@@ -29,12 +29,20 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
+// The safe save of bytes as the new catalogue, without the screen: refused
+// when videos.dat is no longer the file the last load read (changed by
+// another program). nullopt on success, else the message the interactive
+// save shows.
+std::optional<std::string> writeCatalogue(const std::string& bytes);
+
 // Writes the catalogue file from the table. On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.
 bool saveCatalogue();
 
-// Closes every channel, discards all state and starts again from start-up.
+// Abandons every running routine: throws RestartRequest, which runProgram's
+// loop catches to end the report channel, discard the state and start up
+// again (showing the notice first).
 [[noreturn]] void restartProgram(std::optional<Notice> notice = std::nullopt);
 
 }  // namespace korvanel

@@ -57,7 +57,7 @@ void endRefused(int accepted) {
 void addTitles() {
     ProgramState& st = state();
     if (st.lineCount <= 0) {
-        st.Catalogue[0].line = kSentinelLine;
+        st.Catalogue[0].line = Text(kSentinelLine);
         st.lineCount = 1;
     }
     int accepted = 0;  // entries of this run counted in lineCount
@@ -98,7 +98,8 @@ void addTitles() {
         moveCursor(13, 20);
         const std::string title = readLine("Enter Title: ");
 
-        st.Catalogue[st.lineCount].line = filledVolume(volume) + code + rating + title;
+        st.Catalogue[st.lineCount].line =
+            st.stored.keep(filledVolume(volume) + code + rating + title);
 
         clearScreen();
         moveCursor(9, 30);

@@ -100,14 +100,15 @@ void editEntry() {
         return;
     }
     showEntry(entryNumber);
-    Slot& s = state().Catalogue[*slot];
-    s.newVolume = filledVolume(readLine("Enter new Volume Number: "));
-    s.newRating = readLine("Enter new rating number: ");
-    s.newCode = upperCase(readLine("Enter new code: "));
-    s.newTitle = readLine("Enter new Title: ");
+    ProgramState& st = state();
+    Slot& s = st.Catalogue[*slot];
+    s.newVolume = st.stored.keep(filledVolume(readLine("Enter new Volume Number: ")));
+    s.newRating = st.stored.keep(readLine("Enter new rating number: "));
+    s.newCode = st.stored.keep(upperCase(readLine("Enter new code: ")));
+    s.newTitle = st.stored.keep(readLine("Enter new Title: "));
     std::string line(s.newVolume.view());
     line.append(s.newCode.view()).append(s.newRating.view()).append(s.newTitle.view());
-    s.line = line;
+    s.line = st.stored.keep(line);
     if (saveCatalogue()) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }

@@ -1,21 +1,27 @@
 /*
  * Start-up, the main menu and quitting.
  *
- * The outer loop in runProgram is where restarts land: restartProgram throws
- * RestartRequest after discarding all state, so nothing of the abandoned
- * routines runs again, and the loop shows the notice and starts up afresh.
+ * runProgram owns the program's state: its loop makes a fresh state for
+ * every start-up and is the one place where a start-up ends. restartProgram
+ * throws RestartRequest and every way of ending throws ProgramEnd; both are
+ * caught there, the report channel is ended and the state destroyed, so
+ * nothing of the abandoned routines runs again; then the loop shows a
+ * restart's notice and starts up afresh, or returns the exit status.
  * The menu never shows an error: a choice it cannot use redraws the menu.
  */
 #include "menu/menu.h"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "editing/editing.h"
+#include "reports/channel.h"
 #include "reports/output.h"
 #include "reports/searches.h"
 #include "state.h"
@@ -52,6 +58,15 @@ const std::array<MenuOption, 11> kDispatch = {{
 void writeAt(int row, int col, const char* text) {
     moveCursor(row, col);
     writeLine(text);
+}
+
+// A restart's notice, alone on a cleared screen for 5 seconds or until a key
+// (which stays queued for the menu) is pressed.
+void showNotice(const Notice& notice) {
+    clearScreen();
+    moveCursor(notice.row, notice.col);
+    writeLine(notice.text);
+    timedPause(5);
 }
 
 void drawMenu() {
@@ -116,24 +131,25 @@ void quitProgram() {
 int runProgram(std::string* message) {
     std::optional<Notice> notice;
     for (;;) {
-        try {
-            if (notice) {
-                const Notice shown = *notice;
-                notice.reset();
-                clearScreen();
-                moveCursor(shown.row, shown.col);
-                writeLine(shown.text);
-                timedPause(5);
+        std::optional<ProgramEnd> ending;
+        {
+            const StateScope startUpState;  // this start-up's state, gone at the block's end
+            try {
+                if (notice) showNotice(*std::exchange(notice, std::nullopt));
+                startUp();
+            } catch (const RestartRequest& restart) {
+                notice = restart.notice;
+            } catch (const ProgramEnd& end) {
+                ending = end;
             }
-            startUp();
-        } catch (const RestartRequest& restart) {
-            notice = restart.notice;
-        } catch (const ProgramEnd& end) {
-            channel::abandon();
-            resetState();
+            // A restart and the end of the program leave the same way: the
+            // report channel ends, then the state is discarded.
+            channel::end(ending ? ChannelEnd::ProgramEnd : ChannelEnd::Restart);
+        }
+        if (ending) {
             present();
-            if (message != nullptr) *message = end.message;
-            return end.status;
+            if (message != nullptr) *message = ending->message;
+            return ending->status;
         }
     }
 }

@@ -9,11 +9,14 @@
  *    console's own write rule is the channel's rule and items go straight to
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
- *    by a line end; the job's bytes are collected and handed to the spooler
- *    when the channel closes, and dropped when it is abandoned;
+ *    by a line end; the job's bytes are collected and, when the channel
+ *    ends, handed to the spooler or dropped (endPrintJob);
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
- *  - while the channel is closed every write does nothing.
+ *  - while the channel is closed every write does nothing;
+ *  - the channel ends in one place, end(), whatever leaves it; a file it
+ *    holds is owned, so one left open by an unexpected unwinding is still
+ *    closed when the state goes.
  */
 #include "reports/channel.h"
 
@@ -49,7 +52,7 @@ void fileBytes(std::string_view bytes) {
     ReportChannel& c = ch();
     if (c.failed || bytes.empty()) return;
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), c.file) != bytes.size()) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), c.file.get()) != bytes.size()) {
         c.failed = true;
         c.failure = reasonOf(errno != 0 ? errno : EIO);
     }
@@ -105,10 +108,34 @@ void resetChannel() {
     ch() = ReportChannel{};
 }
 
+// The print job collected so far, as the channel ends: a finished report is
+// handed to the spooler; any other end (option 6 again, a restart, the end
+// of the program) drops it unprinted.
+std::optional<std::string> endPrintJob(const ReportChannel& c, ChannelEnd why) {
+    if (why != ChannelEnd::ReportDone) return std::nullopt;
+    return printer::submit(c.printed, kPrintJobTitle);
+}
+
+// Flushes and closes the report file; the first failure of a write, the
+// flush or the close.
+std::optional<std::string> closeReportFile(ReportChannel& c) {
+    std::FILE* f = c.file.release();
+    errno = 0;
+    const bool flushed = std::fflush(f) == 0;
+    const int flushErr = errno;
+    errno = 0;
+    const bool closed = std::fclose(f) == 0;
+    const int closeErr = errno;
+    if (c.failed) return c.failure;
+    if (!flushed) return reasonOf(flushErr != 0 ? flushErr : EIO);
+    if (!closed) return reasonOf(closeErr != 0 ? closeErr : EIO);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> open(std::string_view name) {
-    if (ch().kind != ChannelKind::Closed) abandon();
+    end(ChannelEnd::NewDestination);
     if (name == "SCRN:") {
         ch().kind = ChannelKind::Screen;
         ch().name = std::string(name);
@@ -123,15 +150,15 @@ std::optional<std::string> open(std::string_view name) {
     const std::string path(name);
     if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
     errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return reasonOf(errno != 0 ? errno : EIO);
+    ReportFile f(std::fopen(path.c_str(), "wb"));
+    if (!f) return reasonOf(errno != 0 ? errno : EIO);
     ch().kind = ChannelKind::File;
     ch().name = path;
-    ch().file = f;
+    ch().file = std::move(f);
     return std::nullopt;
 }
 
-std::optional<std::string> close() {
+std::optional<std::string> end(ChannelEnd why) {
     ReportChannel& c = ch();
     std::optional<std::string> reason;
     switch (c.kind) {
@@ -139,33 +166,14 @@ std::optional<std::string> close() {
         case ChannelKind::Screen:
             break;
         case ChannelKind::Printer:
-            reason = printer::submit(c.printed, kPrintJobTitle);
+            reason = endPrintJob(c, why);
             break;
-        case ChannelKind::File: {
-            errno = 0;
-            const bool flushed = std::fflush(c.file) == 0;
-            const int flushErr = errno;
-            errno = 0;
-            const bool closed = std::fclose(c.file) == 0;
-            const int closeErr = errno;
-            c.file = nullptr;
-            if (c.failed) {
-                reason = c.failure;
-            } else if (!flushed) {
-                reason = reasonOf(flushErr != 0 ? flushErr : EIO);
-            } else if (!closed) {
-                reason = reasonOf(closeErr != 0 ? closeErr : EIO);
-            }
+        case ChannelKind::File:
+            reason = closeReportFile(c);
             break;
-        }
     }
     resetChannel();
     return reason;
-}
-
-void abandon() {
-    if (ch().kind == ChannelKind::File && ch().file != nullptr) std::fclose(ch().file);
-    resetChannel();
 }
 
 void writeItem(std::string_view text) {

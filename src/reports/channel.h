@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,27 +23,42 @@ namespace korvanel {
 
 enum class ChannelKind { Closed, Screen, Printer, File };
 
+// Closes a report file however its owner goes (a restart's unwinding included).
+struct ReportFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using ReportFile = std::unique_ptr<std::FILE, ReportFileCloser>;
+
 struct ReportChannel {
     ChannelKind kind = ChannelKind::Closed;
     std::string name;  // file name or "LPT1:"
-    std::FILE* file = nullptr;
+    ReportFile file;
     std::string printed;  // the printer job's bytes, handed over on close
     long linePos = 0;     // printer and file
     bool failed = false;  // a write to the file failed
     std::string failure;  // its reason
 };
 
+// What leaves the channel: every way it ends goes through channel::end.
+enum class ChannelEnd {
+    ReportDone,      // a redirected report finished (resetOutputToScreen)
+    NewDestination,  // option 6, or any open while the channel is open
+    Restart,         // the start-up it belongs to is discarded
+    ProgramEnd,      // quitting, an end signal, Ctrl-C, a fatal failure
+};
+
 namespace channel {
 
-// Opens the channel on "SCRN:", "LPT1:" or a file name. On failure the
-// channel stays closed and the reason is returned.
+// Opens the channel on "SCRN:", "LPT1:" or a file name, ending it first
+// (ChannelEnd::NewDestination) when it is open. On failure the channel
+// stays closed and the reason is returned.
 std::optional<std::string> open(std::string_view name);
-// Closes the channel, completing a file or handing a print job to the
-// spooler. Returns the reason when that fails.
-std::optional<std::string> close();
-// Closes without completing: a pending print job is dropped. Used when the
-// program restarts or ends.
-void abandon();
+// The one place where the channel ends, whatever leaves it: a file is
+// flushed and closed, a pending print job is handed to the spooler or
+// dropped (by `why`), and the channel is Closed. Returns the reason when
+// completing the file or the job failed. Ending a closed channel does
+// nothing.
+std::optional<std::string> end(ChannelEnd why);
 
 void writeItem(std::string_view text);
 void writeLineItem(std::string_view text);

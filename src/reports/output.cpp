@@ -68,7 +68,7 @@ void resetOutputToScreen() {
     st.deviceName = kScreenDevice;
     const ChannelKind kind = st.channel.kind;
     const std::string name = st.channel.name;
-    if (std::optional<std::string> reason = channel::close()) {
+    if (std::optional<std::string> reason = channel::end(ChannelEnd::ReportDone)) {
         showMessage("Cannot write " + shownName(kind, name) + ": " + *reason);
     }
     channel::open(st.deviceName);
@@ -77,7 +77,7 @@ void resetOutputToScreen() {
 void chooseOutputDestination() {
     ProgramState& st = state();
     clearScreen();
-    channel::abandon();
+    channel::end(ChannelEnd::NewDestination);
     writeAt(10, 25, "Send all output to...");
     writeAt(11, 25, "1  Screen");
     writeAt(12, 25, "2  Printer");

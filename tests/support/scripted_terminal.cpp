@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,6 +19,8 @@ namespace korvanel::testing {
 
 namespace {
 ScriptedTerminal* gTerm = nullptr;
+// The state the tests' routines run on, outside runProgram.
+std::optional<StateScope> gTestState;
 
 std::optional<Key> waitKey(int timeoutMs) {
     ScriptedTerminal& t = *gTerm;
@@ -55,6 +58,15 @@ ScriptedTerminal& installScriptedTerminal() {
     };
     setBackend(std::move(b));
     return term;
+}
+
+void resetState() {
+    gTestState.reset();
+    gTestState.emplace();
+}
+
+Text storedText(std::string_view bytes) {
+    return state().stored.keep(bytes);
 }
 
 ScriptedTerminal& scripted() {

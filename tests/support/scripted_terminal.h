@@ -40,6 +40,12 @@ struct ScriptedTerminal {
 ScriptedTerminal& installScriptedTerminal();
 ScriptedTerminal& scripted();
 
+// Discards the test's program state and makes a fresh one current, as a
+// start-up finds it (routines run outside runProgram use this one).
+void resetState();
+// A copy of the bytes in the current state's store, to put in a slot.
+Text storedText(std::string_view bytes);
+
 // Queues keys arriving at once (or at fake time atMs).
 void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);

@@ -2,7 +2,7 @@
 // made-up byte strings exactly as a byte-by-byte reader of the rules cuts
 // them; the rating column of every byte value; and a table that held a
 // larger catalogue, and an edit's leftovers, left as empty as a new one
-// after a smaller load; and the table's texts read right as their store grows.
+// after a smaller load; and the table's texts staying put as more are stored.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,9 +12,13 @@
 #include "catalogue/catalogue.h"
 #include "console/textrules.h"
 #include "state.h"
+#include "support/scripted_terminal.h"
 
 namespace korvanel {
 namespace {
+
+using testing::resetState;
+using testing::storedText;
 
 // The reading rules one byte at a time: a CR ends a line and swallows one LF
 // right after it, unless it follows an ordinary LF; NULs are dropped and
@@ -155,24 +159,24 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
         Slot& s = state().Catalogue[i];
         switch (i % 4) {
             case 0:
-                s.newVolume = scratch;
+                s.newVolume = storedText(scratch);
                 break;
             case 1:
-                s.newCode = scratch;
+                s.newCode = storedText(scratch);
                 break;
             case 2:
-                s.newRating = scratch;
+                s.newRating = storedText(scratch);
                 break;
             default:
-                s.newTitle = scratch;
+                s.newTitle = storedText(scratch);
                 break;
         }
     }
     state().Catalogue[700].volume = "old";
     state().Catalogue[701].typeCode = "ST";
     state().Catalogue[702].ratingLabel = "NC17";
-    state().Catalogue[703].title = scratch;
-    state().Catalogue[704].line = scratch;
+    state().Catalogue[703].title = storedText(scratch);
+    state().Catalogue[704].line = storedText(scratch);
     state().Catalogue[705].ratingNumber = 4;
     state().Catalogue[706].titleLength = 9;
 
@@ -205,23 +209,23 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
     }
 }
 
-// The table's texts are places in one store that grows as texts are stored:
-// every text, the loaded ones and those stored since, must read the same
-// after the store has been moved to make room, and a line stored over a
-// loaded one leaves that slot's derived columns as the load set them.
-TEST(TableTexts, EveryTextReadsTheSameAfterTheStoreHasGrown) {
+// The table's texts never move while the state lives: every text, the
+// loaded ones and those stored since, must read the same after many more
+// have been stored, and a line stored over a loaded one leaves that slot's
+// derived columns as the load set them.
+TEST(TableTexts, EveryTextReadsTheSameAfterManyMoreAreStored) {
     resetState();
     loadFromBytes(std::string(kSentinelLine) + "\r\n  1AB3First\r\n  2CD4Second\r\n");
     const Text firstTitle = state().Catalogue[1].title;
-    const std::size_t room = state().texts.capacity();
-    state().Catalogue[1].line = "  9ZZ5Replaced";
+    const char* const firstTitleBytes = firstTitle.view().data();
+    state().Catalogue[1].line = storedText("  9ZZ5Replaced");
     std::vector<std::string> stored;
     for (int i = 3; i < kSlotCount; ++i) {
         stored.push_back(std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26) + "#" +
                          std::to_string(i));
-        state().Catalogue[i].line = stored.back();
+        state().Catalogue[i].line = storedText(stored.back());
     }
-    ASSERT_GT(state().texts.capacity(), room) << "the store was never moved";
+    EXPECT_EQ(state().Catalogue[1].title.view().data(), firstTitleBytes) << "a loaded text moved";
 
     EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
     EXPECT_EQ(state().Catalogue[1].line, "  9ZZ5Replaced");
@@ -233,8 +237,8 @@ TEST(TableTexts, EveryTextReadsTheSameAfterTheStoreHasGrown) {
     for (int i = 3; i < kSlotCount; ++i) {
         ASSERT_EQ(state().Catalogue[i].line, stored[static_cast<std::size_t>(i - 3)]) << i;
     }
-    // A text stored from another text's own bytes while the store grows.
-    state().Catalogue[2].newTitle = state().Catalogue[2].title.view();
+    // A text stored from another text's own bytes.
+    state().Catalogue[2].newTitle = storedText(state().Catalogue[2].title);
     EXPECT_EQ(state().Catalogue[2].newTitle, "Second");
 }
 

@@ -22,6 +22,9 @@
 namespace korvanel {
 namespace {
 
+using testing::resetState;
+using testing::storedText;
+
 using testing::readFileBytes;
 using testing::TempDir;
 using testing::writeFileBytes;

@@ -40,9 +40,10 @@ void startOnScreen() {
 }
 
 // Puts the channel on the printer without asking the spooler, so that the
-// collected job can be read back; tests drop it with abandon, never print it.
+// collected job can be read back; tests drop it by ending the channel as a
+// restart does, never print it.
 void onTestPrinter() {
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
@@ -151,7 +152,7 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
             }
         }
         EXPECT_EQ(state().channel.printed, c.printed) << c.name;
-        channel::abandon();
+        channel::end(ChannelEnd::Restart);
         EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
         EXPECT_EQ(state().channel.printed, "") << "an abandoned job is dropped";
     }
@@ -164,14 +165,14 @@ TEST(ReportChannel, PrinterControlCharactersDoNotForceALineEnd) {
     channel::writeItem("\x0c");  // reaches 80 but is not printable
     channel::writeLineItem("");
     EXPECT_EQ(state().channel.printed, std::string(79, 'a') + "\x0c\r\n");
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
 }
 
 TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     TempDir dir;
     startOnScreen();
     writeFileBytes("out.txt", "old contents that must go");
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     ASSERT_EQ(channel::open("out.txt"), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
@@ -180,7 +181,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     channel::writeLineItem("");
     channel::writeNumber(12);
     channel::writeLineItem("\x0c");
-    EXPECT_EQ(channel::close(), std::nullopt);
+    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt);
     EXPECT_EQ(readFileBytes("out.txt"), std::string(70, '.') + longItem + "\r\n 12 \x0c\r\n");
     EXPECT_EQ(screenRow(1), std::string(80, ' ')) << "nothing of a file report on the screen";
 }
@@ -189,7 +190,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     TempDir dir;
     startOnScreen();
     std::filesystem::create_directory("folder");
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     const std::optional<std::string> openFailure = channel::open("folder");
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
@@ -199,7 +200,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     // silently, the close says why.
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("a line");
-    const std::optional<std::string> closeFailure = channel::close();
+    const std::optional<std::string> closeFailure = channel::end(ChannelEnd::ReportDone);
     ASSERT_TRUE(closeFailure.has_value());
     EXPECT_EQ(*closeFailure, "No space left on device");
 }
@@ -207,7 +208,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
 TEST(ReportChannel, WritesWhileClosedDoNothing) {
     TempDir dir;
     startOnScreen();
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     moveCursor(5, 5);
     channel::writeItem("lost");
     channel::writeLineItem("lost");
@@ -215,13 +216,14 @@ TEST(ReportChannel, WritesWhileClosedDoNothing) {
     EXPECT_EQ(screenRow(5), std::string(80, ' '));
     EXPECT_EQ(theScreen().row, 5);
     EXPECT_EQ(theScreen().col, 5);
-    EXPECT_EQ(channel::close(), std::nullopt) << "closing a closed channel does nothing";
+    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt)
+        << "closing a closed channel does nothing";
 }
 
 TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     state().OutputMode = 3;
     state().deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
@@ -235,7 +237,7 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     state().OutputMode = 3;
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("done");
@@ -286,7 +288,7 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     EXPECT_EQ(state().deviceName, "3abc");
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
 }
 
 TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {

@@ -13,6 +13,9 @@
 namespace korvanel::testing {
 namespace {
 
+using testing::resetState;
+using testing::storedText;
+
 using SortTest = EditingTest;
 
 // Runs option 7 with the typed choice.
@@ -140,7 +143,8 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
         }
         auto fill = [&] {
             resetState();
-            for (std::size_t i = 0; i < lines.size(); ++i) state().Catalogue[i].line = lines[i];
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                state().Catalogue[i].line = storedText(lines[i]);
             state().lineCount = static_cast<int>(lines.size());
         };
         auto taken = [&] {
@@ -170,11 +174,11 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
 TEST(SortOrders, FullTableSortsWithinItsSlots) {
     resetState();
     state().lineCount = kSlotCount;
-    state().Catalogue[0].line = kSentinelLine;
+    state().Catalogue[0].line = Text(kSentinelLine);
     for (int i = 1; i < kSlotCount; ++i) {
         std::string volume = std::to_string(kSlotCount - i);
         volume.insert(0, 3 - volume.size(), ' ');
-        state().Catalogue[i].line = volume + "SF3T";
+        state().Catalogue[i].line = storedText(volume + "SF3T");
     }
     sortByVolume();
     EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);

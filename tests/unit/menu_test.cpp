@@ -1,7 +1,12 @@
 // The main menu: its screen, the chime, the choice checks and quitting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <string>
+
 #include "console/console.h"
+#include "reports/channel.h"
 #include "state.h"
 #include "support/scripted_terminal.h"
 
@@ -68,9 +73,12 @@ TEST(MainMenu, ChoiceChecksAreMadeOnTheFullValue) {
         TempDir dir;
         installScriptedTerminal();
         typeLine(c.text);
+        // The program's state lives only while it runs: read it at its last wait.
+        int menuChoice = -1;
+        scripted().beforeKeyWait = [&] { menuChoice = state().MenuChoice; };
         // Keys run out inside the option or at the next menu pass.
         EXPECT_EQ(runScripted(), -1) << c.text;
-        EXPECT_EQ(state().MenuChoice, c.menuChoice) << c.text;
+        EXPECT_EQ(menuChoice, c.menuChoice) << c.text;
         if (c.menuChoice == 0) {
             EXPECT_EQ(scripted().tunes.size(), 2u) << "menu redrawn with its chime: " << c.text;
         }
@@ -99,6 +107,111 @@ TEST(MainMenu, AKeyShortensTheBannerPause) {
     testing::pressKey('x', 800);
     EXPECT_EQ(runScripted(), 0);
     EXPECT_EQ(term.clock, 800);
+}
+
+// Open file descriptors of this process.
+int openFiles() {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return static_cast<int>(std::distance(fds, std::filesystem::directory_iterator()));
+}
+
+// What a start-up's state holds at the last wait for a key of a run.
+struct LastWait {
+    int menuChoice = -1;
+    int outputMode = -1;
+    ChannelKind channel = ChannelKind::Closed;
+    bool textsStored = true;
+    std::string reportFile;
+    int openFiles = -1;
+};
+
+// Runs the program until its keys run out, noting the state at every wait.
+LastWait runNotingTheLastWait() {
+    LastWait last;
+    scripted().beforeKeyWait = [&] {
+        const ProgramState& st = state();
+        last = {st.MenuChoice,
+                st.OutputMode,
+                st.channel.kind,
+                st.stored.used(),
+                testing::readFileBytes("report.txt"),
+                openFiles()};
+    };
+    EXPECT_EQ(runScripted(), -1);
+    return last;
+}
+
+const std::string kAddLegend =
+    "Ratings: 0=No Rating, 1=G, 2=PG, 3=PG13, 4=R, 5=NC17 (X)\r\n"
+    "Codes: CM=Comedy, CD=Comedy-Drama, DR=Drama, AV=Adventure, FA=Family, SF=SciFi\r\n"
+    "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music\r\n";
+
+// Option 6 sends the next report to report.txt; the add screen's legend goes
+// there, and the added entry's save restarts the program.
+void redirectThenAddAnEntry() {
+    typeLine("6");
+    typeLine("3");
+    typeLine("report.txt");
+    typeLine("8");
+    for (const char* field : {"5", "DR", "3", "Heat", "N"}) typeLine(field);
+}
+
+TEST(Restart, TheNextStartUpHasAFreshStateAndTheRedirectionIsClosedComplete) {
+    TempDir dir;
+    installScriptedTerminal();
+    const int filesBefore = openFiles();
+    redirectThenAddAnEntry();
+    const LastWait last = runNotingTheLastWait();
+    EXPECT_EQ(testing::screenText(19, 23, 1), " ") << "not at the menu after the restart";
+    EXPECT_EQ(last.menuChoice, 0);
+    EXPECT_EQ(last.outputMode, 1);
+    EXPECT_EQ(last.channel, ChannelKind::Screen);
+    EXPECT_FALSE(last.textsStored) << "the added line's text outlived the restart";
+    EXPECT_EQ(last.reportFile, kAddLegend) << "the report file was not completed";
+    EXPECT_EQ(last.openFiles, filesBefore) << "the report file is still open";
+}
+
+TEST(Restart, EscAtAPagePauseDiscardsTheState) {
+    TempDir dir;
+    std::string file = std::string(kSentinelLine) + "\r\n";
+    for (int i = 1; i <= 20; ++i) file += "  1DR3Tape " + std::to_string(i) + "\r\n";
+    testing::writeFileBytes(kCatalogueFile, file);
+    installScriptedTerminal();
+    typeLine("5");
+    testing::pressKey(kKeyEsc);  // at the first page pause
+    const LastWait last = runNotingTheLastWait();
+    EXPECT_EQ(testing::screenText(9, 23, 18), "1  Search by Title");
+    EXPECT_EQ(last.menuChoice, 0);
+    EXPECT_EQ(testing::readFileBytes(kCatalogueFile), file);
+}
+
+// Quitting, and an end signal, leave the pending redirection complete too.
+TEST(ProgramEnd, APendingRedirectionIsClosedCompleteOnEveryWayOut) {
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "end signal" : "quit");
+        TempDir dir;
+        installScriptedTerminal();
+        typeLine("6");
+        typeLine("3");
+        typeLine("report.txt");
+        typeLine("8");
+        typeLine("");  // no volume: refused, back to the menu with nothing saved
+        if (bySignal) {
+            // The signal comes while the menu after the add waits for a key.
+            scripted().beforeKeyWait = [] {
+                if (state().MenuChoice == 8 &&
+                    testing::screenText(9, 23, 18) == "1  Search by Title")
+                    requestEnd(kExitTerminate);
+            };
+            testing::pressKey('1', 60000);  // long after the refusal's pause
+        } else {
+            typeLine("10");
+        }
+        const int filesBefore = openFiles();
+        EXPECT_EQ(runScripted(), bySignal ? kExitTerminate : 0);
+        EXPECT_EQ(testing::readFileBytes("report.txt"), kAddLegend);
+        EXPECT_EQ(openFiles(), filesBefore);
+    }
 }
 
 }  // namespace

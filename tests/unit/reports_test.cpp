@@ -24,6 +24,7 @@ using testing::installScriptedTerminal;
 using testing::readFileBytes;
 using testing::screenDump;
 using testing::screenText;
+using testing::storedText;
 using testing::TempDir;
 using testing::writeFileBytes;
 
@@ -80,9 +81,9 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     st.deviceName = "SCRN:";
     st.OutputMode = 1;
     channel::open("SCRN:");
-    st.Catalogue[0].line = kSentinelLine;
+    st.Catalogue[0].line = Text(kSentinelLine);
     st.lineCount = 1;
-    for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = line;
+    for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = storedText(line);
     deriveColumns();
     st.MenuChoice = choice;
     st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
@@ -171,16 +172,16 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string t53(53, 't');
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
     writeSearchLine(1);
-    ASSERT_EQ(channel::close(), std::nullopt);
+    ASSERT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
 
@@ -300,7 +301,7 @@ TEST(Paging, EscAtAPauseRestartsWithoutSaving) {
         EXPECT_EQ(gRec.pauses.size(), static_cast<std::size_t>(pauseIndex + 1));
         EXPECT_EQ(readFileBytes(kCatalogueFile), file);
         EXPECT_FALSE(std::filesystem::exists(kBackupFile));
-        EXPECT_EQ(state().lineCount, 0) << "all state discarded";
+        // That the restart discards all state is runProgram's part (menu tests).
     }
 }
 
@@ -402,7 +403,7 @@ struct NoSpooler {
 TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
-    channel::abandon();
+    channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;

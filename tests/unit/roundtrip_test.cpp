@@ -7,9 +7,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "state.h"
+#include "support/scripted_terminal.h"
 
 namespace korvanel {
 namespace {
+
+using testing::resetState;
+using testing::storedText;
 
 std::vector<std::string> linesOf(std::string_view bytes) {
     LineReader r = makeReader(bytes);
@@ -50,7 +54,7 @@ TEST(SaveRoundTrip, ALastLineEndedByALineFeedIsNotJoinedToAnAddedEntry) {
     resetState();
     loadFromBytes(std::string("  000000Begin\r\n  7SF3Alien\n"));
     ASSERT_EQ(state().lineCount, 2);
-    state().Catalogue[2].line = "  5DR3Heat";
+    state().Catalogue[2].line = storedText("  5DR3Heat");
     const std::vector<std::string> lines = linesOf(catalogueBytes());
     EXPECT_EQ(lines, (std::vector<std::string>{"  000000Begin", "  7SF3Alien", "  5DR3Heat"}));
 }

@@ -30,6 +30,9 @@
 namespace korvanel {
 namespace {
 
+using testing::resetState;
+using testing::storedText;
+
 using testing::readFileBytes;
 using testing::screenDump;
 using testing::screenRow;
@@ -51,7 +54,7 @@ class CatalogueSave : public ::testing::Test {
 void setLines(int lineCount, const std::map<int, std::string>& lines) {
     resetState();
     state().lineCount = lineCount;
-    for (const auto& [slot, line] : lines) state().Catalogue[slot].line = line;
+    for (const auto& [slot, line] : lines) state().Catalogue[slot].line = storedText(line);
 }
 
 std::string numbered(int from, int to) {
@@ -136,7 +139,7 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
     writeFileBytes("viddat.bak", "stale backup\r\n");
     writeFileBytes(kTemporaryFile, "stale temporary\r\n");
     loadCatalogue();
-    state().Catalogue[1].line = "  1AB3Changed";
+    state().Catalogue[1].line = storedText("  1AB3Changed");
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat").substr(0, 30), "  000000Begin\r\n  1AB3Changed\r\n");
     EXPECT_FALSE(fs::exists("viddat.bak"));
@@ -162,7 +165,7 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
 TEST_F(CatalogueSave, WithoutHardLinksTheOldFileIsMovedAsideInstead) {
     writeFileBytes("videos.dat", kOld);
     loadCatalogue();
-    state().Catalogue[1].line = "  1AB3New";
+    state().Catalogue[1].line = storedText("  1AB3New");
     fileOps().linkFile = [](const char*, const char*) {
         errno = EPERM;
         return -1;
@@ -179,7 +182,7 @@ TEST_F(CatalogueSave, ShortWritesAreCompleted) {
     fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
         return real.writeFile(fd, buf, n < 7 ? n : 7);
     };
-    state().Catalogue[2].line = "  2CD1Longer title than before";
+    state().Catalogue[2].line = storedText("  2CD1Longer title than before");
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1AB3Alpha\r\n"
@@ -249,8 +252,8 @@ std::string newCatalogue() {
 // Loads the old catalogue and makes the changes that give newCatalogue().
 void loadAndChange() {
     loadCatalogue();
-    state().Catalogue[2].line = "  2CD1Beta changed";
-    state().Catalogue[6].line = "  6KL5Added";
+    state().Catalogue[2].line = storedText("  2CD1Beta changed");
+    state().Catalogue[6].line = storedText("  6KL5Added");
     state().lineCount = 7;
 }
 

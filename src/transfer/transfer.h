@@ -1,0 +1,21 @@
+/*
+ * The catalogue in and out of CSV, for the command line: export writes every
+ * entry as a CSV row (RFC 4180, UTF-8, CR LF), import adds the rows of a CSV
+ * file behind the existing entries with the checks of adding a title, all or
+ * nothing. Neither needs a terminal; both report on standard error.
+ */
+#pragma once
+
+#include <string>
+
+namespace korvanel {
+
+// Writes the catalogue as CSV to path ("-" for standard output); returns the
+// process's exit status.
+int exportCommand(const std::string& path);
+
+// Adds the rows of the CSV file at path to the catalogue and saves it once;
+// returns the process's exit status.
+int importCommand(const std::string& path);
+
+}  // namespace korvanel
