@@ -12,22 +12,7 @@
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
-
-#if __has_include("transfer/transfer.h")
 #include "transfer/transfer.h"
-#else
-// Until the CSV commands are in the tree they answer that they are missing.
-namespace korvanel {
-inline int exportCommand(const std::string&) {
-    std::fputs("korvanel: export is not available in this build\n", stderr);
-    return kExitFailure;
-}
-inline int importCommand(const std::string&) {
-    std::fputs("korvanel: import is not available in this build\n", stderr);
-    return kExitFailure;
-}
-}  // namespace korvanel
-#endif
 
 namespace {
 
