@@ -60,11 +60,16 @@ long holderOf(int fd) {
     return 0;
 }
 
+// Writes the number over the old one, then cuts what is left of a longer
+// one: the file's block is rewritten in place, where emptying the file first
+// would free it and take a new one (file-system work at every start). When
+// the number cannot be written the file is emptied, so that no other
+// process's number stands in it.
 void writeOwnNumber(int fd) {
     const std::string text = std::to_string(static_cast<long>(::getpid())) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t n = ::pwrite(fd, text.data(), text.size(), 0);
-    }
+    const bool written =
+        ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    [[maybe_unused]] const int cut = ::ftruncate(fd, written ? static_cast<off_t>(text.size()) : 0);
 }
 
 }  // namespace
