@@ -214,6 +214,22 @@ void reportPair(benchmark::State& state, const Pair& pair, Goal goal, double tar
                    figure(baseline) + " us");
 }
 
+void reportWithin(benchmark::State& state, const Pair& pair, double targetUs, double items) {
+    const double subject = median(pair.subject) / 1000.0;
+    const double baseline = median(pair.baseline) / 1000.0;
+    const bool met = subject < targetUs;
+    state.counters["subject_us"] = subject;
+    state.counters["baseline_us"] = baseline;
+    state.counters["ratio"] = subject / baseline;
+    state.counters["target"] = targetUs;
+    state.counters["met"] = met ? 1 : 0;
+    state.counters["us_per_item"] = subject / items;
+    state.SetLabel(figure(subject) + " us (target < " + figure(targetUs) + " us, " +
+                   (met ? "met" : "MISSED") + "), " + figure(subject / items) +
+                   " us an item; baseline " + figure(baseline) + " us, ratio " +
+                   figure(subject / baseline));
+}
+
 void reportPair(benchmark::State& state, const Pair& pair) {
     const double subject = median(pair.subject) / 1000.0;
     const double baseline = median(pair.baseline) / 1000.0;

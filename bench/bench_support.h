@@ -75,5 +75,8 @@ enum class Goal { AtMost, AtLeast };
 void reportPair(benchmark::State& state, const Pair& pair, Goal goal, double target);
 // The same without a target: figures only.
 void reportPair(benchmark::State& state, const Pair& pair);
+// For a target in time: the counters of reportPair (target in microseconds,
+// met when the subject's median is under it), and the time per item.
+void reportWithin(benchmark::State& state, const Pair& pair, double targetUs, double items);
 
 }  // namespace korvanel::bench

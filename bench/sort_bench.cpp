@@ -13,6 +13,7 @@
 #include "editing/editing.h"
 #include "editing/sorting.h"
 #include "state.h"
+#include "support/exchange_sorts.h"
 
 namespace korvanel::bench {
 
@@ -59,11 +60,11 @@ void sortFullTable(benchmark::State& st, void (*sort)(), void (*exchange)()) {
     reportPair(st, pair, Goal::AtLeast, 30.0);
 }
 
-BENCHMARK_CAPTURE(sortFullTable, by_title, sortByTitle, sortByTitleExchange)
+BENCHMARK_CAPTURE(sortFullTable, by_title, sortByTitle, testing::sortByTitleExchange)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(sortFullTable, by_volume, sortByVolume, sortByVolumeExchange)
+BENCHMARK_CAPTURE(sortFullTable, by_volume, sortByVolume, testing::sortByVolumeExchange)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);

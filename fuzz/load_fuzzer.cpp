@@ -26,8 +26,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/textrules.h"
-#include "reference_lines.h"
 #include "state.h"
+#include "support/reference_lines.h"
 
 using namespace korvanel;
 
@@ -36,7 +36,7 @@ namespace {
 std::string_view gInput;
 
 std::string hex(std::string_view bytes) {
-    return fuzzing::hexBytes(bytes, 96);
+    return testing::hexBytes(bytes, 96);
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -56,7 +56,7 @@ std::vector<std::string> nonEmpty(const std::vector<std::string>& lines) {
 // LFs give way to the CR LF line end; the kept tail is written as it was.
 std::vector<std::string> tableSavedForms(std::vector<std::string> lines) {
     for (std::size_t i = 0; i < lines.size() && i < 751; ++i)
-        lines[i] = fuzzing::savedForm(std::move(lines[i]));
+        lines[i] = testing::savedForm(std::move(lines[i]));
     return lines;
 }
 
@@ -109,7 +109,7 @@ void checkTable(const std::vector<std::string>& expectedLines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     gInput = bytes;
-    const std::vector<std::string> lines = fuzzing::referenceLines(bytes);
+    const std::vector<std::string> lines = testing::referenceLines(bytes);
 
     std::string saved;
     {
@@ -117,14 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loadFromBytes(bytes);
         checkTable(lines);
         saved = catalogueBytes();
-        compareLines(nonEmpty(fuzzing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
+        compareLines(nonEmpty(testing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
                      "the save changed the lines");
     }
     const StateScope fresh;
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
-    compareLines(nonEmpty(fuzzing::referenceLines(savedAgain)),
-                 nonEmpty(tableSavedForms(fuzzing::referenceLines(saved))),
+    compareLines(nonEmpty(testing::referenceLines(savedAgain)),
+                 nonEmpty(tableSavedForms(testing::referenceLines(saved))),
                  "a second save changed the lines");
     return 0;
 }

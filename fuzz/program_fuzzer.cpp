@@ -1,8 +1,9 @@
 /*
  * Whole-program fuzz target: the program runs from start-up on a generated
  * catalogue in a fresh temporary directory, driven by keys taken from the
- * input, on an in-memory terminal with a fake clock (no real waiting), until
- * the keys run out or the program ends.
+ * input, on the tests' scripted terminal (a fake clock, no real waiting),
+ * until the keys run out (or the program waits a minute of fake time for
+ * none) or the program ends.
  *
  * Input layout:
  *   byte 0   the number of generated entries: below 200 it is the byte mod
@@ -47,41 +48,30 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "menu/menu.h"
-#include "reference_lines.h"
-#include "reports/channel.h"
+#include "settings.h"
 #include "state.h"
+#include "support/reference_lines.h"
+#include "support/scripted_terminal.h"
 
 using namespace korvanel;
 
 namespace {
 
-struct KeysExhausted {};
-
 // Longest stretch of fake time the program may wait with no key left before
 // the run is cut off; every real pause is far shorter.
 constexpr std::int64_t kIdleLimitMs = 60000;
-constexpr int kSpinLimit = 200000;
 
+// What the invariants compare with.
 struct Run {
-    std::int64_t clock = 0;
-    std::deque<std::pair<std::int64_t, Key>> keys;
-    std::int64_t idleSince = 0;
-    int spins = 0;
-    bool exhausted = false;
-
     std::string firstLine;  // the first line the file began with
     std::string lastBytes;  // the file at the last look
     struct stat lastStat {};
@@ -90,10 +80,9 @@ struct Run {
 };
 
 Run gRun;
-std::filesystem::path gHome;
 
 std::string hex(std::string_view bytes) {
-    return fuzzing::hexBytes(bytes, 64);
+    return testing::hexBytes(bytes, 64);
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -111,11 +100,6 @@ std::string hex(std::string_view bytes) {
     for (int r = 1; r <= kRows; ++r)
         std::fprintf(stderr, "%2d|%s|\n", r, screen::rowText(theScreen(), r).c_str());
     std::abort();
-}
-
-std::string readAll(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool typable(const std::string& line) {
@@ -137,19 +121,19 @@ void checkDisk(bool force) {
     if (stat(kCatalogueFile, &st) != 0) fail("videos.dat is missing");
     if (!force && sameFile(st, r.lastStat)) return;
     r.lastStat = st;
-    std::string now = readAll(kCatalogueFile);
+    std::string now = testing::readFileBytes(kCatalogueFile);
     if (now == r.lastBytes) return;
     ++r.changes;
 
     // Lines are compared in the form a save writes them: a last line's
     // trailing LFs give way to the line end.
-    const std::vector<std::string> after = fuzzing::savedForms(fuzzing::referenceLines(now));
-    if (after.empty() || after[0] != fuzzing::savedForm(r.firstLine))
+    const std::vector<std::string> after = testing::savedForms(testing::referenceLines(now));
+    if (after.empty() || after[0] != testing::savedForm(r.firstLine))
         fail("the first line changed to" + hex(after.empty() ? std::string() : after[0]) +
              "\n  it was" + hex(r.firstLine));
 
     std::map<std::string, int> count;
-    for (const std::string& l : fuzzing::savedForms(fuzzing::referenceLines(r.lastBytes)))
+    for (const std::string& l : testing::savedForms(testing::referenceLines(r.lastBytes)))
         if (!l.empty()) ++count[l];
     for (const std::string& l : after) {
         if (l.empty()) continue;
@@ -167,43 +151,13 @@ void checkDisk(bool force) {
     r.lastBytes = std::move(now);
 }
 
-std::optional<Key> waitKey(int timeoutMs) {
-    Run& r = gRun;
-    if (r.exhausted) throw KeysExhausted{};
-    checkDisk(false);
-    if (r.keys.empty()) {
-        if (timeoutMs < 0 || r.clock - r.idleSince > kIdleLimitMs || ++r.spins > kSpinLimit) {
-            r.exhausted = true;
-            throw KeysExhausted{};
-        }
-        r.clock += timeoutMs > 0 ? timeoutMs : 1;
-        return std::nullopt;
-    }
-    const auto [due, key] = r.keys.front();
-    if (timeoutMs < 0 || due <= r.clock + timeoutMs) {
-        if (due > r.clock) r.clock = due;
-        r.keys.pop_front();
-        r.idleSince = r.clock;
-        r.spins = 0;
-        return key;
-    }
-    r.clock += timeoutMs > 0 ? timeoutMs : 1;
-    return std::nullopt;
-}
-
-void installBackend() {
-    Backend b;
-    b.waitKey = waitKey;
-    b.nowMs = [] { return gRun.clock; };
-    b.present = [](const Screen&) {};
-    b.beep = [] {};
-    // The chime opens every menu pass, so at least one look at the disk
-    // falls between any two saves, even when typed-ahead keys are queued.
-    b.playNotes = [](const std::vector<Note>& notes) {
-        checkDisk(false);
-        gRun.clock += static_cast<std::int64_t>(tuneSeconds(notes) * 1000.0 + 0.5);
-    };
-    setBackend(std::move(b));
+// The scripted terminal of the tests, with a look at the disk at every wait
+// and every chime: the chime opens every menu pass, so at least one look
+// falls between any two saves, even when typed-ahead keys are queued.
+void installTerminal() {
+    testing::ScriptedTerminal& term = testing::installScriptedTerminal();
+    term.onLook = [] { checkDisk(false); };
+    term.idleLimitMs = kIdleLimitMs;
 }
 
 // A small deterministic generator for the catalogue.
@@ -374,65 +328,35 @@ void queueKeys(const std::uint8_t* data, std::size_t size, std::size_t pos) {
             default:
                 break;
         }
-        gRun.keys.emplace_back(due, Key{code});
+        testing::pressKey(code, due);
         due += kTypingGapMs;
     }
-}
-
-// A fresh directory made the current one; removed again by leaveDirectory.
-std::filesystem::path enterDirectory() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvanel-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    std::filesystem::current_path(tmpl);
-    return tmpl;
-}
-
-void leaveDirectory(const std::filesystem::path& dir) {
-    std::filesystem::current_path(gHome);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gHome = std::filesystem::current_path();
-    unsetenv("KORVANEL_SOUND");  // the chime must reach the backend (see installBackend)
+    // The default settings: the chime reaches the terminal (see installTerminal).
+    applySettings(Settings{});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::filesystem::path dir = enterDirectory();
+    const testing::TempDir dir;
     gRun = Run{};
     std::size_t pos = 0;
     const std::string file = makeCatalogue(data, size, pos);
-    {
-        std::ofstream out(kCatalogueFile, std::ios::binary);
-        out.write(file.data(), static_cast<std::streamsize>(file.size()));
-    }
-    gRun.firstLine = fuzzing::referenceLines(file).at(0);
+    testing::writeFileBytes(kCatalogueFile, file);
+    gRun.firstLine = testing::referenceLines(file).at(0);
     gRun.lastBytes = file;
     stat(kCatalogueFile, &gRun.lastStat);
+    installTerminal();
     queueKeys(data, size, pos);
 
-    theScreen() = Screen{};
-    resetState();
-    installBackend();
     std::string message;
-    int status = -1;
-    try {
-        status = runProgram(&message);
-    } catch (const KeysExhausted&) {
-        status = -1;
-    }
-    channel::abandon();
-    resetState();
+    const int status = testing::runScripted(&message);
     if (status != -1 && status != 0 && status != kExitInterrupt)
         fail("the program ended with status " + std::to_string(status) + ": " + message);
     checkDisk(true);
-    leaveDirectory(dir);
     return 0;
 }

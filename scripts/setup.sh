@@ -18,12 +18,15 @@ packages=(
 # The tests add: clang for libFuzzer, GoogleTest and Google Benchmark, tmux
 # to drive the program, valgrind, the print spooler, sound tools, dialog, GNU
 # time and Python for the whole-process figures, a UTF-8 locale, and what
-# builds and checks the Debian package and its manual page.
+# builds and checks the Debian package and its manual page; for the
+# printing tests' queue that renders text, the spooler's filters, a
+# monospaced font, and what reads the text back out of the PDF.
 test_packages=(
   clang libgtest-dev libgmock-dev libbenchmark-dev
   tmux valgrind cups cups-client cups-bsd
-  alsa-utils dialog time python3 locales
+  alsa-utils dialog time python3 locales strace
   dpkg-dev fakeroot lintian mandoc man-db
+  cups-filters fonts-dejavu-core python3-pypdf python3-fonttools
 )
 
 case "${1:-}" in

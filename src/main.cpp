@@ -12,6 +12,7 @@
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
+#include "settings.h"
 #include "transfer/transfer.h"
 
 namespace {
@@ -19,6 +20,7 @@ namespace {
 // The catalogue in the terminal, as the program runs with no arguments.
 int runInTerminal() {
     using namespace korvanel;
+    applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
     // A second program on the same catalogue is refused before it takes the terminal.
     if (const std::optional<std::string> refusal = lockCatalogue()) {

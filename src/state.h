@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/fileops.h"
 #include "reports/channel.h"
 
 namespace korvanel {
@@ -154,9 +155,13 @@ struct ProgramState {
     TextStore stored;
     std::array<Slot, kSlotCount> Catalogue;
     int lineCount = 0;  // lines read by the last load, the sentinel included
-    // The bytes of the file after its 751st line (a stretch of `loaded`),
-    // kept so that a save writes them back unchanged.
+    // The bytes of the file after its 751st line, or from its first Ctrl-Z on
+    // (never read), a stretch of `loaded`, kept so that a save writes them
+    // back unchanged.
     Text tailBytes;
+    // The file the last load read (or the last save wrote): a save over any
+    // other file would lose what changed it.
+    std::optional<FileStamp> loadedFile;
 
     int MenuChoice = 0;
     std::string choiceText;

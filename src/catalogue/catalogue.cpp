@@ -9,7 +9,9 @@
  * NUL bytes only once.
  *
  * A missing file is restored from "viddat.bak" when a cut-off save left only
- * that, and is otherwise created holding the sentinel line. Any other failure
+ * that (and that is a regular file), and is otherwise created holding the
+ * sentinel line; a videos.dat that links to nothing is refused. The bytes
+ * from the first Ctrl-Z on are never read but kept for the next save. Any other failure
  * ends the program with a message: going on with an empty table would let the
  * next save overwrite a catalogue that could not be read.
  *
@@ -22,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,19 @@ namespace korvanel {
 namespace {
 
 constexpr char kCtrlZ = 26;
+// An end asked for during the load is taken every so many lines, and after
+// any line long enough to have taken a while.
+constexpr int kEndCheckLines = 64;
+constexpr std::size_t kLongLine = 1 << 16;
+
+// A file's bytes being read line by line.
+struct LineReader {
+    std::string_view data;  // up to, not including, the first Ctrl-Z
+    std::size_t pos = 0;
+    // Where the first NUL at or after some earlier pos is (or the end), kept
+    // so the data is searched for NULs only once.
+    std::size_t nextNul = 0;
+};
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
 constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), ShortText<4>(" G  "),
@@ -47,18 +63,48 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
     throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
 }
 
-bool pathExists(const char* path) {
-    struct stat st;
-    return ::lstat(path, &st) == 0;
-}
-
-// Gives the name videos.dat back to the previous catalogue a save left behind.
-void restoreFromBackup() {
+// Gives the name back to the previous catalogue a save left behind.
+void restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
-    if (ops.renameFile(kBackupFile, kCatalogueFile) != 0) {
+    if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
         failWith("Could not restore videos.dat from viddat.bak", errno);
     }
-    ops.syncDirectory(".");
+    ops.syncDirectory(paths.directory.c_str());
+}
+
+// What the link videos.dat holds, as the user wrote it.
+std::string linkTarget() {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(kCatalogueFile, target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
+}
+
+// videos.dat, or the file it links to, is missing: a save cut off left the
+// catalogue in viddat.bak (restored only from a regular file, as only a
+// regular file was ever put there), or there is none yet and a new one is
+// made. A link to nothing is refused: its target is most likely on a drive
+// that is not mounted, and a new catalogue would hide it.
+void replaceMissingCatalogue() {
+    std::string problem;
+    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
+    if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
+    struct stat backup;
+    if (::lstat(paths->backup.c_str(), &backup) == 0) {
+        if (S_ISREG(backup.st_mode)) return restoreFromBackup(*paths);
+        const char* kind = S_ISDIR(backup.st_mode)   ? "a directory"
+                           : S_ISLNK(backup.st_mode) ? "a symbolic link"
+                                                     : "not a regular file";
+        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
+                                           ", which could hold the catalogue, is " + kind +
+                                           ". Move it away to start a new catalogue."};
+    }
+    if (paths->throughLink) {
+        throw ProgramEnd{kExitFailure, "videos.dat is a link to " + linkTarget() +
+                                           ", which does not exist (is its drive mounted?). "
+                                           "Nothing was created."};
+    }
+    createMissingCatalogue();
 }
 
 // Opens videos.dat for reading, restoring or creating it when it is missing.
@@ -71,11 +117,7 @@ int openCatalogue() {
         } while (fd < 0 && errno == EINTR);
         if (fd >= 0) return fd;
         if (errno != ENOENT || attempt > 0) failWith("Could not open videos.dat", errno);
-        if (pathExists(kBackupFile)) {
-            restoreFromBackup();
-        } else {
-            createMissingCatalogue();
-        }
+        replaceMissingCatalogue();
     }
 }
 
@@ -94,6 +136,8 @@ std::string readCatalogueBytes() {
     }
     std::string bytes;
     if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    // Taken before the read: a change made while it runs shows at the save.
+    if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
     if (error != 0) failWith("Could not read videos.dat", error);
     return bytes;
@@ -175,8 +219,6 @@ void fillSlot(Slot& s, Text text) {
     s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
 
-}  // namespace
-
 LineReader makeReader(std::string_view bytes) {
     const std::size_t end = bytes.find(kCtrlZ);
     const std::string_view data = bytes.substr(0, end);
@@ -187,11 +229,7 @@ bool atEndOfFile(const LineReader& r) {
     return r.pos >= r.data.size();
 }
 
-std::string readFileLine(LineReader& r) {
-    std::string line;
-    readLineBytes(r, [&](const char* first, std::size_t count) { line.append(first, count); });
-    return line;
-}
+}  // namespace
 
 void loadCatalogue() {
     loadFromBytes(readCatalogueBytes());
@@ -250,16 +288,11 @@ void loadFromBytes(std::string bytes) {
             s.line = line;
         }
         ++st.lineCount;
+        if (st.lineCount % kEndCheckLines == 0 || end - first > kLongLine) checkEndRequest();
     }
-    st.tailBytes = Text(r.data.substr(r.pos));
-}
-
-void deriveColumns() {
-    ProgramState& st = state();
-    for (int i = 1; i < st.lineCount; ++i) {
-        Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
-        fillSlot(s, s.line);
-    }
+    // From where the table stops: the lines after the 751st and everything
+    // from the first Ctrl-Z on.
+    st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
 }
 
 }  // namespace korvanel

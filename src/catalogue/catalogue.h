@@ -13,7 +13,6 @@
  */
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,29 +20,14 @@
 
 namespace korvanel {
 
-// A file's bytes being read line by line.
-struct LineReader {
-    std::string_view data;  // up to, not including, the first Ctrl-Z
-    std::size_t pos = 0;
-    // Where the first NUL at or after some earlier pos is (or the end), kept
-    // so the data is searched for NULs only once.
-    std::size_t nextNul = 0;
-};
-
-LineReader makeReader(std::string_view bytes);
-bool atEndOfFile(const LineReader& r);
-std::string readFileLine(LineReader& r);
-
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
 // backup a cut-off save left). Any other failure ends the program with a
 // message naming the file and the reason.
 void loadCatalogue();
 void createMissingCatalogue();
-// Fills the empty table from a file's bytes, which become its text store:
-// lines, lineCount, tailBytes and the derived columns.
+// Fills the table from a file's bytes, which become its load buffer: lines,
+// lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
-// The derived columns of slots 1..lineCount-1 from their record lines.
-void deriveColumns();
 
 }  // namespace korvanel

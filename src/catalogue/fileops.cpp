@@ -12,17 +12,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace korvanel {
 
 namespace {
 
-// A directory whose file system cannot flush directories is taken as flushed.
+// A directory that may not be opened (a folder the user may write but not
+// list) or whose file system cannot flush directories is taken as flushed:
+// the rename is as durable as that file system makes it.
 int syncDirectoryNow(const char* dir) {
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return errno == EACCES || errno == EPERM ? 0 : -1;
     int rc = ::fsync(fd);
-    if (rc != 0 && (errno == EINVAL || errno == ENOTSUP)) rc = 0;
+    if (rc != 0 && (errno == EINVAL || errno == ENOTSUP || errno == EACCES)) rc = 0;
     const int saved = errno;
     ::close(fd);
     errno = saved;
@@ -31,7 +34,57 @@ int syncDirectoryNow(const char* dir) {
 
 FileOps gOps = systemFileOps();
 
+// The folder part of a path, "." for a bare name.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
 }  // namespace
+
+std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
+    CataloguePaths paths;
+    std::string path = paths.file;
+    // As many links as the system itself follows.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (path != paths.file) {
+                paths.throughLink = true;
+                paths.file = path;
+                paths.directory = folderOf(path);
+                const std::string beside = paths.directory == "/" ? "/" : paths.directory + "/";
+                paths.temporary = beside + CataloguePaths().temporary;
+                paths.backup = beside + CataloguePaths().backup;
+            }
+            return paths;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
+            if (problem != nullptr) {
+                *problem = "the link " + path +
+                           " cannot be followed: " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            }
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(n));
+        path =
+            target.front() == '/' || folderOf(path) == "." ? target : folderOf(path) + "/" + target;
+    }
+    if (problem != nullptr)
+        *problem = "the link videos.dat cannot be followed: " + std::string(std::strerror(ELOOP));
+    return std::nullopt;
+}
+
+FileStamp stampOf(const struct stat& st) {
+    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
 
 FileOps systemFileOps() {
     FileOps ops;

@@ -10,9 +10,11 @@
  */
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +24,34 @@ namespace korvanel {
 
 // Where a save writes the new catalogue before it takes the name videos.dat.
 inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
+
+// The files a save works with. Normally videos.dat itself and the temporary
+// file and backup beside it; when videos.dat is a symbolic link, the file it
+// leads to, with those two beside that file, so the link is kept and the save
+// reaches the folder it points into.
+struct CataloguePaths {
+    std::string directory = ".";  // the folder flushed after a rename
+    std::string file = "videos.dat";
+    std::string temporary = "videos.dat.tmp";
+    std::string backup = "viddat.bak";
+    bool throughLink = false;
+};
+
+// A file as a save compares it with what the last load read: its identity,
+// size and modification time.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp stampOf(const struct stat& st);
+
+// Where videos.dat leads; the file at the end may be missing. nullopt, with
+// the reason in problem, when the links loop or cannot be read.
+std::optional<CataloguePaths> cataloguePaths(std::string* problem);
 
 struct FileOps {
     std::function<int(const char* path, int flags, mode_t mode)> openFile;

@@ -11,8 +11,8 @@
 
 namespace korvanel {
 
-// The file whose lock is held; it stays after the program ends and holds the
-// process number of the program that last held it.
+// The file locked in a folder that may be written but not read (the folder
+// itself is locked otherwise); it stays after the program ends.
 inline constexpr const char* kLockFile = "videos.dat.lock";
 
 // Takes the lock for the process's life; on refusal gives

@@ -1,19 +1,28 @@
 /*
  * Saving the catalogue and restarting the program (see save.h).
  *
- * The save, step by step: the new catalogue goes to "videos.dat.tmp" (a
- * stale one is removed first), which gets the old file's permissions and is
- * flushed and closed; the old "videos.dat" is also named "viddat.bak" (a hard
- * link, or a rename where the file system has no links); the temporary file
- * is renamed to "videos.dat" and the directory flushed; then "viddat.bak" is
- * removed. Until that rename "videos.dat" is the old file; from it on, the
- * new one. A step that fails undoes the earlier ones, so "videos.dat" is as
- * it was, and the user is told. Program ends requested meanwhile wait until
- * the save is over.
+ * The save, step by step: videos.dat must still be the file the last load
+ * read (else another program changed it, and saving would lose that); the
+ * new catalogue goes to "videos.dat.tmp" (a stale one, left by a save cut
+ * off, is removed first: the single-instance lock means no other program is
+ * writing it), which gets the old file's permissions and is flushed and
+ * closed; the old "videos.dat" is also named "viddat.bak" (a hard link, or a
+ * rename where the file system has no links); the temporary file is renamed
+ * to "videos.dat" and the directory flushed; then "viddat.bak" is removed.
+ * Until that rename "videos.dat" is the old file; from it on, the new one. A
+ * step that fails undoes the earlier ones, so "videos.dat" is as it was, and
+ * the user is told; where the undoing itself fails, the user is told what is
+ * on disk instead. When videos.dat is a symbolic link, all of this happens
+ * beside the file it leads to, so the link stays. Only regular files under
+ * the temporary and backup names are ever removed; anything else there is
+ * named as being in the way. Program ends requested meanwhile wait until the
+ * save is over.
  */
 #include "catalogue/save.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +38,27 @@ namespace korvanel {
 namespace {
 
 constexpr int kMessageRow = 12;
+constexpr const char* kChangedMessage =
+    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
+// How a save that did not finish left things.
+struct SaveFailure {
+    int error = 0;
+    // The new catalogue has the name videos.dat but is not known to be on
+    // disk, and the old one could not be given the name back.
+    bool newInPlace = false;
+    bool oldInBackup = false;
+    // The old catalogue was moved aside and could not be given its name back.
+    bool onlyInBackup = false;
+    // What stands under one of the save's own names, when that stopped it.
+    std::string inTheWay;
+};
+
+SaveFailure failedWith(int error) {
+    SaveFailure failure;
+    failure.error = error;
+    return failure;
+}
 
 // link() gives these where the file system has no hard links.
 bool linksUnsupported(int error) {
@@ -36,70 +66,148 @@ bool linksUnsupported(int error) {
            error == EMLINK;
 }
 
-// Puts the catalogue in place; gives 0 or the errno of the step that failed,
-// with "videos.dat" left as it was.
-int replaceCatalogue(const std::string& bytes) {
+// What a name holds when that is neither missing nor a regular file.
+std::optional<std::string> notAFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return std::string("a directory");
+    if (S_ISLNK(st.st_mode)) return std::string("a symbolic link");
+    return std::string("not a regular file");
+}
+
+// The base name of a path, as the user knows the file.
+std::string shortName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Puts the catalogue in place; nullopt, or how it failed with "videos.dat"
+// left as it was (unless the failure says otherwise).
+std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes) {
     FileOps& ops = fileOps();
+    for (const std::string* own : {&p.temporary, &p.backup}) {
+        if (const std::optional<std::string> kind = notAFile(*own)) {
+            SaveFailure failure;
+            failure.inTheWay = shortName(*own) + " is in the way (" + *kind + ")";
+            return failure;
+        }
+    }
     struct stat old;
-    const bool hasOld = ::lstat(kCatalogueFile, &old) == 0;
+    const bool hasOld = ::lstat(p.file.c_str(), &old) == 0;
     std::optional<mode_t> mode;
     if (hasOld && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     // A directory of that name is not a catalogue to keep; the rename refuses it.
     const bool keepOld = hasOld && !S_ISDIR(old.st_mode);
 
-    ops.removeFile(kTemporaryFile);
-    if (const int error = writeNewFile(kTemporaryFile, bytes, mode); error != 0) return error;
+    ops.removeFile(p.temporary.c_str());
+    if (const int error = writeNewFile(p.temporary.c_str(), bytes, mode); error != 0) {
+        return failedWith(error);
+    }
 
     // While the new file takes the name, the old one is kept as the backup.
     bool linked = false;
     bool movedAside = false;
     if (keepOld) {
-        if (ops.removeFile(kBackupFile) != 0 && errno != ENOENT) {
+        if (ops.removeFile(p.backup.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
-            ops.removeFile(kTemporaryFile);
-            return error;
+            ops.removeFile(p.temporary.c_str());
+            return failedWith(error);
         }
-        if (ops.linkFile(kCatalogueFile, kBackupFile) == 0) {
+        if (ops.linkFile(p.file.c_str(), p.backup.c_str()) == 0) {
             linked = true;
-        } else if (linksUnsupported(errno) && ops.renameFile(kCatalogueFile, kBackupFile) == 0) {
+        } else if (linksUnsupported(errno) &&
+                   ops.renameFile(p.file.c_str(), p.backup.c_str()) == 0) {
             movedAside = true;
         } else {
             const int error = errno;
-            ops.removeFile(kTemporaryFile);
-            return error;
+            ops.removeFile(p.temporary.c_str());
+            return failedWith(error);
         }
     }
 
-    int error = 0;
-    if (ops.renameFile(kTemporaryFile, kCatalogueFile) != 0) {
-        error = errno;
-        ops.removeFile(kTemporaryFile);
-        if (movedAside) ops.renameFile(kBackupFile, kCatalogueFile);
-        if (linked) ops.removeFile(kBackupFile);
-        return error;
-    }
-    if (ops.syncDirectory(".") != 0) {
-        // Not known to be on disk: go back to the old file.
-        error = errno;
-        if (keepOld) {
-            ops.renameFile(kBackupFile, kCatalogueFile);
-        } else {
-            ops.removeFile(kCatalogueFile);
+    if (ops.renameFile(p.temporary.c_str(), p.file.c_str()) != 0) {
+        SaveFailure failure = failedWith(errno);
+        ops.removeFile(p.temporary.c_str());
+        if (movedAside && ops.renameFile(p.backup.c_str(), p.file.c_str()) != 0) {
+            failure.onlyInBackup = true;
         }
-        ops.syncDirectory(".");
-        return error;
+        if (linked) ops.removeFile(p.backup.c_str());
+        return failure;
+    }
+    if (ops.syncDirectory(p.directory.c_str()) != 0) {
+        // Not known to be on disk: go back to the old file.
+        SaveFailure failure = failedWith(errno);
+        const int undone = keepOld ? ops.renameFile(p.backup.c_str(), p.file.c_str())
+                                   : ops.removeFile(p.file.c_str());
+        if (undone != 0) {
+            failure.newInPlace = true;
+            failure.oldInBackup = keepOld;
+        }
+        ops.syncDirectory(p.directory.c_str());
+        return failure;
     }
     // The new catalogue is in place; a backup that will not go is only a
     // stale copy, removed by the next save.
-    ops.removeFile(kBackupFile);
-    return 0;
+    ops.removeFile(p.backup.c_str());
+    return std::nullopt;
 }
 
+// Why a new file cannot be made in the folder, when it is the folder's fault.
+bool folderNotWritable(const CataloguePaths& p, int error) {
+    return error == EACCES &&
+           ::faccessat(AT_FDCWD, p.directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+}
+
+std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
+    if (!f.inTheWay.empty()) {
+        return "Could not save videos.dat: " + f.inTheWay +
+               "; move or rename it. Nothing was changed.";
+    }
+    if (f.onlyInBackup) {
+        return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+               ". The catalogue is in " + shortName(p.backup) +
+               ", from where the next start puts it back.";
+    }
+    if (f.newInPlace) {
+        std::string message =
+            std::string("Could not finish saving videos.dat: ") + std::strerror(f.error) + ".";
+        if (f.oldInBackup) message += " The previous catalogue is in " + shortName(p.backup) + ".";
+        return message;
+    }
+    if (folderNotWritable(p, f.error)) {
+        return "Could not save videos.dat: this folder is not writable, and Korvanel saves "
+               "through a new file beside it. Nothing was changed.";
+    }
+    return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+           ". Nothing was changed.";
+}
+
+// True when videos.dat is no longer the file the last load read.
+bool changedOnDisk() {
+    const std::optional<FileStamp>& loaded = state().loadedFile;
+    if (!loaded) return false;
+    struct stat st;
+    if (::stat(kCatalogueFile, &st) != 0) return errno == ENOENT;
+    return stampOf(st) != *loaded;
+}
+
+// The message on a cleared screen for 3 seconds, cut between words into
+// lines of the screen's width, each centred, from row 12.
 void showFailure(const std::string& message) {
-    const int col = std::max(1, (80 - static_cast<int>(message.size())) / 2 + 1);
     clearScreen();
-    moveCursor(kMessageRow, col);
-    writeLine(message);
+    std::string_view rest = message;
+    for (int row = kMessageRow; !rest.empty(); ++row) {
+        std::size_t cut = rest.size();
+        if (cut > 80) {
+            cut = rest.substr(0, 81).find_last_of(' ');
+            if (cut == std::string_view::npos || cut == 0) cut = 80;
+        }
+        const std::string_view line = rest.substr(0, cut);
+        rest.remove_prefix(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
+        const int col = std::max(1, (80 - static_cast<int>(line.size())) / 2 + 1);
+        moveCursor(row, col);
+        writeLine(line);
+    }
     timedPause(3);
 }
 
@@ -111,12 +219,16 @@ std::string catalogueBytes() {
     std::string bytes;
     for (int i = 0; i <= last; ++i) {
         std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        // A line can only end in LF when it was the file's last line; written
-        // before CR LF, that LF would make the CR part of the line and join the
-        // next line to it. The line end takes the place of those LFs, and a
-        // line of nothing but LFs is no line at all.
+        // A loaded line ends in LF when it was the file's last line and ended
+        // so, or when a NUL stood between its LF and the CR that ended it
+        // ("  1AB3abc\n\0\r\n" anywhere in the file). Written before CR LF,
+        // that LF would make the CR part of the line and join the next line
+        // to it. The line end takes the place of those LFs, and a line of
+        // nothing but LFs is no line at all.
         while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (line.empty()) continue;
+        // The sentinel's slot always gives its line, empty or not: otherwise
+        // the first entry would be read back as the sentinel line.
+        if (line.empty() && !(i == 0 && st.lineCount > 0)) continue;
         bytes += line;
         bytes += "\r\n";
     }
@@ -125,15 +237,26 @@ std::string catalogueBytes() {
 }
 
 std::optional<std::string> writeCatalogue(const std::string& bytes) {
+    std::string problem;
+    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
+    if (!paths) return "Could not save videos.dat: " + problem + ". Nothing was changed.";
     holdEnd(true);
-    const int error = replaceCatalogue(bytes);
+    std::optional<std::string> message;
+    if (changedOnDisk()) {
+        message = kChangedMessage;
+    } else if (const std::optional<SaveFailure> failure = replaceCatalogue(*paths, bytes)) {
+        message = failureMessage(*paths, *failure);
+    } else {
+        // The next save, in the same run of additions, compares with this file.
+        struct stat st;
+        if (::stat(kCatalogueFile, &st) == 0) state().loadedFile = stampOf(st);
+    }
     holdEnd(false);
-    if (error == 0) return std::nullopt;
-    return std::string("Could not save videos.dat: ") + std::strerror(error) +
-           ". Nothing was changed.";
+    return message;
 }
 
 bool saveCatalogue() {
+    present();  // the flushes to disk can take a while: the user sees why
     const std::optional<std::string> failure = writeCatalogue(catalogueBytes());
     if (!failure) return true;
     showFailure(*failure);

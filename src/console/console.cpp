@@ -1,17 +1,18 @@
 /*
  * Console operations over the program-wide screen model (see console.h).
  *
- * The model is drawn on the terminal only before the program waits (for a
- * key, a pause or the chime) and when it ends, so a report of many lines
- * costs one redraw per page, not one per item.
+ * The model is drawn on the terminal before the program waits (for a key, a
+ * pause or the chime), before work that can take time (present) and when it
+ * ends, so a report of many lines costs one redraw per page, not one per
+ * item. Keys that have already arrived are taken without drawing in
+ * between: a paste is drawn once, when no key is left waiting.
  */
 #include "console/console.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 
 #include "console/lineedit.h"
+#include "settings.h"
 
 namespace korvanel {
 
@@ -22,26 +23,35 @@ Screen gScreen;
 std::deque<Key> gPending;
 volatile std::sig_atomic_t gEndRequested = 0;  // the exit status, 0 for none
 volatile std::sig_atomic_t gEndHeld = 0;
+// Keys taken from the queue since the terminal was last asked for more.
+int gTakenUnasked = 0;
+constexpr int kAskEvery = 32;
 
-// A key that arrived from the terminal: Ctrl-C ends the program at once.
-void received(Key key) {
-    if (key.code == kKeyCtrlC) throw ProgramEnd{kExitInterrupt, {}};
-    gPending.push_back(key);
+// Waits up to timeoutMs for keys into the queue; true when any came. A
+// requested end is taken first; then a Ctrl-C among them ends the program.
+bool receive(int timeoutMs) {
+    const std::size_t before = gPending.size();
+    const bool arrived = gBackend.waitKeys && gBackend.waitKeys(timeoutMs, gPending);
+    checkEndRequest();
+    for (std::size_t i = before; i < gPending.size(); ++i) {
+        if (gPending[i].code == kKeyCtrlC) throw ProgramEnd{kExitInterrupt, {}};
+    }
+    return arrived;
 }
 
-// The next key, from those waiting or from the terminal.
+// The next key, from those waiting or from the terminal; the screen is drawn
+// only when none is waiting. A long run of queued keys still asks the
+// terminal now and then, so that a Ctrl-C typed behind them acts at once.
 Key takeKey() {
     checkEndRequest();
+    if (gBackend.waitKeys && (gPending.empty() || ++gTakenUnasked >= kAskEvery)) {
+        gTakenUnasked = 0;
+        receive(0);
+    }
     if (gPending.empty()) {
         present();
-        for (;;) {
-            std::optional<Key> k = gBackend.waitKey ? gBackend.waitKey(-1) : std::nullopt;
-            checkEndRequest();
-            if (!gBackend.waitKey) throw ProgramEnd{kExitFailure, {}};
-            if (k) {
-                received(*k);
-                break;
-            }
+        while (!receive(-1)) {
+            if (!gBackend.waitKeys) throw ProgramEnd{kExitFailure, {}};
         }
     }
     Key k = gPending.front();
@@ -58,15 +68,13 @@ std::int64_t now() {
 void setBackend(Backend backend) {
     gBackend = std::move(backend);
     gPending.clear();
-    gEndRequested = 0;
+    // An end already requested (a signal that came before the backend) stays
+    // requested: it is taken at the next check.
     gEndHeld = 0;
 }
 
 Screen& theScreen() {
     return gScreen;
-}
-std::deque<Key>& pendingKeys() {
-    return gPending;
 }
 
 void requestEnd(int status) {
@@ -111,7 +119,12 @@ void writeLine(std::string_view text) {
 std::string readLine(std::string_view prompt) {
     Screen& s = gScreen;
     screen::writeText(s, prompt);
+    // The row of the line's first character, and of its second stretch of
+    // 80: they differ from start + 1 once echoing has scrolled, and on row 25,
+    // which never scrolls, the rest of the line goes on at row 24 as writing
+    // does.
     int startRow = s.row;
+    int nextRow = startRow < kRows ? startRow + 1 : kRows;
     const int startCol = s.col;  // may be 81: the prompt filled its row
     LineEdit e;
     std::size_t drawn = 0;
@@ -119,23 +132,30 @@ std::string readLine(std::string_view prompt) {
     // Screen position of a character offset in the line; an offset that ends
     // a row exactly is the pending-wrap position of that row.
     auto place = [&](std::size_t offset, bool pendingAtRowEnd) {
-        long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
-        int row = startRow + static_cast<int>(pos / kCols);
+        const long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
+        int stretch = static_cast<int>(pos / kCols);
         int col = static_cast<int>(pos % kCols) + 1;
         if (pendingAtRowEnd && col == 1 && pos > 0) {
-            --row;
+            --stretch;
             col = kCols + 1;
         }
-        if (row > kRows - 1) row = kRows - 1;
-        s.row = row < 1 ? 1 : row;
+        const int row = stretch == 0 ? startRow : nextRow + stretch - 1;
+        s.row = std::clamp(row, 1, stretch == 0 ? kRows : kRows - 1);
         s.col = col;
     };
     // Echoes the text from the start, blanking what a longer earlier text left.
+    // A character whose row would lie below row 24 scrolls rows 1-24 up first.
     auto redraw = [&]() {
-        place(0, true);
         const std::size_t total = std::max(drawn, e.text.size());
         for (std::size_t i = 0; i < total; ++i) {
-            if (s.col > kCols && s.row >= kRows - 1) --startRow;  // this character scrolls
+            const long stretch = (static_cast<long>(startCol - 1) + static_cast<long>(i)) / kCols;
+            if (stretch > 0 && nextRow + stretch - 1 > kRows - 1) {
+                s.row = kRows - 1;
+                screen::lineEnd(s);
+                if (startRow < kRows) --startRow;
+                --nextRow;
+            }
+            place(i, false);
             screen::putChar(s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
         }
         drawn = e.text.size();
@@ -165,14 +185,11 @@ std::string readLine(std::string_view prompt) {
 
 std::string pollKey() {
     checkEndRequest();
+    if (gPending.empty()) receive(0);
     if (gPending.empty()) {
         present();
-        if (gBackend.waitKey) {
-            if (std::optional<Key> k = gBackend.waitKey(0)) received(*k);
-        }
-        checkEndRequest();
+        return {};
     }
-    if (gPending.empty()) return {};
     Key k = gPending.front();
     gPending.pop_front();
     return keyText(k);
@@ -186,29 +203,20 @@ void timedPause(double seconds) {
     checkEndRequest();
     present();
     // Keys that had already arrived (typed ahead) are queued, not ending the pause.
-    while (gBackend.waitKey) {
-        std::optional<Key> k = gBackend.waitKey(0);
-        checkEndRequest();
-        if (!k) break;
-        received(*k);
+    while (receive(0)) {
     }
     const std::int64_t deadline = now() + static_cast<std::int64_t>(seconds * 1000.0 + 0.5);
     for (;;) {
         const std::int64_t remaining = deadline - now();
-        if (remaining <= 0 || !gBackend.waitKey) break;
-        std::optional<Key> k = gBackend.waitKey(static_cast<int>(remaining));
-        checkEndRequest();
-        if (k) {
-            received(*k);  // stays queued for the next input
-            break;
-        }
+        if (remaining <= 0 || !gBackend.waitKeys) break;
+        // A key that arrives ends the pause and stays queued for the next input.
+        if (receive(static_cast<int>(remaining))) break;
     }
 }
 
 void playTune(std::string_view tune) {
     checkEndRequest();
-    const char* setting = std::getenv("KORVANEL_SOUND");
-    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
+    if (!settings().sound) return;
     present();
     if (gBackend.playNotes) gBackend.playNotes(parseTune(tune));
     checkEndRequest();

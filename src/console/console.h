@@ -4,9 +4,10 @@
  *
  * They act on one program-wide Screen model. Input, time, drawing and sound
  * come from a Backend: a table of functions installed at start, either the
- * ncurses terminal or a scripted one in tests. The console keeps a queue of
- * keys that have arrived but not been taken, so that a key that cuts a pause
- * short is read by the next input.
+ * ncurses terminal or a scripted one in tests. The console keeps the one
+ * queue of keys that have arrived but not been taken (the backend hands its
+ * keys straight to it), so that a key that cuts a pause short is read by the
+ * next input.
  *
  * Ending: endProgram and Ctrl-C throw ProgramEnd, which the program's outer
  * loop catches to restore the terminal and exit with its status.
@@ -28,8 +29,11 @@
 namespace korvanel {
 
 struct Backend {
-    // Waits up to timeoutMs (negative: without limit) for the next key.
-    std::function<std::optional<Key>(int timeoutMs)> waitKey;
+    // Waits up to timeoutMs (negative: without limit, though it may come back
+    // empty so that a requested end can be taken) for keys, and appends the
+    // keys that have arrived to `keys`, in order; true when it appended any.
+    // The backend keeps no keys of its own: `keys` is the console's queue.
+    std::function<bool(int timeoutMs, std::deque<Key>& keys)> waitKeys;
     // Monotonic milliseconds.
     std::function<std::int64_t()> nowMs;
     // Makes the terminal show the model.
@@ -54,8 +58,6 @@ constexpr int kExitFailure = 1;      // a file the program cannot work with
 
 void setBackend(Backend backend);
 Screen& theScreen();
-// Keys that have arrived but not yet been taken.
-std::deque<Key>& pendingKeys();
 
 // Set from signal handlers; checked between steps. Holding it off (during a
 // save) delays the end until the hold is released.

@@ -7,11 +7,13 @@
  *    rxvt) plus the terminal's own terminfo strings; a modifier (Ctrl-Up,
  *    Shift-Del) gives the plain key; an unknown complete sequence is one
  *    KeyUnknown, never a run of stray characters;
- *  - a lone Esc is the Esc key once escTimeoutMs passes with nothing after it;
- *    Esc followed by anything that cannot continue a sequence is Esc at once;
- *  - UTF-8 characters become their code page 437 byte (128..255), and are
- *    dropped otherwise; a typed picture character never becomes a control
- *    byte (a typed heart is not Ctrl-C);
+ *  - a lone Esc is the Esc key once escTimeoutMs passes with nothing after it,
+ *    timed from the last byte fed and decided only by expire; Esc followed by
+ *    anything that cannot continue a sequence is Esc at once;
+ *  - UTF-8 characters become their code page 437 byte (128..255); a character
+ *    the code page lacks is KeyUnstorable, so the user can be told it was not
+ *    taken; a typed picture character never becomes a control byte (a typed
+ *    heart is not Ctrl-C); malformed UTF-8 is dropped;
  *  - DEL and BS are both Backspace (8); CR and LF are both Enter (13).
  */
 #include "console/keys.h"
@@ -33,11 +35,11 @@ struct ScanCode {
 };
 
 constexpr ScanCode kScanCodes[] = {
-    {KeyUp, 72},   {KeyDown, 80},   {KeyLeft, 75},     {KeyRight, 77},  {KeyHome, 71},
-    {KeyEnd, 79},  {KeyPageUp, 73}, {KeyPageDown, 81}, {KeyInsert, 82}, {KeyDelete, 83},
-    {KeyF1, 59},   {KeyF2, 60},     {KeyF3, 61},       {KeyF4, 62},     {KeyF5, 63},
-    {KeyF6, 64},   {KeyF7, 65},     {KeyF8, 66},       {KeyF9, 67},     {KeyF10, 68},
-    {KeyF11, 133}, {KeyF12, 134},   {KeyUnknown, 0},
+    {KeyUp, 72},   {KeyDown, 80},   {KeyLeft, 75},     {KeyRight, 77},     {KeyHome, 71},
+    {KeyEnd, 79},  {KeyPageUp, 73}, {KeyPageDown, 81}, {KeyInsert, 82},    {KeyDelete, 83},
+    {KeyF1, 59},   {KeyF2, 60},     {KeyF3, 61},       {KeyF4, 62},        {KeyF5, 63},
+    {KeyF6, 64},   {KeyF7, 65},     {KeyF8, 66},       {KeyF9, 67},        {KeyF10, 68},
+    {KeyF11, 133}, {KeyF12, 134},   {KeyUnknown, 0},   {KeyUnstorable, 0},
 };
 
 struct Sequence {
@@ -150,7 +152,10 @@ std::size_t decodeOne(const KeyDecoder& d, std::string_view p, bool timedOut,
         return 1;
     }
     if (c >= 0x80) {
-        if (!d.utf8) return 1;
+        if (!d.utf8) {
+            out.push_back(Key{KeyUnstorable});
+            return 1;
+        }
         const std::size_t n = utf8Length(c);
         if (n == 0) return 1;
         for (std::size_t i = 1; i < std::min(n, p.size()); ++i)
@@ -162,7 +167,8 @@ std::size_t decodeOne(const KeyDecoder& d, std::string_view p, bool timedOut,
         const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
         if (!overlong) {
             const std::optional<unsigned char> b = cp437::fromUnicode(cp);
-            if (b && *b >= 128) out.push_back(Key{*b});
+            out.push_back(
+                Key{b && *b >= 128 ? static_cast<int>(*b) : static_cast<int>(KeyUnstorable)});
         }
         return n;
     }
@@ -206,13 +212,11 @@ void initDecoder(KeyDecoder& d, const std::vector<std::pair<std::string, int>>& 
 }
 
 std::vector<Key> feedBytes(KeyDecoder& d, std::string_view bytes, std::int64_t nowMs) {
-    std::vector<Key> out = expire(d, nowMs);
+    std::vector<Key> out;
     if (bytes.empty()) return out;
-    if (d.pending.empty()) d.pendingSince = nowMs;
+    d.pendingSince = nowMs;
     d.pending.append(bytes);
-    const std::size_t before = d.pending.size();
     drain(d, out);
-    if (d.pending.size() != before) d.pendingSince = nowMs;
     return out;
 }
 

@@ -41,7 +41,8 @@ enum KeyCode : int {
     KeyF10,
     KeyF11,
     KeyF12,
-    KeyUnknown,  // a sequence the decoder did not recognise: a key without a character
+    KeyUnknown,     // a sequence the decoder did not recognise: a key without a character
+    KeyUnstorable,  // a typed character with no code page 437 byte: it cannot be stored
 };
 
 constexpr int kKeyEnter = 13;
@@ -60,22 +61,25 @@ std::string keyText(Key key);
 /*
  * Decodes terminal input bytes into keys. Fed bytes with the time they
  * arrived; a lone Esc becomes the Esc key once escTimeoutMs has passed with
- * nothing after it (expire), so timeouts are tested without sleeping.
- * UTF-8 characters become their code page 437 byte, or are dropped when the
- * code page has no such character.
+ * no further byte (expire), so timeouts are tested without sleeping. Only
+ * expire gives up an unfinished sequence: bytes fed later, however late,
+ * continue it, so the caller reads everything waiting before it expires.
+ * UTF-8 characters become their code page 437 byte, or KeyUnstorable when
+ * the code page has no such character.
  */
 struct KeyDecoder {
     std::string pending;  // bytes of an unfinished sequence
     std::int64_t pendingSince = 0;
     int escTimeoutMs = 25;
-    bool utf8 = true;  // false: the terminal's bytes 128..255 are not UTF-8 and are dropped
+    bool utf8 = true;  // false: the terminal's bytes 128..255 are not UTF-8 and cannot be stored
     std::vector<std::pair<std::string, int>> sequences;  // from terminfo plus defaults
 };
 
 // Fills the sequence table: common xterm/vt sequences plus the ones given
 // (terminfo strings for the current terminal).
 void initDecoder(KeyDecoder& d, const std::vector<std::pair<std::string, int>>& extra = {});
-// Feeds bytes received at nowMs; returns the keys they complete.
+// Feeds bytes received at nowMs; returns the keys they complete. The time
+// until an unfinished sequence expires starts again from nowMs.
 std::vector<Key> feedBytes(KeyDecoder& d, std::string_view bytes, std::int64_t nowMs);
 // Completes a pending sequence whose time has run out (a bare Esc).
 std::vector<Key> expire(KeyDecoder& d, std::int64_t nowMs);

@@ -1,7 +1,8 @@
 /*
  * readLine's edit step: Backspace, Delete, Left, Right, Home, End, Insert
  * (overwrite <-> insert), Esc erasing the line, Enter, Ctrl-C, and printable
- * bytes up to 255 characters (a key past the limit beeps).
+ * bytes up to 255 characters (a key past the limit beeps, and so does a
+ * typed character the code page cannot hold).
  */
 #include "console/lineedit.h"
 
@@ -52,6 +53,8 @@ EditResult applyKey(LineEdit& e, Key key) {
         case KeyInsert:
             e.insert = !e.insert;
             return EditResult::Unchanged;
+        case KeyUnstorable:
+            return EditResult::Beep;
         default:
             break;
     }

@@ -37,7 +37,6 @@ struct Screen {
     int col = 1;  // 1..81; 81 means a character filled column 80
     std::uint8_t fg = 7;
     std::uint8_t bg = 0;
-    bool cursorVisible = true;
 };
 
 namespace screen {

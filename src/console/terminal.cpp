@@ -5,14 +5,23 @@
  *  - input bytes are read straight from the terminal (raw mode, no keypad
  *    translation) and decoded by the KeyDecoder, so a bare Esc is seen after
  *    a few milliseconds and Ctrl-C arrives as byte 3;
+ *  - everything the terminal has waiting is read before an unfinished
+ *    sequence is given up, so a paste that outlasts the Esc timeout never
+ *    splits a key; decoded keys go straight to the console's queue (the one
+ *    queue of keys), which asks for more now and then while it holds keys,
+ *    so a Ctrl-C behind them still acts at once;
+ *  - a terminal type that cannot address the cursor or clear the screen is
+ *    refused, as an unknown one is;
+ *  - the bell rings when the model is next drawn, once however many keys
+ *    asked for it in between;
  *  - every cell is drawn as its code page 437 glyph (a '?' for non-ASCII when
  *    the locale is not UTF-8): no stored byte reaches the terminal raw;
  *  - colours: sixteen-colour terminals get the PC colours in ANSI order,
  *    eight-colour terminals bold for bright foregrounds, terminals without
  *    colour reverse video for every background but black and blue (the
  *    panels) and bold for bright foregrounds;
- *  - while the terminal is smaller than 80x25 a notice asks for a larger
- *    window; the model is drawn whole again when it grows;
+ *  - while the terminal is smaller than 80x25 a notice gives its size and
+ *    asks for a larger window; the model is drawn whole again when it grows;
  *  - signals only set flags (and wake the wait through a pipe): the end is
  *    taken between steps, so a save is never cut in half.
  */
@@ -39,6 +48,7 @@
 
 #include "console/chime.h"
 #include "console/cp437.h"
+#include "settings.h"
 
 namespace korvanel::terminal {
 
@@ -46,13 +56,20 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kWakeMs = 500;  // the longest a wait goes without returning
-constexpr const char* kSmallNotice = "Please make this window at least 80 columns by 25 rows.";
+constexpr std::size_t kReadBytes = 4096;
+// Keys decoded and not yet taken, at most, in the console's queue: an endless
+// paste waits in the terminal rather than in memory.
+constexpr std::size_t kMaxQueued = 1 << 16;
 
 enum class ColourMode { Sixteen, Eight, None };
 
 struct TerminalState {
     bool started = false;
     SCREEN* term = nullptr;
+    int inFd = STDIN_FILENO;
+    int outFd = STDOUT_FILENO;
+    std::FILE* inFile = nullptr;  // opened here for descriptors other than 0 and 1
+    std::FILE* outFile = nullptr;
     bool utf8 = false;
     ColourMode colours = ColourMode::None;
     // fg * 16 + bg -> colour pair, 0 until made. A plain table: the first
@@ -61,10 +78,10 @@ struct TerminalState {
     std::array<short, 256> pairs{};
     short nextPair = 1;
     KeyDecoder decoder;
-    std::deque<Key> keys;
     Screen last;  // the model as last presented, for redraws after a resize
     bool havePresented = false;
     bool tooSmall = false;
+    bool bellPending = false;
 };
 
 TerminalState gTerm;
@@ -184,23 +201,11 @@ void drawCell(int y, int x, const Cell& cell) {
     mvadd_wch(y, x, &cc);  // the bottom-right cell reports ERR but is drawn
 }
 
-// Word-wraps the notice into the width available.
 void drawSmallNotice() {
     erase();
-    const int width = COLS > 0 ? COLS : 1;
     int y = 0;
-    std::string_view rest = kSmallNotice;
-    while (!rest.empty() && y < LINES) {
-        std::size_t take = rest.size();
-        if (static_cast<int>(take) > width) {
-            take = static_cast<std::size_t>(width);
-            const std::size_t space = rest.substr(0, take + 1).rfind(' ');
-            if (space != std::string_view::npos && space > 0) take = space;
-        }
-        mvaddnstr(y++, 0, rest.data(), static_cast<int>(take));
-        rest.remove_prefix(take);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    }
+    for (const std::string& line : smallWindowLines(COLS, LINES))
+        mvaddnstr(y++, 0, line.data(), static_cast<int>(line.size()));
     curs_set(0);
     refresh();
 }
@@ -221,13 +226,17 @@ void drawModel(const Screen& s) {
             drawCell(r, c, s.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
     const int row = s.row < 1 ? 1 : s.row > kRows ? kRows : s.row;
     const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
-    curs_set(s.cursorVisible ? 1 : 0);
+    curs_set(1);
     move(row - 1, col - 1);
     refresh();
 }
 
 void presentModel(const Screen& s) {
     if (!gTerm.started) return;
+    if (gTerm.bellPending) {
+        gTerm.bellPending = false;
+        ::beep();
+    }
     gTerm.last = s;
     gTerm.havePresented = true;
     drawModel(s);
@@ -238,7 +247,7 @@ void takeResize() {
     if (!gResized) return;
     gResized = 0;
     struct winsize ws {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    if (ioctl(gTerm.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         resizeterm(ws.ws_row, ws.ws_col);
     }
     clearok(curscr, TRUE);
@@ -249,60 +258,73 @@ void takeResize() {
     }
 }
 
-// The next key within timeoutMs (negative: none; still returns empty every
-// kWakeMs so that the caller can take a requested end).
-std::optional<Key> waitKey(int timeoutMs) {
-    const std::int64_t start = monotonicMs();
-    bool polled = false;
-    for (;;) {
-        takeResize();
-        for (const Key k : expire(gTerm.decoder, monotonicMs())) gTerm.keys.push_back(k);
-        if (!gTerm.keys.empty()) {
-            const Key k = gTerm.keys.front();
-            gTerm.keys.pop_front();
-            return k;
-        }
-        if (gSignalled) {
-            gSignalled = 0;
-            return std::nullopt;
-        }
-        const std::int64_t now = monotonicMs();
-        const std::int64_t limit = timeoutMs >= 0 ? timeoutMs : kWakeMs;
-        const std::int64_t left = start + limit - now;
-        if (polled && left <= 0) return std::nullopt;
-        int wait = static_cast<int>(left < 0 ? 0 : left);
-        const int expiry = msUntilExpiry(gTerm.decoder, now);
-        if (expiry >= 0 && expiry < wait) wait = expiry;
+enum class Input { AllRead, MoreWaiting, Gone };
 
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-        const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, wait);
-        polled = true;
-        if (ready < 0) {
-            if (errno == EINTR) continue;
+// Reads and decodes what the terminal has waiting, without blocking, onto
+// the console's queue: all of it, unless the queue fills first. Gone when
+// the terminal has gone (the end is then requested). A Ctrl-C among the keys
+// ends the program as soon as the console sees it arrive, ahead of every key
+// still queued.
+Input readWaiting(std::deque<Key>& keys) {
+    for (;;) {
+        if (keys.size() >= kMaxQueued) return Input::MoreWaiting;
+        pollfd fd = {gTerm.inFd, POLLIN, 0};
+        const int ready = poll(&fd, 1, 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || !(fd.revents & (POLLIN | POLLHUP | POLLERR))) return Input::AllRead;
+        char buf[kReadBytes];
+        const ssize_t n = read(gTerm.inFd, buf, sizeof buf);
+        if (n > 0) {
+            for (const Key k :
+                 feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
+                           monotonicMs()))
+                keys.push_back(k);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             requestEnd(kExitHangup);
-            return std::nullopt;
-        }
-        if (gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[256];
-            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-            if (n > 0) {
-                for (const Key k :
-                     feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
-                               monotonicMs()))
-                    gTerm.keys.push_back(k);
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                // The terminal has gone: end as a hang-up would.
-                requestEnd(kExitHangup);
-                return std::nullopt;
-            }
+            return Input::Gone;
         }
     }
 }
 
+// Keys arriving within timeoutMs, appended to the console's queue (negative:
+// no limit, but still returns every kWakeMs so that the caller can take a
+// requested end). True when any arrived.
+bool waitKeys(int timeoutMs, std::deque<Key>& keys) {
+    const std::int64_t start = monotonicMs();
+    const std::size_t before = keys.size();
+    for (bool first = true;; first = false) {
+        takeResize();
+        const Input input = readWaiting(keys);
+        if (input == Input::Gone) return keys.size() > before;
+        // Only with nothing more waiting may an unfinished sequence expire.
+        if (input == Input::AllRead) {
+            for (const Key k : expire(gTerm.decoder, monotonicMs())) keys.push_back(k);
+        }
+        if (keys.size() > before) return true;
+        if (gSignalled) {
+            gSignalled = 0;
+            return false;
+        }
+        const std::int64_t now = monotonicMs();
+        const std::int64_t limit = timeoutMs >= 0 ? timeoutMs : kWakeMs;
+        const std::int64_t left = start + limit - now;
+        if (!first && left <= 0) return false;
+        int wait = static_cast<int>(left < 0 ? 0 : left);
+        const int expiry = msUntilExpiry(gTerm.decoder, now);
+        if (expiry >= 0 && expiry < wait) wait = expiry;
+
+        pollfd fds[2] = {{gTerm.inFd, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+        const int ready = poll(fds, gWakePipe[0] >= 0 ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR) {
+            requestEnd(kExitHangup);
+            return false;
+        }
+        if (ready > 0 && gWakePipe[0] >= 0 && (fds[1].revents & POLLIN)) drainWakePipe();
+    }
+}
+
 void ringBell() {
-    if (!gTerm.started) return;
-    ::beep();
+    gTerm.bellPending = gTerm.started;
 }
 
 // Waits for seconds without taking keys; a signal to end cuts it short.
@@ -318,16 +340,26 @@ void quietWait(double seconds) {
 }
 
 void playNotes(const std::vector<Note>& notes) {
-    const char* setting = std::getenv("KORVANEL_SOUND");
-    if (setting != nullptr && std::strcmp(setting, "off") == 0) return;
-    const char* device = std::getenv("KORVANEL_AUDIO_DEVICE");
-    const std::string name = device != nullptr && *device != '\0' ? device : "default";
     const std::int64_t start = monotonicMs();
     std::string reason;
-    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, name, &reason)) return;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice, &reason))
+        return;
     // No sound: one bell, and the menu still waits the tune's length, no longer.
-    ringBell();
+    if (gTerm.started) ::beep();
     quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);
+}
+
+void closeFiles() {
+    if (gTerm.inFile != nullptr) std::fclose(gTerm.inFile);
+    if (gTerm.outFile != nullptr) std::fclose(gTerm.outFile);
+    gTerm.inFile = nullptr;
+    gTerm.outFile = nullptr;
+}
+
+// True when the terminal type has the string capability.
+bool hasString(const char* cap) {
+    const char* s = tigetstr(cap);
+    return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
 }
 
 // An uncaught exception still gives the terminal back before the report.
@@ -358,28 +390,70 @@ std::vector<std::pair<std::string, int>> terminfoKeys() {
 
 }  // namespace
 
+std::vector<std::string> smallWindowLines(int cols, int rows) {
+    const std::string notice = "This window is " + std::to_string(cols) + "x" +
+                               std::to_string(rows) +
+                               ". Please make it at least 80 columns by 25 rows.";
+    const std::size_t width = static_cast<std::size_t>(cols > 0 ? cols : 1);
+    std::vector<std::string> out;
+    std::string_view rest = notice;
+    while (!rest.empty() && static_cast<int>(out.size()) < rows) {
+        std::size_t take = rest.size();
+        if (take > width) {
+            take = width;
+            const std::size_t space = rest.substr(0, take + 1).rfind(' ');
+            if (space != std::string_view::npos && space > 0) take = space;
+        }
+        out.emplace_back(rest.substr(0, take));
+        rest.remove_prefix(take);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    return out;
+}
+
 std::optional<Backend> start(std::string* reason) {
+    return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr, reason);
+}
+
+std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::string* reason) {
     if (gTerm.started) stop();
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (!isatty(inFd) || !isatty(outFd)) {
         if (reason != nullptr) *reason = "this program needs a terminal to run in";
         return std::nullopt;
     }
     std::setlocale(LC_ALL, "");
     gTerm = TerminalState{};
+    gTerm.inFd = inFd;
+    gTerm.outFd = outFd;
     const char* codeset = nl_langinfo(CODESET);
     gTerm.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     ensureWakePipe();
     handle(SIGWINCH, onResize);  // before ncurses, so that it keeps its own off
 
-    gTerm.term = newterm(nullptr, stdout, stdin);
+    std::FILE* in = inFd == STDIN_FILENO ? stdin : fdopen(dup(inFd), "r");
+    std::FILE* out = outFd == STDOUT_FILENO ? stdout : fdopen(dup(outFd), "w");
+    if (in != stdin) gTerm.inFile = in;
+    if (out != stdout) gTerm.outFile = out;
+    const char* name = type != nullptr ? type : std::getenv("TERM");
+    const std::string refused =
+        std::string("cannot use the terminal type \"") + (name != nullptr ? name : "") + "\"";
+    if (in != nullptr && out != nullptr) gTerm.term = newterm(type, out, in);
     if (gTerm.term == nullptr) {
-        const char* name = std::getenv("TERM");
-        if (reason != nullptr)
-            *reason = std::string("cannot use the terminal type \"") +
-                      (name != nullptr ? name : "") + "\"";
+        if (reason != nullptr) *reason = refused;
+        closeFiles();
         return std::nullopt;
     }
     set_term(gTerm.term);
+    // Every screen is drawn by clearing it and writing at fixed places.
+    if (!hasString("cup") || !hasString("clear")) {
+        endwin();
+        delscreen(gTerm.term);
+        gTerm.term = nullptr;
+        closeFiles();
+        if (reason != nullptr)
+            *reason = refused + ": it cannot address the cursor or clear the screen";
+        return std::nullopt;
+    }
     gTerm.started = true;
     if (gPreviousTerminate == nullptr) gPreviousTerminate = std::set_terminate(onTerminate);
     raw();
@@ -405,7 +479,7 @@ std::optional<Backend> start(std::string* reason) {
     gTerm.decoder.utf8 = gTerm.utf8;
 
     Backend b;
-    b.waitKey = waitKey;
+    b.waitKeys = waitKeys;
     b.nowMs = monotonicMs;
     b.present = presentModel;
     b.beep = ringBell;
@@ -418,7 +492,12 @@ void stop() {
     gTerm.started = false;
     curs_set(1);
     endwin();
-    std::fflush(stdout);
+    std::fflush(gTerm.outFile != nullptr ? gTerm.outFile : stdout);
+    if (gTerm.outFile != nullptr || gTerm.inFile != nullptr) {
+        delscreen(gTerm.term);
+        gTerm.term = nullptr;
+        closeFiles();
+    }
 }
 
 void installSignalHandlers() {

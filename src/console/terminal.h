@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -18,10 +19,17 @@ namespace korvanel::terminal {
 
 // Takes over the terminal; nullopt with a reason when it cannot.
 std::optional<Backend> start(std::string* reason);
+// The same on the terminal open on inFd and outFd, of the given type (null:
+// $TERM).
+std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::string* reason);
 // Gives the terminal back as it was. Safe to call more than once.
 void stop();
 // SIGINT, SIGTERM and SIGHUP request the end through requestEnd, so that a
 // save in progress finishes first.
 void installSignalHandlers();
+
+// The notice shown while the window is smaller than 80x25, word-wrapped into
+// its width and cut to its height.
+std::vector<std::string> smallWindowLines(int cols, int rows);
 
 }  // namespace korvanel::terminal

@@ -8,15 +8,19 @@
  * user asks for another title. The run ends in a save and a restart.
  *
  * Rules kept here beyond the checks:
- *  - no accepted entry is lost: when a later entry fails a check, or the
- *    table fills up, the entries accepted earlier in the run are saved after
- *    the message, and the program restarts;
+ *  - no accepted entry is lost: each entry the user goes on from with Y is
+ *    saved at once, so an end of the program at a later prompt (Ctrl-C, a
+ *    closed window, a signal) finds it in the file; a save that fails shows
+ *    why and ends the run. When a later entry fails a check, or the table
+ *    fills up, the program restarts after the message;
  *  - nothing is ever stored outside the table: with slot 750 used, the next
  *    entry is refused with a message;
- *  - an empty catalogue (no sentinel line) gets its sentinel line before the
- *    first entry, so that entry is never taken for the sentinel;
+ *  - an empty catalogue (no sentinel line) gets its sentinel line with its
+ *    first entry, so that entry is never taken for the sentinel, and a run
+ *    that stores nothing leaves the table as it was;
  *  - the closing notice is shown only when the save succeeded.
  */
+#include <algorithm>
 #include <string>
 
 #include "catalogue/save.h"
@@ -47,19 +51,16 @@ void showRefusal(int col, const char* message) {
     restartProgram();
 }
 
-// Ends the run after a refusal: earlier entries of the run are saved.
+// Ends the run after a refusal: earlier entries of the run were saved as
+// they were accepted.
 void endRefused(int accepted) {
-    if (accepted > 0) saveAndRestart();
+    if (accepted > 0) restartProgram(Notice{kUpdatedNotice, 9, 11});
 }
 
 }  // namespace
 
 void addTitles() {
     ProgramState& st = state();
-    if (st.lineCount <= 0) {
-        st.Catalogue[0].line = Text(kSentinelLine);
-        st.lineCount = 1;
-    }
     int accepted = 0;  // entries of this run counted in lineCount
     for (;;) {
         if (st.lineCount > kLastSlot) {
@@ -69,7 +70,7 @@ void addTitles() {
         clearScreen();
         moveCursor(6, 27);
         writeText("Number of Entries = ");
-        writeLine(printedNumber(static_cast<float>(st.lineCount - 1)));
+        writeLine(printedNumber(static_cast<float>(std::max(st.lineCount - 1, 0))));
         printLegend();
 
         moveCursor(10, 20);
@@ -98,6 +99,10 @@ void addTitles() {
         moveCursor(13, 20);
         const std::string title = readLine("Enter Title: ");
 
+        if (st.lineCount <= 0) {
+            st.Catalogue[0].line = Text(kSentinelLine);
+            st.lineCount = 1;
+        }
         st.Catalogue[st.lineCount].line =
             st.stored.keep(filledVolume(volume) + code + rating + title);
 
@@ -107,6 +112,7 @@ void addTitles() {
         if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart();
         ++st.lineCount;
         ++accepted;
+        if (!saveCatalogue()) restartProgram();
     }
 }
 

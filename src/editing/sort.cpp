@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "catalogue/save.h"
@@ -57,6 +56,9 @@ void sortEntryLines(Key key) {
     for (int i = 1; i < count; ++i) items.push_back({keyPrefix(key(table[i].line)), i});
     std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        // Long equal keys are where a hostile file makes the sort slow; an end
+        // asked for meanwhile leaves the table as it was.
+        checkEndRequest();
         return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
     std::vector<Text> lines;
@@ -86,6 +88,7 @@ void sortCatalogue() {
     if (!(choice >= 1 && choice <= 2)) return;
     clearScreen();
     writeAt(10, 31, "SORTING...please wait");
+    present();
     if (choice == 1) {
         sortByTitle();
     } else {
@@ -101,38 +104,6 @@ void sortByTitle() {
 
 void sortByVolume() {
     sortEntryLines([](std::string_view line) { return line; });
-}
-
-void sortByTitleExchange() {
-    auto& table = state().Catalogue;
-    const int count = linesInTable();
-    int limit = count - 2;
-    for (int pass = 1; pass <= count - 1; ++pass) {
-        for (int i = 1; i <= limit; ++i) {
-            const std::string_view a = table[i].line;
-            const std::string_view b = table[i + 1].line;
-            const long aCount = static_cast<long>(a.size()) - 6;
-            const long bCount = static_cast<long>(b.size()) - 6;
-            if (compareText(rightPart(b, bCount), rightPart(a, aCount)) < 0) {
-                std::swap(table[i].line, table[i + 1].line);
-            }
-        }
-        --limit;
-    }
-}
-
-void sortByVolumeExchange() {
-    auto& table = state().Catalogue;
-    const int count = linesInTable();
-    int limit = count - 2;
-    for (int pass = 0; pass <= count; ++pass) {
-        for (int i = 0; i <= limit; ++i) {
-            if (compareText(table[i + 1].line, table[i].line) < 0) {
-                std::swap(table[i].line, table[i + 1].line);
-            }
-        }
-        --limit;
-    }
 }
 
 }  // namespace korvanel

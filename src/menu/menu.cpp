@@ -130,11 +130,14 @@ void quitProgram() {
 
 int runProgram(std::string* message) {
     std::optional<Notice> notice;
+    // Why the report the last start-up left pending could not be completed.
+    std::optional<std::string> unfinished;
     for (;;) {
         std::optional<ProgramEnd> ending;
         {
             const StateScope startUpState;  // this start-up's state, gone at the block's end
             try {
+                if (unfinished) showReportFailure(*std::exchange(unfinished, std::nullopt));
                 if (notice) showNotice(*std::exchange(notice, std::nullopt));
                 startUp();
             } catch (const RestartRequest& restart) {
@@ -143,12 +146,16 @@ int runProgram(std::string* message) {
                 ending = end;
             }
             // A restart and the end of the program leave the same way: the
-            // report channel ends, then the state is discarded.
-            channel::end(ending ? ChannelEnd::ProgramEnd : ChannelEnd::Restart);
+            // report channel ends (what it holds for the printer is printed),
+            // then the state is discarded.
+            unfinished = finishReportChannel(ending ? ChannelEnd::ProgramEnd : ChannelEnd::Restart);
         }
         if (ending) {
             present();
-            if (message != nullptr) *message = ending->message;
+            // The terminal is about to go: a report that could not be
+            // completed is told on the way out.
+            if (message != nullptr)
+                *message = ending->message.empty() && unfinished ? *unfinished : ending->message;
             return ending->status;
         }
     }

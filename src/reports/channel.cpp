@@ -9,14 +9,17 @@
  *    console's own write rule is the channel's rule and items go straight to
  *    writeText / writeLine;
  *  - on the printer a printable character that fills column 80 is followed
- *    by a line end; the job's bytes are collected and, when the channel
- *    ends, handed to the spooler or dropped (endPrintJob);
+ *    by a line end; a control byte there is not, nor is what comes after it;
+ *  - the printer job's bytes are collected and handed to the spooler when
+ *    the channel ends, whichever way it ends; an empty job is not sent;
  *  - a file gets the bytes exactly as written, no width, nothing inserted;
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing;
  *  - the channel ends in one place, end(), whatever leaves it; a file it
  *    holds is owned, so one left open by an unexpected unwinding is still
- *    closed when the state goes.
+ *    closed when the state goes;
+ *  - the screen is drawn before work that can keep the user waiting: asking
+ *    the spooler, submitting a job, opening a file.
  */
 #include "reports/channel.h"
 
@@ -24,8 +27,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalogue/fileops.h"
+#include "catalogue/lock.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/printer.h"
@@ -66,11 +74,13 @@ void printerLineEnd() {
 // One item on the printer under the line-width rule.
 void printerItem(std::string_view text) {
     ReportChannel& c = ch();
-    if (c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth) printerLineEnd();
+    // An empty item (a line item's line end) puts nothing on the line to move.
+    if (!text.empty() && c.linePos > 0 && c.linePos + static_cast<long>(text.size()) > kLineWidth)
+        printerLineEnd();
     for (char b : text) {
         c.printed.push_back(b);
         ++c.linePos;
-        if (static_cast<unsigned char>(b) >= 32 && c.linePos >= kLineWidth) printerLineEnd();
+        if (static_cast<unsigned char>(b) >= 32 && c.linePos == kLineWidth) printerLineEnd();
     }
 }
 
@@ -90,15 +100,44 @@ void lineEnd() {
     }
 }
 
-// True when path names the catalogue file or one of the save's own files,
-// compared as files (device and inode), so no spelling or link of the name
-// can turn a report into the catalogue's overwriting.
+// The folder part and the name part of a path.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when path names the catalogue file or one of the save's or the lock's
+// own files: by name (the same name in the same folder, whether or not the
+// file is there now, since a save makes and removes them) and as files
+// (device and inode), so no spelling or link of the name can turn a report
+// into the catalogue's overwriting or have the next save delete it.
 bool isCatalogueFile(const std::string& path) {
+    std::vector<std::string> own = {kCatalogueFile, kBackupFile, kTemporaryFile, kLockFile};
+    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
+        if (paths->throughLink) {
+            own.push_back(paths->file);
+            own.push_back(paths->temporary);
+            own.push_back(paths->backup);
+            own.push_back(splitPath(paths->file).first + "/" + kLockFile);
+        }
+    }
     struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return false;
-    for (const char* own : {kCatalogueFile, kBackupFile, kTemporaryFile}) {
+    const bool exists = ::stat(path.c_str(), &target) == 0;
+    const auto [folder, name] = splitPath(path);
+    struct stat folderStat;
+    const bool folderExists = ::stat(folder.c_str(), &folderStat) == 0;
+    for (const std::string& ownPath : own) {
         struct stat st;
-        if (::stat(own, &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        if (exists && ::stat(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        const auto [ownFolder, ownName] = splitPath(ownPath);
+        struct stat ownFolderStat;
+        if (folderExists && name == ownName && ::stat(ownFolder.c_str(), &ownFolderStat) == 0 &&
+            sameFile(folderStat, ownFolderStat))
             return true;
     }
     return false;
@@ -108,11 +147,14 @@ void resetChannel() {
     ch() = ReportChannel{};
 }
 
-// The print job collected so far, as the channel ends: a finished report is
-// handed to the spooler; any other end (option 6 again, a restart, the end
-// of the program) drops it unprinted.
-std::optional<std::string> endPrintJob(const ReportChannel& c, ChannelEnd why) {
-    if (why != ChannelEnd::ReportDone) return std::nullopt;
+// The print job collected so far, as the channel ends: whatever was written
+// to the printer is printed, whichever way the channel ends (a header or
+// legend written before option 6 again, a restart or the end of the
+// program included). The screen is drawn first: the spooler may take a
+// few seconds.
+std::optional<std::string> endPrintJob(const ReportChannel& c) {
+    if (c.printed.empty()) return std::nullopt;
+    present();
     return printer::submit(c.printed, kPrintJobTitle);
 }
 
@@ -142,6 +184,7 @@ std::optional<std::string> open(std::string_view name) {
         return std::nullopt;
     }
     if (name == "LPT1:") {
+        present();  // asking the spooler can take a while
         if (std::optional<std::string> reason = printer::check()) return reason;
         ch().kind = ChannelKind::Printer;
         ch().name = std::string(name);
@@ -149,6 +192,7 @@ std::optional<std::string> open(std::string_view name) {
     }
     const std::string path(name);
     if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
+    present();  // opening a file can take a while (a network or sleeping disk)
     errno = 0;
     ReportFile f(std::fopen(path.c_str(), "wb"));
     if (!f) return reasonOf(errno != 0 ? errno : EIO);
@@ -158,7 +202,7 @@ std::optional<std::string> open(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> end(ChannelEnd why) {
+std::optional<std::string> end(ChannelEnd) {
     ReportChannel& c = ch();
     std::optional<std::string> reason;
     switch (c.kind) {
@@ -166,7 +210,7 @@ std::optional<std::string> end(ChannelEnd why) {
         case ChannelKind::Screen:
             break;
         case ChannelKind::Printer:
-            reason = endPrintJob(c, why);
+            reason = endPrintJob(c);
             break;
         case ChannelKind::File:
             reason = closeReportFile(c);

@@ -39,7 +39,8 @@ struct ReportChannel {
     std::string failure;  // its reason
 };
 
-// What leaves the channel: every way it ends goes through channel::end.
+// What leaves the channel: every way it ends goes through channel::end, and
+// every way completes what the channel holds alike.
 enum class ChannelEnd {
     ReportDone,      // a redirected report finished (resetOutputToScreen)
     NewDestination,  // option 6, or any open while the channel is open
@@ -54,8 +55,8 @@ namespace channel {
 // stays closed and the reason is returned.
 std::optional<std::string> open(std::string_view name);
 // The one place where the channel ends, whatever leaves it: a file is
-// flushed and closed, a pending print job is handed to the spooler or
-// dropped (by `why`), and the channel is Closed. Returns the reason when
+// flushed and closed, a pending print job is handed to the spooler (unless
+// nothing was written to it), and the channel is Closed. Returns the reason when
 // completing the file or the job failed. Ending a closed channel does
 // nothing.
 std::optional<std::string> end(ChannelEnd why);

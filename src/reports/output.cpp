@@ -5,8 +5,9 @@
  * Rules kept here:
  *  - a redirection lasts for one report: finishReport puts the channel back
  *    on the screen, closing the file or handing the print job over;
- *  - option 6 drops a pending redirection unfinished before it asks again
- *    (a pending print job is not printed, a pending file stays as it is);
+ *  - option 6 ends a pending redirection before it asks again: what the
+ *    printer was sent (an add screen's legend, an edit screen's header) is
+ *    printed, a pending file keeps what it holds;
  *  - a choice outside 1 to 3, or a destination that cannot be opened, leaves
  *    the channel on the screen so that the next report is shown; an open or
  *    close that fails is told on the screen for 3 seconds.
@@ -62,22 +63,30 @@ void openDestination(ChannelKind kind, const std::string& name) {
 
 }  // namespace
 
+std::optional<std::string> finishReportChannel(ChannelEnd why) {
+    const ChannelKind kind = state().channel.kind;
+    const std::string name = state().channel.name;
+    if (std::optional<std::string> reason = channel::end(why))
+        return "Cannot write " + shownName(kind, name) + ": " + *reason;
+    return std::nullopt;
+}
+
+void showReportFailure(const std::string& message) {
+    showMessage(message);
+}
+
 void resetOutputToScreen() {
     ProgramState& st = state();
     st.OutputMode = 1;
     st.deviceName = kScreenDevice;
-    const ChannelKind kind = st.channel.kind;
-    const std::string name = st.channel.name;
-    if (std::optional<std::string> reason = channel::end(ChannelEnd::ReportDone)) {
-        showMessage("Cannot write " + shownName(kind, name) + ": " + *reason);
-    }
+    if (auto failure = finishReportChannel(ChannelEnd::ReportDone)) showMessage(*failure);
     channel::open(st.deviceName);
 }
 
 void chooseOutputDestination() {
     ProgramState& st = state();
+    if (auto failure = finishReportChannel(ChannelEnd::NewDestination)) showMessage(*failure);
     clearScreen();
-    channel::end(ChannelEnd::NewDestination);
     writeAt(10, 25, "Send all output to...");
     writeAt(11, 25, "1  Screen");
     writeAt(12, 25, "2  Printer");

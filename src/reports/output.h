@@ -4,9 +4,19 @@
  */
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "reports/channel.h"
+
 namespace korvanel {
 
 void resetOutputToScreen();
 void chooseOutputDestination();
+// Ends the report channel, completing what it holds for a file or the
+// printer; the message for the user when that fails.
+std::optional<std::string> finishReportChannel(ChannelEnd why);
+// Shows such a message for 3 seconds.
+void showReportFailure(const std::string& message);
 
 }  // namespace korvanel

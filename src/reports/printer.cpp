@@ -2,16 +2,19 @@
  * The printer behind "LPT1:": the CUPS print spooler, through libcups.
  *
  * Rules kept here:
- *  - the queue is the one KORVANEL_PRINTER names; else the user's default
- *    (the LPDEST or PRINTER setting, or the Default line of an lpoptions
- *    file); else the spooler's own default destination. The spooler is the
- *    one CUPS_SERVER or client.conf names, looked up afresh every time;
- *  - the bytes go to the queue unchanged, as one raw job: the report is
- *    already laid out for a line printer (CR LF line ends, a form feed line);
+ *  - the queue is the one KORVANEL_PRINTER names ("queue" or
+ *    "queue/instance"); else libcups's default destination (LPDEST, PRINTER,
+ *    the Default line of an lpoptions file, the spooler's own default). The
+ *    spooler is the one CUPS_SERVER or client.conf names, looked up afresh
+ *    every time;
+ *  - a queue with no driver (or a text-only printer) is sent the bytes
+ *    unchanged, as one raw job: the report is already laid out for a line
+ *    printer. Any other queue is sent the report as UTF-8 text for its
+ *    filters to render (see print_format.h); KORVANEL_PRINT_FORMAT forces
+ *    either;
  *  - no call waits on the spooler without limit: connecting gives up after
- *    a few seconds and so does every wait for an answer. Only requests made
- *    on this module's own connection are used, so no library call opens a
- *    connection of its own without those limits;
+ *    a few seconds and so does every wait for an answer. Every request is
+ *    made on this module's own connection;
  *  - every failure comes back as a short reason for the screen, never as
  *    text on the terminal; a spooler that wants a password is refused
  *    rather than letting libcups prompt for one;
@@ -26,30 +29,39 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include "console/shared_library.h"
+#include "reports/print_format.h"
+#include "settings.h"
 
 namespace korvanel::printer {
 namespace {
 
 constexpr const char* kLibrary = "libcups.so.2";
+constexpr const char* kTextFormat = "text/plain;charset=utf-8";
 
 // The libcups functions this module calls, resolved when first needed.
 struct CupsLibrary {
-    decltype(&::cupsCancelJob2) cancelJob2;
-    decltype(&::cupsCreateJob) createJob;
+    decltype(&::cupsCancelDestJob) cancelDestJob;
+    decltype(&::cupsCopyDestInfo) copyDestInfo;
+    decltype(&::cupsCreateDestJob) createDestJob;
     decltype(&::cupsDoRequest) doRequest;
     decltype(&::cupsEncryption) encryption;
-    decltype(&::cupsFinishDocument) finishDocument;
+    decltype(&::cupsFindDestSupported) findDestSupported;
+    decltype(&::cupsFinishDestDocument) finishDestDocument;
+    decltype(&::cupsFreeDestInfo) freeDestInfo;
+    decltype(&::cupsFreeDests) freeDests;
+    decltype(&::cupsGetNamedDest) getNamedDest;
+    decltype(&::cupsGetOption) getOption;
+    decltype(&::cupsLastError) lastError;
     decltype(&::cupsLastErrorString) lastErrorString;
     decltype(&::cupsServer) server;
     decltype(&::cupsSetPasswordCB2) setPasswordCB2;
     decltype(&::cupsSetServer) setServer;
-    decltype(&::cupsStartDocument) startDocument;
+    decltype(&::cupsStartDestDocument) startDestDocument;
     decltype(&::cupsUser) user;
     decltype(&::cupsWriteRequestData) writeRequestData;
     decltype(&::httpAssembleURIf) assembleURIf;
@@ -58,12 +70,9 @@ struct CupsLibrary {
     decltype(&::httpError) error;
     decltype(&::httpSetTimeout) setTimeout;
     decltype(&::ippAddString) addString;
-    decltype(&::ippAddStrings) addStrings;
+    decltype(&::ippContainsString) containsString;
     decltype(&::ippDelete) deleteIpp;
-    decltype(&::ippFindAttribute) findAttribute;
-    decltype(&::ippGetBoolean) getBoolean;
     decltype(&::ippGetStatusCode) getStatusCode;
-    decltype(&::ippGetString) getString;
     decltype(&::ippNewRequest) newRequest;
     decltype(&::ippPort) port;
 };
@@ -79,16 +88,23 @@ std::optional<std::string> loadCups() {
     if (auto failure = openLibrary(library)) return failure;
     CupsLibrary& c = gCups;
     const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
-    need("cupsCancelJob2", c.cancelJob2);
-    need("cupsCreateJob", c.createJob);
+    need("cupsCancelDestJob", c.cancelDestJob);
+    need("cupsCopyDestInfo", c.copyDestInfo);
+    need("cupsCreateDestJob", c.createDestJob);
     need("cupsDoRequest", c.doRequest);
     need("cupsEncryption", c.encryption);
-    need("cupsFinishDocument", c.finishDocument);
+    need("cupsFindDestSupported", c.findDestSupported);
+    need("cupsFinishDestDocument", c.finishDestDocument);
+    need("cupsFreeDestInfo", c.freeDestInfo);
+    need("cupsFreeDests", c.freeDests);
+    need("cupsGetNamedDest", c.getNamedDest);
+    need("cupsGetOption", c.getOption);
+    need("cupsLastError", c.lastError);
     need("cupsLastErrorString", c.lastErrorString);
     need("cupsServer", c.server);
     need("cupsSetPasswordCB2", c.setPasswordCB2);
     need("cupsSetServer", c.setServer);
-    need("cupsStartDocument", c.startDocument);
+    need("cupsStartDestDocument", c.startDestDocument);
     need("cupsUser", c.user);
     need("cupsWriteRequestData", c.writeRequestData);
     need("httpAssembleURIf", c.assembleURIf);
@@ -97,12 +113,9 @@ std::optional<std::string> loadCups() {
     need("httpError", c.error);
     need("httpSetTimeout", c.setTimeout);
     need("ippAddString", c.addString);
-    need("ippAddStrings", c.addStrings);
+    need("ippContainsString", c.containsString);
     need("ippDelete", c.deleteIpp);
-    need("ippFindAttribute", c.findAttribute);
-    need("ippGetBoolean", c.getBoolean);
     need("ippGetStatusCode", c.getStatusCode);
-    need("ippGetString", c.getString);
     need("ippNewRequest", c.newRequest);
     need("ippPort", c.port);
     if (auto failure = finishLoading(library)) return failure;
@@ -130,66 +143,19 @@ struct Connection {
     }
 };
 
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
-// The queue part of "queue/instance".
-std::string queuePart(const std::string& name) {
-    return name.substr(0, name.find('/'));
-}
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The buffer getline grows, freed however the reading ends.
-struct LineBuffer {
-    char* data = nullptr;
-    std::size_t capacity = 0;
-    LineBuffer() = default;
-    LineBuffer(const LineBuffer&) = delete;
-    LineBuffer& operator=(const LineBuffer&) = delete;
-    ~LineBuffer() { std::free(data); }
-};
-
-// The destination named on a "Default" line of an lpoptions file. The file
-// is read with stdio, so no C++ stream or locale machinery is linked in.
-std::string lpoptionsDefault(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "re"));
-    if (!in) return {};
-    LineBuffer buffer;
-    std::string line;
-    for (;;) {
-        const ssize_t n = ::getline(&buffer.data, &buffer.capacity, in.get());
-        if (n <= 0) break;
-        line.assign(buffer.data, static_cast<std::size_t>(n));
-        if (line.back() == '\n') line.pop_back();
-        if (line.size() > 8 &&
-            (line.compare(0, 8, "Default ") == 0 || line.compare(0, 8, "default ") == 0)) {
-            const std::size_t start = line.find_first_not_of(" \t", 8);
-            if (start == std::string::npos) continue;
-            const std::size_t end = line.find_first_of(" \t\r", start);
-            return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        }
+// A destination and what the spooler says it supports, freed together.
+struct Destination {
+    cups_dest_t* dest = nullptr;
+    cups_dinfo_t* info = nullptr;
+    PrintFormat format = PrintFormat::Raw;
+    Destination() = default;
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+    ~Destination() {
+        if (info != nullptr) gCups.freeDestInfo(info);
+        if (dest != nullptr) gCups.freeDests(1, dest);
     }
-    return {};
-}
-
-// The queue asked for by a setting; empty for the spooler's default.
-std::string wantedQueue() {
-    std::string name = environment("KORVANEL_PRINTER");
-    if (name.empty()) name = environment("LPDEST");
-    if (name.empty() && environment("PRINTER") != "lp") name = environment("PRINTER");
-    if (name.empty() && !environment("HOME").empty())
-        name = lpoptionsDefault(environment("HOME") + "/.cups/lpoptions");
-    if (name.empty()) {
-        const std::string root = environment("CUPS_SERVERROOT");
-        name = lpoptionsDefault((root.empty() ? std::string("/etc/cups") : root) + "/lpoptions");
-    }
-    return queuePart(name);
-}
+};
 
 std::string lastError() {
     const char* text = gCups.lastErrorString();
@@ -219,46 +185,89 @@ std::optional<std::string> connect(Connection& c) {
     return std::nullopt;
 }
 
-// Finds the queue the job goes to and checks it takes jobs; the reason when
-// there is none to use.
-std::optional<std::string> findQueue(Connection& c, std::string* queue) {
-    const std::string wanted = wantedQueue();
-    ipp_t* request =
-        gCups.newRequest(wanted.empty() ? IPP_OP_CUPS_GET_DEFAULT : IPP_OP_GET_PRINTER_ATTRIBUTES);
-    if (!wanted.empty()) {
-        char uri[1024];
-        gCups.assembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                           gCups.port(), "/printers/%s", wanted.c_str());
-        gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+// Why the destination could not be had from the spooler.
+std::string lookupFailure(const Connection& c, const std::string& wanted) {
+    if (c.timedOut) return noAnswer(c);
+    if (gCups.lastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        if (!wanted.empty()) return "no printer queue named \"" + wanted + "\"";
+        return "no default printer (" + lastError() + ")";
     }
+    if (gCups.lastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
+        gCups.lastError() == IPP_STATUS_ERROR_INTERNAL)
+        return noAnswer(c);
+    return "the print spooler refused (" + lastError() + ")";
+}
+
+// Asks the spooler, on the connection and within its time limits, whether it
+// has the named queue; the reason when it has not. libcups's own lookup of a
+// queue its spooler lacks goes on to search the network, on a connection of
+// its own that waits on a spooler without limit.
+std::optional<std::string> checkQueueExists(Connection& c, const std::string& queue) {
+    ipp_t* request = gCups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[1024];
+    gCups.assembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                       gCups.port(), "/printers/%s", queue.c_str());
+    gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                     gCups.user());
-    static const char* const kAttributes[] = {"printer-name", "printer-is-accepting-jobs"};
-    gCups.addStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                     nullptr, kAttributes);
-
+    gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                    "printer-name");
     ipp_t* response = gCups.doRequest(c.http, request, "/");
     if (response == nullptr) return noAnswer(c);
     const ipp_status_t status = gCups.getStatusCode(response);
-    std::optional<std::string> failure;
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-        failure = wanted.empty() ? std::string("no default printer is set")
-                                 : "no printer queue named \"" + wanted + "\"";
-    } else if (status >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
-        failure = "the print spooler refused (" + lastError() + ")";
-    } else {
-        ipp_attribute_t* name = gCups.findAttribute(response, "printer-name", IPP_TAG_NAME);
-        *queue = name != nullptr ? gCups.getString(name, 0, nullptr) : wanted;
-        ipp_attribute_t* accepting =
-            gCups.findAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-        if (queue->empty()) {
-            failure = std::string("no default printer is set");
-        } else if (accepting != nullptr && !gCups.getBoolean(accepting, 0)) {
-            failure = "the printer queue \"" + *queue + "\" is not accepting jobs";
-        }
-    }
     gCups.deleteIpp(response);
-    return failure;
+    if (status > IPP_STATUS_OK_CONFLICTING) return lookupFailure(c, queue);
+    return std::nullopt;
+}
+
+// Finds the destination, checks it takes jobs and chooses the job's format;
+// the reason when there is none to use.
+std::optional<std::string> findDestination(Connection& c, Destination& d) {
+    const std::optional<PrintFormat> setting = formatSetting(settings().printFormat);
+    if (!setting) return std::string("KORVANEL_PRINT_FORMAT must be raw or text");
+    const std::string& wanted = settings().printer;
+    const std::size_t slash = wanted.find('/');
+    const std::string queue = wanted.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);
+    if (!queue.empty())
+        if (auto failure = checkQueueExists(c, queue)) return failure;
+    d.dest = gCups.getNamedDest(c.http, queue.empty() ? nullptr : queue.c_str(),
+                                instance.empty() ? nullptr : instance.c_str());
+    if (d.dest == nullptr) return lookupFailure(c, queue);
+    const char* accepting =
+        gCups.getOption("printer-is-accepting-jobs", d.dest->num_options, d.dest->options);
+    if (accepting != nullptr && std::strcmp(accepting, "false") == 0)
+        return "the printer queue \"" + std::string(d.dest->name) + "\" is not accepting jobs";
+    d.info = gCups.copyDestInfo(c.http, d.dest);
+    if (d.info == nullptr) return lookupFailure(c, d.dest->name);
+    if (*setting != PrintFormat::Automatic) {
+        d.format = *setting;
+        return std::nullopt;
+    }
+    const char* model =
+        gCups.getOption("printer-make-and-model", d.dest->num_options, d.dest->options);
+    ipp_attribute_t* formats = gCups.findDestSupported(c.http, d.dest, d.info, "document-format");
+    const bool takesText = formats != nullptr && gCups.containsString(formats, "text/plain") != 0;
+    d.format = formatForQueue(model != nullptr ? model : "", takesText);
+    return std::nullopt;
+}
+
+// Sends one document's bytes as the job's only document.
+std::optional<std::string> sendDocument(Connection& c, Destination& d, int job,
+                                        const std::string& title, std::string_view bytes) {
+    const char* format = d.format == PrintFormat::Text ? kTextFormat : CUPS_FORMAT_RAW;
+    if (gCups.startDestDocument(c.http, d.dest, d.info, job, title.c_str(), format, 0, nullptr,
+                                1) != HTTP_STATUS_CONTINUE)
+        return std::string("the printer refused the job");
+    constexpr std::size_t kChunk = 16384;
+    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
+        const std::size_t n = std::min(kChunk, bytes.size() - at);
+        if (gCups.writeRequestData(c.http, bytes.data() + at, n) != HTTP_STATUS_CONTINUE)
+            return std::string("the print job failed");
+    }
+    if (gCups.finishDestDocument(c.http, d.dest, d.info) > IPP_STATUS_OK_CONFLICTING)
+        return std::string("the print job failed");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -267,43 +276,35 @@ std::optional<std::string> check() {
     if (auto failure = loadCups()) return failure;
     Connection c;
     if (auto failure = connect(c)) return failure;
-    std::string queue;
-    return findQueue(c, &queue);
+    Destination d;
+    return findDestination(c, d);
 }
 
 std::optional<std::string> submit(std::string_view bytes, std::string_view title) {
     if (auto failure = loadCups()) return failure;
     Connection c;
     if (auto failure = connect(c)) return failure;
-    std::string queue;
-    if (auto failure = findQueue(c, &queue)) return failure;
+    Destination d;
+    if (auto failure = findDestination(c, d)) return failure;
 
     const std::string jobTitle(title);
-    const int job = gCups.createJob(c.http, queue.c_str(), jobTitle.c_str(), 0, nullptr);
-    if (job == 0) {
+    int job = 0;
+    if (gCups.createDestJob(c.http, d.dest, d.info, &job, jobTitle.c_str(), 0, nullptr) >
+            IPP_STATUS_OK_CONFLICTING ||
+        job == 0) {
         if (c.timedOut) return noAnswer(c);
         return "the printer refused the job (" + lastError() + ")";
     }
+    const std::string text = d.format == PrintFormat::Text ? reportText(bytes) : std::string();
+    const std::optional<std::string> failure =
+        sendDocument(c, d, job, jobTitle, d.format == PrintFormat::Text ? text : bytes);
+    if (!failure) return std::nullopt;
     // A job that cannot be completed is cancelled, unless the spooler has
     // stopped answering (a cancel would only wait again).
-    const auto failed = [&](const std::string& what) {
-        if (c.timedOut) return noAnswer(c);
-        const std::string reason = what + " (" + lastError() + ")";
-        gCups.cancelJob2(c.http, queue.c_str(), job, 0);
-        return reason;
-    };
-    if (gCups.startDocument(c.http, queue.c_str(), job, jobTitle.c_str(), CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE)
-        return failed("the printer refused the job");
-    constexpr std::size_t kChunk = 16384;
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-        const std::size_t n = std::min(kChunk, bytes.size() - at);
-        if (gCups.writeRequestData(c.http, bytes.data() + at, n) != HTTP_STATUS_CONTINUE)
-            return failed("the print job failed");
-    }
-    if (gCups.finishDocument(c.http, queue.c_str()) >= IPP_STATUS_REDIRECTION_OTHER_SITE)
-        return failed("the print job failed");
-    return std::nullopt;
+    if (c.timedOut) return noAnswer(c);
+    const std::string reason = *failure + " (" + lastError() + ")";
+    gCups.cancelDestJob(c.http, d.dest, job);
+    return reason;
 }
 
 }  // namespace korvanel::printer

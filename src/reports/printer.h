@@ -3,7 +3,8 @@
  *
  * A report's bytes are collected while it is written and handed to the
  * spooler as one job when the channel closes. The queue is the default
- * destination, or the one the KORVANEL_PRINTER environment variable names.
+ * destination, or the one the KORVANEL_PRINTER environment variable names;
+ * the job is raw or text by the queue (see print_format.h).
  */
 #pragma once
 

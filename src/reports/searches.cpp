@@ -6,7 +6,10 @@
  *  - entries 1 to lineCount-1 are examined in entry order; none is changed;
  *  - a title matches once when it holds the search text anywhere, letters
  *    compared without regard to case; an empty title text ends the search
- *    at once;
+ *    at once; each title is upper-cased once and searched in one pass, so a
+ *    huge title costs its length, not its length times the text's;
+ *  - an end the user asks for (a signal) is taken between entries, so a
+ *    report over a hostile catalogue never holds it back;
  *  - volumes compare by their leading numbers kept in single precision;
  *  - type-code and rating texts are upper-cased once when read, and compared
  *    exactly (the code column upper-cased, the rating label as it stands);
@@ -16,6 +19,7 @@
 #include "reports/searches.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -39,13 +43,11 @@ std::string askAt10(const char* prompt) {
     return readLine(prompt);
 }
 
-bool titleHolds(std::string_view title, const std::string& wantedUpper) {
-    const long wanted = static_cast<long>(wantedUpper.size());
-    const long last = std::max(1L, static_cast<long>(title.size()) - wanted + 1);
-    for (long p = 1; p <= last; ++p) {
-        if (upperCase(middlePart(title, p, wanted)) == wantedUpper) return true;
-    }
-    return false;
+using TitleSearcher = std::boyer_moore_horspool_searcher<std::string::const_iterator>;
+
+bool titleHolds(std::string_view title, const TitleSearcher& wanted) {
+    const std::string upper = upperCase(title);
+    return std::search(upper.begin(), upper.end(), wanted) != upper.end();
 }
 
 // The rating label a typed (upper-cased) rating text stands for.
@@ -67,10 +69,12 @@ void searchByTitle() {
     const std::string text = readLine("");
     if (text.empty()) return;
     const std::string wanted = upperCase(text);
+    const TitleSearcher searcher(wanted.begin(), wanted.end());
     printReportHeader();
     ProgramState& st = state();
     for (int i = 1; i < entryEnd(); ++i) {
-        if (titleHolds(st.Catalogue[i].title, wanted)) {
+        checkEndRequest();
+        if (titleHolds(st.Catalogue[i].title, searcher)) {
             writeSearchLine(i);
             ++st.titlePageCount;
         }
@@ -85,6 +89,7 @@ void searchByVolume() {
     printReportHeader();
     ProgramState& st = state();
     for (int i = 1; i < entryEnd(); ++i) {
+        checkEndRequest();
         if (storedNumber(leadingNumber(st.Catalogue[i].volume)) == wanted) writeSearchLine(i);
     }
     finishReport();
@@ -95,6 +100,7 @@ void searchByCode() {
     printReportHeader();
     ProgramState& st = state();
     for (int i = 1; i < entryEnd(); ++i) {
+        checkEndRequest();
         if (upperCase(st.Catalogue[i].typeCode) == code) {
             writeSearchLine(i);
             ++st.codePageCount;
@@ -109,6 +115,7 @@ void searchByRating() {
     printReportHeader();
     ProgramState& st = state();
     for (int i = 1; i < entryEnd(); ++i) {
+        checkEndRequest();
         if (st.Catalogue[i].ratingLabel == rating) {
             writeSearchLine(i);
             ++st.ratingPageCount;
@@ -122,6 +129,7 @@ void listAllEntries() {
     clearScreen();
     printReportHeader();
     for (int i = 1; i < entryEnd(); ++i) {
+        checkEndRequest();
         writeListLine(i);
         listPageCheck(i);
     }

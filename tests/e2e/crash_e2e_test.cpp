@@ -15,8 +15,11 @@
  * from the files it left behind (no tracing and no hooks in the program).
  * The runs, the steps hit and the bytes lost are printed.
  *
- * KORVANEL_CRASH_RUNS sets the number of runs (default 45, or 15 under
- * AddressSanitizer), KORVANEL_CRASH_SEED the seed of the random delays.
+ * The default run is short (12 runs, 6 under AddressSanitizer: every pairing
+ * of operation and timing twice) with a fixed seed, printed first, so that a
+ * run can be repeated; the moments still follow the machine's own timing.
+ * KORVANEL_CRASH_RUNS sets the number of runs (45 or more for a thorough
+ * run), KORVANEL_CRASH_SEED the seed of the catalogue and the delays.
  */
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -43,10 +46,11 @@ namespace {
 // Under AddressSanitizer every run is several times slower; fewer runs are
 // made there by default.
 #ifdef KORVANEL_ASAN
-constexpr int kDefaultRuns = 15;
+constexpr int kDefaultRuns = 6;
 #else
-constexpr int kDefaultRuns = 45;
+constexpr int kDefaultRuns = 12;
 #endif
+constexpr int kDefaultSeed = 20261223;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -196,8 +200,10 @@ bool waitForTemporary(const fs::path& dir, std::optional<std::uintmax_t> size, i
 
 TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
     const int runs = envNumber("KORVANEL_CRASH_RUNS", kDefaultRuns);
-    const unsigned seed = static_cast<unsigned>(
-        envNumber("KORVANEL_CRASH_SEED", static_cast<int>(std::random_device{}() & 0x7fffffff)));
+    const unsigned seed = static_cast<unsigned>(envNumber("KORVANEL_CRASH_SEED", kDefaultSeed));
+    std::printf("[ crash runs ] %d runs, seed %u (KORVANEL_CRASH_RUNS, KORVANEL_CRASH_SEED)\n",
+                runs, seed);
+    std::fflush(stdout);
     std::mt19937 rng(seed);
     const Catalogue original = makeCatalogue(rng);
     const std::string oldBytes = original.bytes();

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/lock.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
@@ -129,13 +128,9 @@ std::string sortedCatalogue(int entries) {
     return out;
 }
 
-// The files in dir but the single-instance lock, which stays by design (an
-// empty file when the disk had no room for the process number).
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename() != kLockFile) out.push_back(e.path().filename().string());
-    }
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }

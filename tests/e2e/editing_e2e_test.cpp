@@ -1,7 +1,12 @@
 // Options 7 to 9 in the built program: adding, refusing, editing, deleting
-// and sorting, each checked on the screen and in "videos.dat" afterwards.
+// and sorting, each checked on the screen and in "videos.dat" afterwards; and
+// what is on disk kept whatever happens around them: an empty first line, an
+// entry accepted at option 8 when the program is then ended, a second
+// program on the same catalogue, a line added by hand while the program runs.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +33,11 @@ class EditingE2E : public ::testing::Test {
     void start(const std::vector<std::string>& entries) {
         std::vector<std::string> lines = {kSentinel};
         lines.insert(lines.end(), entries.begin(), entries.end());
-        original = fileOf(lines);
+        startWith(fileOf(lines));
+    }
+    // The same with the file's bytes as given.
+    void startWith(const std::string& bytes) {
+        original = bytes;
         writeFileBytes(dir.path / "videos.dat", original);
         session = std::make_unique<TmuxSession>(dir.path);
         ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
@@ -55,6 +64,16 @@ class EditingE2E : public ::testing::Test {
         return r.substr(static_cast<std::size_t>(col - 1));
     }
     std::string file() { return readFileBytes(dir.path / "videos.dat"); }
+    // The full list's screen, for what the catalogue now holds.
+    std::string listed() {
+        menu("5");
+        if (HasFatalFailure()) return {};
+        EXPECT_TRUE(session->waitForText("Press a key to continue")) << session->screen();
+        const std::string screen = session->screen();
+        session->sendKeys({"Escape"});
+        EXPECT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+        return screen;
+    }
     void addEntry(const std::vector<std::string>& fields) {
         answer("Enter Tape Volume: ", fields[0]);
         answer("Enter Code (see below): ", fields[1]);
@@ -195,6 +214,112 @@ TEST_F(EditingE2E, BothSortsGiveTheStableByteOrderSavedAndReloaded) {
     ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
     EXPECT_EQ(file(),
               fileOf({kSentinel, "  2AV2 Blank", "  2DR1Zulu", " 12SF3alien", "102CM0Zulu"}));
+}
+
+TEST_F(EditingE2E, AnEmptyFirstLineTakesNoEntryWithIt) {
+    startWith("\r\n");
+    menu("8");
+    addEntry({"7", "sf", "3", "Alien"});
+    answer("Add another title?", "n");
+    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    EXPECT_EQ(file(), "\r\n  7SF3Alien\r\n");
+    menu("8");
+    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", 5000, 6)) << session->screen();
+    session->sendKeys({"C-c"});
+    ASSERT_TRUE(session->waitForExit().has_value());
+
+    for (const char* change : {"sort", "edit"}) {
+        SCOPED_TRACE(change);
+        session.reset();
+        startWith("\r\n  1DR1One\r\n  2SF1Two\r\n");
+        if (std::string(change) == "sort") {
+            menu("7");
+            answer("2  Tape Volume Number", "1");
+        } else {
+            menu("9");
+            answer("Type number: ", "1");
+            answer("Edit which entry number? ", "2");
+            answer("Enter new Volume Number: ", "2");
+            answer("Enter new rating number: ", "1");
+            answer("Enter new code: ", "sf");
+            answer("Enter new Title: ", "Second");
+        }
+        ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+        const std::string screen = listed();
+        EXPECT_NE(screen.find("One"), std::string::npos) << screen;
+        EXPECT_EQ(file().substr(0, 13), "\r\n  1DR1One\r\n") << file();
+    }
+}
+
+TEST_F(EditingE2E, AnAcceptedEntryIsOnDiskWhenTheProgramIsEndedAtTheNextPrompt) {
+    struct Ending {
+        const char* name;
+        int signal;  // 0: Ctrl-C typed
+        int status;
+    };
+    for (const Ending& e : {Ending{"Ctrl-C", 0, 130}, Ending{"SIGHUP", SIGHUP, 129},
+                            Ending{"SIGTERM", SIGTERM, 143}}) {
+        SCOPED_TRACE(e.name);
+        session.reset();
+        startWith("  000000Begin\r\n  1DR1First\r\n");
+        menu("8");
+        addEntry({"7", "sf", "3", "Alien"});
+        answer("Add another title?", "y");
+        ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", 5000, 6)) << session->screen();
+        ASSERT_TRUE(session->waitForText("Enter Tape Volume: ")) << session->screen();
+        if (e.signal == 0) {
+            session->sendKeys({"C-c"});
+        } else {
+            ASSERT_EQ(kill(session->pid(), e.signal), 0);
+        }
+        EXPECT_EQ(session->waitForExit(), std::optional<int>(e.status)) << session->screen();
+        EXPECT_EQ(file(), "  000000Begin\r\n  1DR1First\r\n  7SF3Alien\r\n");
+    }
+}
+
+TEST_F(EditingE2E, ASecondProgramOnTheCatalogueIsRefusedUntilTheFirstIsGone) {
+    startWith("  000000Begin\r\n  1DR1First\r\n");
+    TmuxSession second(dir.path);
+    EXPECT_EQ(second.waitForExit(), std::optional<int>(1)) << second.screen();
+    const std::string refusal = "videos.dat is already open in another Korvanel (process " +
+                                std::to_string(session->pid()) + ").";
+    EXPECT_NE(second.screen().find(refusal), std::string::npos) << second.screen();
+    // The first goes on: it still saves.
+    menu("8");
+    addEntry({"7", "sf", "3", "Alien"});
+    answer("Add another title?", "n");
+    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    EXPECT_EQ(file(), "  000000Begin\r\n  1DR1First\r\n  7SF3Alien\r\n");
+
+    // Killed, it leaves no lock behind.
+    ASSERT_EQ(kill(session->pid(), SIGKILL), 0);
+    ASSERT_TRUE(session->waitForExit().has_value());
+    TmuxSession third(dir.path);
+    EXPECT_TRUE(third.waitForText(kMenuMark)) << third.screen();
+    third.typeLine("10");
+    EXPECT_EQ(third.waitForExit(), std::optional<int>(0)) << third.screen();
+}
+
+TEST_F(EditingE2E, ALineAddedByHandWhileTheProgramRunsIsNeverOverwritten) {
+    startWith("  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n");
+    std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("  3AV2By hand\r\n", f);
+    std::fclose(f);
+
+    menu("7");
+    answer("2  Tape Volume Number", "1");
+    ASSERT_TRUE(
+        session->waitForText("videos.dat was changed by another program. Nothing was "
+                             "saved; reading it again."))
+        << session->screen();
+    EXPECT_EQ(file(), "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n  3AV2By hand\r\n");
+    // Read again, the hand's line is one of the entries the next sort orders.
+    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    menu("7");
+    answer("2  Tape Volume Number", "1");
+    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    EXPECT_EQ(file(), "  000000Begin\r\n  1DR1Alien\r\n  3AV2By hand\r\n  2SF3Zulu\r\n");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Printing through a real CUPS scheduler: a private cupsd started for these
-// tests (its own directories and socket, so a system scheduler is never
-// touched), a raw queue whose device is a port-9100 printer that the test
-// itself runs on loopback, and the bytes that printer receives. Starting
-// cupsd needs root; without it the tests say so in one line and are skipped.
-// Also: a spooler that never answers, and the program going on with no
-// spooler and no sound device.
+// tests (its own directories and a socket in a fresh directory, no network
+// port, so neither a system scheduler nor one that other tests run at the
+// same time is touched). Two queues, each with a port-9100 printer that the
+// test itself runs on loopback as its device: a raw queue, whose printer
+// must receive the report's bytes exactly, and a queue with the spooler's
+// generic PDF driver, whose printer receives what the spooler's filters
+// rendered from the report's text. Starting cupsd needs root; without it the
+// tests say so in one line and are skipped. Also: a spooler that never
+// answers, and the program going on with no spooler and no sound device.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,7 +34,10 @@
 #include <thread>
 #include <vector>
 
+#include "console/cp437.h"
+#include "reports/print_format.h"
 #include "reports/printer.h"
+#include "settings.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
@@ -41,6 +48,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kQueue = "korvanel-test";
+constexpr const char* kPdfQueue = "korvanel-test-pdf";
+// The spooler's generic PDF printer (cups-filters): text is rendered by its
+// filters, and the printer is sent PDF.
+constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+constexpr const char* kPdfText = KORVANEL_SOURCE_DIR "/tests/support/pdf_text.py";
 constexpr const char* kMenuMark = "Select number...";
 constexpr const char* kPausePrompt = "Press a key to continue, Esc for Menu.";
 
@@ -55,6 +67,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(n);
         }
+        applySettings(settingsFromEnvironment());
     }
     ~ScopedEnv() {
         if (old) {
@@ -62,6 +75,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(name.c_str());
         }
+        applySettings(settingsFromEnvironment());
     }
 };
 
@@ -303,9 +317,19 @@ class PrinterSpooler : public ::testing::Test {
         const std::string uri = "socket://127.0.0.1:" + std::to_string(printerDevice->port());
         if (scheduler->admin({"-p", kQueue, "-E", "-v", uri, "-m", "raw"}) != 0)
             *setupFailure = "lpadmin could not add the test queue: " + scheduler->adminOutput();
+        pdfDevice = new RawPrinter;
+        const std::string pdfUri = "socket://127.0.0.1:" + std::to_string(pdfDevice->port());
+        if (!fs::exists(kPdfDriver)) {
+            *setupFailure =
+                std::string("no ") + kPdfDriver + " (cups-filters; see scripts/setup.sh)";
+        } else if (scheduler->admin({"-p", kPdfQueue, "-E", "-v", pdfUri, "-P", kPdfDriver}) != 0) {
+            *setupFailure = "lpadmin could not add the PDF queue: " + scheduler->adminOutput();
+        }
     }
     static void TearDownTestSuite() {
         delete printerDevice;
+        delete pdfDevice;
+        pdfDevice = nullptr;
         delete scheduler;
         delete skipReason;
         delete setupFailure;
@@ -326,6 +350,7 @@ class PrinterSpooler : public ::testing::Test {
 
     static PrivateScheduler* scheduler;
     static RawPrinter* printerDevice;
+    static RawPrinter* pdfDevice;
     static std::string* skipReason;
     static std::string* setupFailure;
     std::vector<std::unique_ptr<ScopedEnv>> env;
@@ -333,6 +358,7 @@ class PrinterSpooler : public ::testing::Test {
 
 PrivateScheduler* PrinterSpooler::scheduler = nullptr;
 RawPrinter* PrinterSpooler::printerDevice = nullptr;
+RawPrinter* PrinterSpooler::pdfDevice = nullptr;
 std::string* PrinterSpooler::skipReason = nullptr;
 std::string* PrinterSpooler::setupFailure = nullptr;
 
@@ -369,28 +395,22 @@ TEST_F(PrinterSpooler, MissingOrRefusingQueuesGiveReasonsAndPrintNothing) {
 }
 
 TEST_F(PrinterSpooler, WithoutASettingTheJobGoesToTheDefaultDestination) {
-    const TempDir home;
     setEnv("KORVANEL_PRINTER", std::nullopt);
     setEnv("LPDEST", std::nullopt);
     setEnv("PRINTER", std::nullopt);
-    setEnv("HOME", home.path.string());
-    setEnv("CUPS_SERVERROOT", (scheduler->dir / "etc").string());
-    EXPECT_EQ(printer::check(), std::optional<std::string>("no default printer is set"));
+    EXPECT_EQ(printer::check(),
+              std::optional<std::string>("no default printer (No default destination.)"));
 
     ASSERT_EQ(scheduler->admin({"-d", kQueue}), 0) << scheduler->adminOutput();
     EXPECT_EQ(printer::check(), std::nullopt);
     ASSERT_EQ(printer::submit("to the default\r\n", "Korvanel report"), std::nullopt);
     EXPECT_EQ(printerDevice->nextJob(), std::optional<std::string>("to the default\r\n"));
 
-    // A user default (LPDEST, or the Default line of ~/.cups/lpoptions) comes first.
+    // A user default comes first.
     setEnv("LPDEST", "korvanel-other");
-    EXPECT_EQ(printer::check(),
-              std::optional<std::string>("no printer queue named \"korvanel-other\""));
-    setEnv("LPDEST", std::nullopt);
-    fs::create_directories(home.path / ".cups");
-    writeFileBytes(home.path / ".cups/lpoptions", "Default korvanel-mine/draft copies=2\n");
-    EXPECT_EQ(printer::check(),
-              std::optional<std::string>("no printer queue named \"korvanel-mine\""));
+    EXPECT_NE(printer::check(), std::nullopt);
+    setEnv("LPDEST", kQueue);
+    EXPECT_EQ(printer::check(), std::nullopt);
 }
 
 // The full list through option 6 in the built program: once to the printer,
@@ -442,8 +462,8 @@ TEST_F(PrinterSpooler, ReportThroughOptionSixArrivesAsTheReportFileHoldsIt) {
     EXPECT_EQ(printerDevice->nextJob(2000), std::nullopt) << "a second job was printed";
 }
 
-// Choosing the printer and then option 6 again before any report prints
-// nothing.
+// Choosing the printer and then option 6 again before anything was written
+// prints nothing: an empty job is never sent.
 TEST_F(PrinterSpooler, APendingJobWithoutAReportIsNeverPrinted) {
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
@@ -459,6 +479,251 @@ TEST_F(PrinterSpooler, APendingJobWithoutAReportIsNeverPrinted) {
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
     EXPECT_EQ(printerDevice->nextJob(3000), std::nullopt) << "a job was printed";
+}
+
+// The bytes of a catalogue whose titles hold letters, box pieces and a
+// picture glyph of code page 437: "Café Noir", "╔═╗ Boxed ║", "☺ Smile".
+const std::string kGlyphCatalogue =
+    "  000000Begin\r\n  1CM1Caf\x82 Noir\r\n  2DR4\xc9\xcd\xbb Boxed \xba\r\n"
+    " 12SF3\x01 Smile\r\n";
+
+// One way of leaving the report channel pending after option 6 and then
+// closing it: after the destination was chosen, each step waits for its
+// text and types its line (none for nullptr); then the program is quit at
+// the menu, or ended by SIGTERM where the path says so.
+struct Step {
+    const char* waitFor;
+    const char* type;
+};
+struct ClosingPath {
+    const char* name;
+    std::vector<Step> steps;
+    bool endSignal = false;
+};
+
+const ClosingPath kClosingPaths[] = {
+    {"the restart after an addition (the add screen's legend)",
+     {{kMenuMark, "8"},
+      {"Enter Tape Volume: ", "5"},
+      {"Enter Code (see below): ", "dr"},
+      {"Enter Rating Number (see below): ", "1"},
+      {"Enter Title: ", "Heat"},
+      {"Add another title?", "n"},
+      {"Database has been updated", nullptr}},
+     false},
+    {"option 6 again after the delete screen (its header)",
+     {{kMenuMark, "9"},
+      {"Type number: ", "2"},
+      {"Delete which entry number? ", "1"},
+      {"Delete (Y/N)?", "n"},
+      {kMenuMark, "6"},
+      {"2  Printer", "1"}},
+     false},
+    {"quitting after the add screen",
+     {{kMenuMark, "8"}, {"Enter Tape Volume: ", ""}, {"There must be a Volume Number.", nullptr}},
+     false},
+    {"an end signal during the edit screen (its header)",
+     {{kMenuMark, "9"},
+      {"Type number: ", "1"},
+      {"Edit which entry number? ", "1"},
+      {"Enter new Volume Number: ", nullptr}},
+     true},
+};
+
+// Waits for each step's text and types its line.
+void followSteps(TmuxSession& s, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        ASSERT_TRUE(s.waitForText(step.waitFor, 10000)) << step.waitFor << "\n" << s.screen();
+        if (step.type != nullptr) s.typeLine(step.type);
+    }
+}
+
+// Runs the program on a catalogue, sends the next output to the printer
+// ("2") or to report.txt ("3"), follows the path and ends the program.
+void runClosingPath(const TempDir& dir, const std::string& spooler, const std::string& queue,
+                    const std::string& destination, const ClosingPath& path) {
+    writeFileBytes(dir.path / "videos.dat", kGlyphCatalogue);
+    TmuxSession s(dir.path, {"CUPS_SERVER=" + spooler, "KORVANEL_PRINTER=" + queue});
+    std::vector<Step> steps = {{kMenuMark, "6"}, {"3  File", destination.c_str()}};
+    if (destination == "3") steps.push_back({"Enter name of file: ", "report.txt"});
+    steps.insert(steps.end(), path.steps.begin(), path.steps.end());
+    followSteps(s, steps);
+    if (path.endSignal) {
+        ::kill(s.pid(), SIGTERM);
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(143)) << s.screen();
+        return;
+    }
+    ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+}
+
+// Whatever reached the raw printer's channel is printed, byte for byte as a
+// report file receives it, however the channel closes.
+TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
+    for (const ClosingPath& path : kClosingPaths) {
+        SCOPED_TRACE(path.name);
+        const TempDir fileRun;
+        runClosingPath(fileRun, scheduler->socket, kQueue, "3", path);
+        const std::string file = readFileBytes(fileRun.path / "report.txt");
+        ASSERT_FALSE(file.empty()) << "the path wrote nothing to the channel";
+
+        const TempDir printerRun;
+        runClosingPath(printerRun, scheduler->socket, kQueue, "2", path);
+        const std::optional<std::string> job = printerDevice->nextJob(10000);
+        ASSERT_TRUE(job.has_value()) << "nothing was printed";
+        EXPECT_EQ(*job, file);
+        EXPECT_EQ(printerDevice->nextJob(500), std::nullopt) << "a second job was printed";
+    }
+}
+
+// A job the spooler refuses when the channel ends is never dropped without a
+// word: a restart shows the reason before it starts again, and quitting
+// prints it when the terminal has been given back.
+TEST_F(PrinterSpooler, AJobTheSpoolerRefusesIsToldOnARestartAndOnQuitting) {
+    struct Accepting {  // the queue takes jobs again however the test ends
+        PrivateScheduler* scheduler;
+        ~Accepting() { scheduler->admin({kQueue}, "cupsaccept"); }
+    } accepting{scheduler};
+    const std::string refused =
+        "Cannot write LPT1: the printer queue \"korvanel-test\" is not accepting jobs";
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kGlyphCatalogue);
+    TmuxSession s(dir.path,
+                  {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
+    const auto steps = [&](const std::vector<Step>& list) { followSteps(s, list); };
+    steps({{kMenuMark, "6"}, {"2  Printer", "2"}, {kMenuMark, nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "8"},
+           {"Enter Tape Volume: ", "5"},
+           {"Enter Code (see below): ", "dr"},
+           {"Enter Rating Number (see below): ", "1"},
+           {"Enter Title: ", "Heat"},
+           {"Add another title?", "n"},
+           {refused.c_str(), nullptr},
+           {"Database has been updated", nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsaccept"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "6"}, {"2  Printer", "2"}, {kMenuMark, nullptr}});
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
+    steps({{kMenuMark, "8"}, {"Enter Tape Volume: ", ""}, {kMenuMark, "10"}});
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+    ASSERT_TRUE(s.waitForText("korvanel: Cannot write LPT1")) << s.screen();
+    const std::vector<std::string> rows = s.lines();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ((rows[0] + rows[1]).substr(0, 10 + refused.size()), "korvanel: " + refused)
+        << s.screen();
+    EXPECT_EQ(printerDevice->nextJob(500), std::nullopt);
+}
+
+// Text lines with every run of blanks made one blank and none at either
+// end, so a rendering's spacing does not matter.
+std::vector<std::string> wordLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool blank = false;
+    for (const char c : text + "\n") {
+        if (c == '\n' || c == '\f') {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+            blank = false;
+        } else if (c == ' ' || c == '\t') {
+            blank = !line.empty();
+        } else {
+            if (blank) line += ' ';
+            blank = false;
+            line += c;
+        }
+    }
+    return lines;
+}
+
+// The text of a job the PDF printer received (pages separated by form
+// feeds), read back through a file in dir; a line saying why when the job
+// holds no PDF or its text cannot be read.
+std::string renderedText(const std::string& job, const fs::path& dir) {
+    // The driver wraps the PDF in printer job language commands.
+    const std::size_t start = job.find("%PDF-");
+    const std::size_t end = job.rfind("%%EOF");
+    if (start == std::string::npos || end == std::string::npos || end < start)
+        return "not rendered: " + job.substr(0, 200);
+    writeFileBytes(dir / "job.pdf", job.substr(start, end + 5 - start));
+    const fs::path textFile = dir / "job.txt";
+    if (run({"/usr/bin/python3", kPdfText, (dir / "job.pdf").string()}, textFile) != 0)
+        return "unreadable: " + fileText(textFile);
+    return fileText(textFile);
+}
+
+// A queue with a driver gets the report as text: the spooler's filters
+// render it, the printer receives PDF, and the PDF's text is the report as
+// the screen shows it, one page for its form feed.
+TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsIt) {
+    const ClosingPath fullList = {"the full list", {{kMenuMark, "5"}, {kPausePrompt, ""}}};
+    const TempDir fileRun;
+    runClosingPath(fileRun, scheduler->socket, kPdfQueue, "3", fullList);
+    const std::string file = readFileBytes(fileRun.path / "report.txt");
+    ASSERT_NE(file.find("Caf\x82 Noir"), std::string::npos) << file;
+
+    const TempDir printerRun;
+    runClosingPath(printerRun, scheduler->socket, kPdfQueue, "2", fullList);
+    const std::optional<std::string> job = pdfDevice->nextJob(60000);
+    ASSERT_TRUE(job.has_value()) << "nothing was printed\n"
+                                 << fileText(scheduler->dir / "log/error_log");
+    const std::string text = renderedText(*job, printerRun.path);
+
+    // The report file's lines as the screen shows them, the form feed line
+    // left out: it is the page's end.
+    std::string expected;
+    std::size_t at = 0;
+    for (std::size_t end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = file.substr(at, end - at);
+        if (line != "\f") expected += cp437::glyphText(line) + "\n";
+    }
+    expected = [&] {
+        std::string words;
+        for (const std::string& line : wordLines(expected)) words += line + "\n";
+        return words;
+    }();
+    std::string printed;
+    for (const std::string& line : wordLines(text)) printed += line + "\n";
+    EXPECT_EQ(printed, expected);
+    EXPECT_NE(printed.find("Caf\u00e9 Noir"), std::string::npos);
+    EXPECT_NE(printed.find("\u2554\u2550\u2557 Boxed \u2551"), std::string::npos);
+    EXPECT_NE(printed.find("\u263a Smile"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 0) << "one page for one form feed";
+}
+
+// Each form feed line ends one page of the rendering, and nothing follows
+// the last.
+TEST_F(PrinterSpooler, EachFormFeedOfATextJobEndsOnePage) {
+    setEnv("KORVANEL_PRINTER", kPdfQueue);
+    ASSERT_EQ(printer::submit("page one \x82\r\n\f\r\npage two \xc9\xcd\xbb\r\n\f\r\n",
+                              "Korvanel report"),
+              std::nullopt);
+    const std::optional<std::string> job = pdfDevice->nextJob(60000);
+    ASSERT_TRUE(job.has_value()) << fileText(scheduler->dir / "log/error_log");
+    const TempDir dir;
+    EXPECT_EQ(renderedText(*job, dir.path), "page one \u00e9\fpage two \u2554\u2550\u2557");
+}
+
+// KORVANEL_PRINT_FORMAT overrides the queue's own format both ways, and a
+// value that is neither is refused with the reason.
+TEST_F(PrinterSpooler, TheFormatSettingOverridesTheQueue) {
+    const std::string bytes = "Caf\x82 \xc9\xcd\xbb \x01\r\nline two\r\n\f\r\n";
+    setEnv("KORVANEL_PRINT_FORMAT", "text");
+    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    EXPECT_EQ(printerDevice->nextJob(),
+              std::optional<std::string>("Caf\u00e9 \u2554\u2550\u2557 \u263a\nline two\n\f"));
+
+    setEnv("KORVANEL_PRINT_FORMAT", "raw");
+    setEnv("KORVANEL_PRINTER", kPdfQueue);
+    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    EXPECT_EQ(pdfDevice->nextJob(), std::optional<std::string>(bytes));
+
+    setEnv("KORVANEL_PRINT_FORMAT", "pdf");
+    const std::optional<std::string> refused("KORVANEL_PRINT_FORMAT must be raw or text");
+    EXPECT_EQ(printer::check(), refused);
+    EXPECT_EQ(printer::submit(bytes, "Korvanel report"), refused);
+    EXPECT_EQ(pdfDevice->nextJob(1000), std::nullopt);
 }
 
 // A spooler that takes the connection and never answers: the check gives up

@@ -232,7 +232,7 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
     const auto before = s.cells();
 
     s.resize(40, 10);
-    ASSERT_TRUE(s.waitForText("Please make this window")) << s.screen();
+    ASSERT_TRUE(s.waitForText("This window is 40x10. Please make it at")) << s.screen();
     EXPECT_TRUE(s.waitForText("25 rows", 1000)) << s.screen();
     EXPECT_EQ(s.screen().find("Quit"), std::string::npos) << s.screen();
     // Typing goes on while the window is small.
@@ -316,11 +316,18 @@ TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
     }
 }
 
+// An unknown type, and one that cannot address the cursor or clear the
+// screen, end the program at once with the type named.
 TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
-    TempDir dir;
-    TmuxSession s(dir.path, {"TERM=no-such-terminal-type"});
-    EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
-    EXPECT_TRUE(s.waitForText("no-such-terminal-type", 1000)) << s.screen();
+    for (const char* type : {"no-such-terminal-type", "dumb"}) {
+        SCOPED_TRACE(type);
+        TempDir dir;
+        TmuxSession s(dir.path, {std::string("TERM=") + type});
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
+        EXPECT_TRUE(s.waitForText(std::string("terminal type \"") + type + "\"", 1000))
+            << s.screen();
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat")) << "it started";
+    }
 }
 
 TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {

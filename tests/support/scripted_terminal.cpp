@@ -19,25 +19,48 @@ namespace korvanel::testing {
 
 namespace {
 ScriptedTerminal* gTerm = nullptr;
+// A wait with no key left: the clock runs on, and a run with an idle limit
+// stops once it has passed it (a limited empty wait takes at least 1 ms, so
+// a loop of polls reaches it too).
+void idle(ScriptedTerminal& t, int timeoutMs) {
+    if (t.idleLimitMs < 0) {
+        t.clock += timeoutMs;
+        return;
+    }
+    t.clock += timeoutMs > 0 ? timeoutMs : 1;
+    if (t.clock - t.lastKeyAt > t.idleLimitMs) throw ScriptExhausted{};
+}
+
 // The state the tests' routines run on, outside runProgram.
 std::optional<StateScope> gTestState;
 
-std::optional<Key> waitKey(int timeoutMs) {
+// The keys due within timeoutMs: one at a time, as a typist's arrive.
+bool waitKeys(int timeoutMs, std::deque<Key>& queue) {
     ScriptedTerminal& t = *gTerm;
+    if (t.onLook) t.onLook();
     if (timeoutMs < 0 && t.beforeKeyWait) t.beforeKeyWait();
     if (t.keys.empty()) {
         if (timeoutMs < 0) throw ScriptExhausted{};
-        t.clock += timeoutMs;
-        return std::nullopt;
+        idle(t, timeoutMs);
+        return false;
     }
     const auto [due, key] = t.keys.front();
+    if (due == kWhenShown) {
+        if (timeoutMs == 0) return false;
+        t.keys.pop_front();
+        t.lastKeyAt = t.clock;
+        queue.push_back(key);
+        return true;
+    }
     if (timeoutMs < 0 || due <= t.clock + timeoutMs) {
         if (due > t.clock) t.clock = due;
         t.keys.pop_front();
-        return key;
+        t.lastKeyAt = t.clock;
+        queue.push_back(key);
+        return true;
     }
     t.clock += timeoutMs;
-    return std::nullopt;
+    return false;
 }
 }  // namespace
 
@@ -48,11 +71,15 @@ ScriptedTerminal& installScriptedTerminal() {
     theScreen() = Screen{};
     resetState();
     Backend b;
-    b.waitKey = waitKey;
+    b.waitKeys = waitKeys;
     b.nowMs = [] { return gTerm->clock; };
-    b.present = [](const Screen&) { ++gTerm->presents; };
+    b.present = [](const Screen&) {
+        ++gTerm->presents;
+        if (gTerm->onPresent) gTerm->onPresent();
+    };
     b.beep = [] { ++gTerm->beeps; };
     b.playNotes = [](const std::vector<Note>& notes) {
+        if (gTerm->onLook) gTerm->onLook();
         gTerm->tunes.push_back(notes);
         gTerm->clock += static_cast<std::int64_t>(tuneSeconds(notes) * 1000.0 + 0.5);
     };
@@ -87,9 +114,9 @@ void typeLine(std::string_view text) {
     pressKey(kKeyEnter);
 }
 
-int runScripted() {
+int runScripted(std::string* message) {
     try {
-        return runProgram(nullptr);
+        return runProgram(message);
     } catch (const ScriptExhausted&) {
         return -1;
     }

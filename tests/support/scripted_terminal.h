@@ -3,11 +3,17 @@
  * model read cell by cell, a queue of keys, and a fake clock, so that pauses,
  * the chime and the page pause run instantly.
  *
- * Keys are queued with the fake time at which they arrive (0: at once).
- * When the program waits for a key and none is left, the run stops with
- * ScriptExhausted, leaving the screen for the test to read.
+ * Keys are scripted with the fake time at which they arrive (0: at once,
+ * typed ahead), or to arrive when the program next waits, having drawn its
+ * screen (kWhenShown), and handed to the console's key queue as they come
+ * due. When the program waits for a key and none is left, the run stops with
+ * ScriptExhausted, leaving the screen for the test to read. The program
+ * fuzzer drives the program through this terminal too.
  */
 #pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +30,10 @@ namespace korvanel::testing {
 
 struct ScriptExhausted {};
 
+// The arrival time of a key pressed once the program shows its screen and
+// waits: a program that only looks for keys already waiting does not get it.
+constexpr std::int64_t kWhenShown = -1;
+
 struct ScriptedTerminal {
     std::int64_t clock = 0;
     std::deque<std::pair<std::int64_t, Key>> keys;
@@ -33,6 +43,15 @@ struct ScriptedTerminal {
     // Called whenever the program waits for a key without a time limit, with
     // the screen as it then stands (e.g. to keep a picture of each page).
     std::function<void()> beforeKeyWait;
+    // Called at every wait, timed or not, and every chime.
+    std::function<void()> onLook;
+    // With no key left, a run stops (ScriptExhausted) once the fake clock has
+    // gone this far past the last key; negative: only at an untimed wait.
+    std::int64_t idleLimitMs = -1;
+    std::int64_t lastKeyAt = 0;
+    // Called whenever the program shows its screen on the terminal, with the
+    // screen model as it is shown.
+    std::function<void()> onPresent;
 };
 
 // Resets the screen model and all program state, and installs a fresh
@@ -46,14 +65,14 @@ void resetState();
 // A copy of the bytes in the current state's store, to put in a slot.
 Text storedText(std::string_view bytes);
 
-// Queues keys arriving at once (or at fake time atMs).
+// Queues keys arriving at once (or at fake time atMs, or kWhenShown).
 void pressKey(int code, std::int64_t atMs = 0);
 void typeText(std::string_view text);
 void typeLine(std::string_view text);  // the text, then Enter
 
-// Runs the whole program until it ends (its exit status) or the keys run
-// out (-1).
-int runScripted();
+// Runs the whole program until it ends (its exit status, and its message
+// when asked) or the keys run out (-1).
+int runScripted(std::string* message = nullptr);
 // Runs one routine until it returns (true) or the keys run out (false).
 // RestartRequest and ProgramEnd propagate to the caller.
 template <typename F>
@@ -82,6 +101,20 @@ struct TempDir {
     std::filesystem::path path;
     std::filesystem::path previous;
 };
+
+// Runs fn in a child process without root's power over permissions (as the
+// user nobody when the tests run as root); gives its exit status.
+template <typename F>
+int runUnprivileged(F&& fn) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(fn());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
 
 std::string readFileBytes(const std::filesystem::path& p);
 void writeFileBytes(const std::filesystem::path& p, std::string_view bytes);

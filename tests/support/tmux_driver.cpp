@@ -343,6 +343,19 @@ void TmuxSession::sendText(std::string_view text) {
     runTmux({"-L", socket, "send-keys", "-t", "k", "-l", "--", std::string(text)}, false);
 }
 
+void TmuxSession::paste(std::string_view bytes) {
+    // Through a file: a command line of tmux's own is limited in length.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (socket + ".paste");
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    runTmux({"-L", socket, "load-buffer", "-b", "paste", file.string()}, false);
+    runTmux({"-L", socket, "paste-buffer", "-r", "-d", "-b", "paste", "-t", "k"}, false);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
 void TmuxSession::typeLine(std::string_view text) {
     if (!text.empty()) sendText(text);
     sendKeys({"Enter"});

@@ -39,6 +39,9 @@ struct TmuxSession {
     void sendKeys(const std::vector<std::string>& keys);
     // Literal text, typed as it stands.
     void sendText(std::string_view text);
+    // Bytes pasted as they stand (paste-buffer -r: no line feed becomes a CR),
+    // delivered to the program as fast as the terminal takes them.
+    void paste(std::string_view bytes);
     void typeLine(std::string_view text);  // text then Enter
 
     std::vector<std::string> lines();            // the visible rows as text

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ using testing::resetState;
 using testing::storedText;
 
 using testing::readFileBytes;
+using testing::runUnprivileged;
 using testing::TempDir;
 using testing::writeFileBytes;
 
@@ -87,19 +90,21 @@ TEST_F(CatalogueLoad, ReadingRules) {
         loadFromBytes(c.bytes);
         EXPECT_EQ(state().lineCount, static_cast<int>(c.lines.size()));
         EXPECT_EQ(loadedLines(), c.lines);
-        EXPECT_EQ(state().tailBytes, "");
+        // Bytes from a Ctrl-Z on are kept unread for the next save.
+        const std::size_t ctrlZ = c.bytes.find('\x1a');
+        EXPECT_EQ(state().tailBytes, ctrlZ == std::string::npos ? "" : c.bytes.substr(ctrlZ));
         for (int i = state().lineCount; i < kSlotCount; ++i) {
             ASSERT_EQ(state().Catalogue[i].line, "") << "slot " << i;
         }
     }
 }
 
-TEST_F(CatalogueLoad, AtEndOfFileConsumesNothingAndStopsAtCtrlZ) {
-    LineReader r = makeReader("ab\r\n\x1azz");
-    EXPECT_FALSE(atEndOfFile(r));
-    EXPECT_FALSE(atEndOfFile(r));
-    EXPECT_EQ(readFileLine(r), "ab");
-    EXPECT_TRUE(atEndOfFile(r));
+TEST_F(CatalogueLoad, DataStopsAtCtrlZ) {
+    resetState();
+    loadFromBytes("ab\r\n\x1azz\r\n");
+    EXPECT_EQ(state().lineCount, 1);
+    EXPECT_EQ(state().Catalogue[0].line, "ab");
+    EXPECT_EQ(state().Catalogue[1].line, "");
 }
 
 std::string numberedLines(int from, int to) {
@@ -116,7 +121,7 @@ TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
     EXPECT_EQ(state().tailBytes, "");
 
-    // The tail holds whatever follows, NULs and lone LFs included, up to a Ctrl-Z.
+    // The tail holds whatever follows, NULs, lone LFs and a Ctrl-Z included.
     using namespace std::string_literals;
     const std::string rest = numberedLines(751, 798) + "  2CD1x\0y\nz\r\n  3EF2last"s;
     loadFromBytes(head + rest +
@@ -125,7 +130,9 @@ TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     EXPECT_EQ(state().lineCount, 751);
     EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
     EXPECT_EQ(state().Catalogue[750].title, "Title 750");
-    EXPECT_EQ(state().tailBytes, rest);
+    EXPECT_EQ(state().tailBytes, rest +
+                                     "\x1a"
+                                     "after");
 
     // A 751st line ended by CR alone: its line end is not part of the tail.
     loadFromBytes(std::string(kSentinelLine) + "\r\n" + numberedLines(1, 749) + "last\rnext\r\n");
@@ -247,6 +254,62 @@ std::string loadFailure() {
     return {};
 }
 
+// The names in the folder, sorted.
+std::vector<std::string> folderNames() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CatalogueLoad, ABackupThatIsNotAFileIsNeverRestoredFrom) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [] { std::filesystem::create_directory("viddat.bak"); }, "a directory"},
+        {"a dangling link", [] { std::filesystem::create_symlink("gone.dat", "viddat.bak"); },
+         "a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("viddat.bak");
+        testing::installScriptedTerminal();
+        c.make();
+        const std::string message = loadFailure();
+        EXPECT_EQ(message,
+                  std::string("videos.dat is missing, and viddat.bak, which could hold the "
+                              "catalogue, is ") +
+                      c.kind + ". Move it away to start a new catalogue.");
+        EXPECT_EQ(folderNames(), std::vector<std::string>{"viddat.bak"});
+    }
+}
+
+TEST_F(CatalogueLoad, ALinkToNothingIsRefusedAndNothingIsCreated) {
+    std::filesystem::create_symlink("/media/tapes-drive/videos.dat", "videos.dat");
+    EXPECT_EQ(loadFailure(),
+              "videos.dat is a link to /media/tapes-drive/videos.dat, which does not exist (is its "
+              "drive mounted?). Nothing was created.");
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"videos.dat"});
+    EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
+}
+
+TEST_F(CatalogueLoad, ALinkWhoseTargetASaveCutOffLeftInItsBackupIsRestoredThere) {
+    // A file system without hard links: the save moved the target aside.
+    std::filesystem::create_directory("synced");
+    const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
+    writeFileBytes("synced/viddat.bak", old);
+    std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
+    loadCatalogue();
+    EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
+    EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
+    EXPECT_EQ(state().Catalogue[1].title, "Kept");
+}
+
 TEST_F(CatalogueLoad, DirectoryNamedVideosDatEndsTheProgram) {
     std::filesystem::create_directory("videos.dat");
     const std::string message = loadFailure();
@@ -282,6 +345,23 @@ TEST_F(CatalogueLoad, OpenAndReadErrorsEndTheProgramNamingTheReason) {
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB3Title\r\n");
 }
 
+// A signal to end that arrives while the file is read (here: during the
+// read itself) ends the program from within the load, before the menu is
+// drawn, and the file stays as it was.
+TEST_F(CatalogueLoad, AnEndAskedForDuringTheLoadIsTakenThere) {
+    std::string file = "  000000Begin\r\n";
+    for (int i = 1; i <= 300; ++i) file += "  1DR1Entry " + std::to_string(i) + "\r\n";
+    writeFileBytes("videos.dat", file);
+    const FileOps real = systemFileOps();
+    fileOps().readFile = [&](int fd, void* buf, size_t n) -> ssize_t {
+        requestEnd(kExitTerminate);
+        return real.readFile(fd, buf, n);
+    };
+    EXPECT_EQ(testing::runScripted(), kExitTerminate);
+    EXPECT_EQ(testing::screenDump().find("MENU"), std::string::npos) << testing::screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), file);
+}
+
 TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
     const FileOps real = systemFileOps();
     int calls = 0;
@@ -299,20 +379,6 @@ TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
     useSystemFileOps();
     loadCatalogue();
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
-}
-
-// Runs fn in a child process without root's power over permissions; gives
-// its exit status.
-template <typename F>
-int runUnprivileged(F&& fn) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(fn());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {

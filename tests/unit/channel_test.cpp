@@ -40,13 +40,21 @@ void startOnScreen() {
 }
 
 // Puts the channel on the printer without asking the spooler, so that the
-// collected job can be read back; tests drop it by ending the channel as a
-// restart does, never print it.
+// collected job can be read back; tests drop it with dropPrintJob, never
+// print it.
 void onTestPrinter() {
     channel::end(ChannelEnd::Restart);
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
+}
+
+// Empties the collected job and ends the channel: an empty job is never
+// handed to the spooler.
+void dropPrintJob() {
+    state().channel.printed.clear();
+    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -140,6 +148,12 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
          {std::string(85, 'c'), "\n"},
          std::string(80, 'c') + "\r\n" + std::string(5, 'c') + "\r\n"},
         {"the form feed line", {"\x0c", "\n"}, "\x0c\r\n"},
+        {"a control byte in column 80 breaks nothing after it",
+         {std::string(79, 'x') + "\x01yy", "\n"},
+         std::string(79, 'x') + "\x01yy\r\n"},
+        {"after a control byte, the printable byte reaching 80 breaks",
+         {"\x01" + std::string(79, 'x') + "y", "\n"},
+         "\x01" + std::string(79, 'x') + "\r\ny\r\n"},
     };
     for (const Case& c : cases) {
         startOnScreen();
@@ -152,9 +166,7 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
             }
         }
         EXPECT_EQ(state().channel.printed, c.printed) << c.name;
-        channel::end(ChannelEnd::Restart);
-        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
-        EXPECT_EQ(state().channel.printed, "") << "an abandoned job is dropped";
+        dropPrintJob();
     }
 }
 
@@ -165,7 +177,7 @@ TEST(ReportChannel, PrinterControlCharactersDoNotForceALineEnd) {
     channel::writeItem("\x0c");  // reaches 80 but is not printable
     channel::writeLineItem("");
     EXPECT_EQ(state().channel.printed, std::string(79, 'a') + "\x0c\r\n");
-    channel::end(ChannelEnd::Restart);
+    dropPrintJob();
 }
 
 TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
@@ -306,14 +318,41 @@ TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
     EXPECT_EQ(readFileBytes("pending.txt"), "");
 }
 
-TEST(ChooseOutputDestination, OptionSixDropsAPendingPrintJob) {
-    startOnScreen();
-    onTestPrinter();
-    channel::writeLineItem("legend of the add screen");
-    typeLine("1");
-    ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-    EXPECT_EQ(state().channel.printed, "");
+// Option 6 ends a pending print job by handing it to the spooler (here one
+// that cannot be reached, so the reason is told); an empty one is not sent.
+TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
+    for (const bool written : {true, false}) {
+        SCOPED_TRACE(written ? "legend written" : "nothing written");
+        startOnScreen();
+        onTestPrinter();
+        if (written) channel::writeLineItem("legend of the add screen");
+        typeLine("1");
+        const std::int64_t before = scripted().clock;
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
+        EXPECT_EQ(scripted().clock - before, written ? 3000 : 0) << "the reason is shown";
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+        EXPECT_EQ(state().channel.printed, "");
+    }
+}
+
+// Every way the channel ends hands what it holds for the printer to the
+// spooler, here one that cannot be reached, so the reason comes back; an
+// empty job is not sent at all.
+TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
+    EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
+    for (const ChannelEnd why : {ChannelEnd::ReportDone, ChannelEnd::NewDestination,
+                                 ChannelEnd::Restart, ChannelEnd::ProgramEnd}) {
+        SCOPED_TRACE(static_cast<int>(why));
+        startOnScreen();
+        onTestPrinter();
+        EXPECT_EQ(finishReportChannel(why), std::nullopt) << "an empty job is not sent";
+        onTestPrinter();
+        channel::writeLineItem("header of the edit screen");
+        EXPECT_EQ(finishReportChannel(why),
+                  std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
+        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    }
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
@@ -346,6 +385,34 @@ TEST(ChooseOutputDestination, TheCatalogueFileIsNeverTakenForAReport) {
         EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
         EXPECT_EQ(testing::readFileBytes("videos.dat"), catalogue) << name;
     }
+}
+
+TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExist) {
+    TempDir dir;
+    // The catalogue kept through a link: the save works beside its target.
+    std::filesystem::create_directory("kept");
+    testing::writeFileBytes("kept/real.dat", "  000000Begin\r\n");
+    std::filesystem::create_symlink("kept/real.dat", "videos.dat");
+    for (const char* name : {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat",
+                             "kept/viddat.bak", "kept/videos.dat.tmp"}) {
+        startOnScreen();
+        typeLine("3");
+        typeLine(name);
+        ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << name;
+        EXPECT_NE(testing::screenRow(10).find("it is the catalogue's own file"), std::string::npos)
+            << name << "\n"
+            << testing::screenDump();
+        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
+    EXPECT_FALSE(std::filesystem::exists("kept/viddat.bak"));
+    // A name of its own elsewhere is an ordinary report file.
+    startOnScreen();
+    typeLine("3");
+    typeLine("kept/videos.dat");
+    ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
+    EXPECT_EQ(state().channel.kind, ChannelKind::File);
+    channel::end(ChannelEnd::Restart);
 }
 
 TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {

@@ -68,14 +68,106 @@ TEST(ReadLine, ErasedTextLeavesNoTraceAndLongLinesWrap) {
     EXPECT_EQ(testing::screenRow(6), std::string(80, ' '));
 }
 
-TEST(ReadLine, At255CharactersFurtherKeysBeepAndAreIgnored) {
+// A key that cannot be taken rings the bell and leaves the line as it was:
+// one past the length limit, or a typed character the code page lacks.
+TEST(ReadLine, KeysThatCannotBeTakenBeepAndAreIgnored) {
+    struct Case {
+        const char* name;
+        std::vector<int> keys;  // after `typed`, before Enter
+        std::size_t typed;      // 'x' keys first
+        std::string expected;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"past 255 characters", {'y', 'z'}, 255, std::string(255, 'x'), 2},
+        {"a character without a byte", {'a', KeyUnstorable, 'b'}, 0, "ab", 1},
+        {"one over a character", {'a', KeyLeft, KeyUnstorable}, 0, "a", 1},
+        {"at the limit too", {KeyUnstorable}, 255, std::string(255, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        auto& term = installScriptedTerminal();
+        typeText(std::string(c.typed, 'x'));
+        for (int k : c.keys) pressKey(k);
+        pressKey(kKeyEnter);
+        clearScreen();
+        EXPECT_EQ(readLine(""), c.expected) << c.name;
+        EXPECT_EQ(term.beeps, c.beeps) << c.name;
+    }
+}
+
+// The keys of a paste are taken without drawing each: the screen is drawn
+// once none is left waiting.
+TEST(ReadLine, KeysAlreadyWaitingAreTakenWithoutADrawEach) {
     auto& term = installScriptedTerminal();
-    typeText(std::string(255, 'x'));
-    typeText("yz");
-    pressKey(kKeyEnter);
+    typeText(std::string(300, 'p'));
+    pressKey(kKeyEnter, testing::kWhenShown);
     clearScreen();
-    EXPECT_EQ(readLine(""), std::string(255, 'x'));
-    EXPECT_EQ(term.beeps, 2);
+    EXPECT_EQ(readLine(""), std::string(255, 'p'));
+    EXPECT_EQ(term.presents, 1);
+}
+
+// Keys that reached the queue during a pause are taken from it, yet the
+// terminal is still asked for more, so a Ctrl-C behind them acts at once.
+TEST(ReadLine, CtrlCBehindQueuedKeysActsAtOnce) {
+    installScriptedTerminal();
+    typeText(std::string(1000, 'q'));
+    timedPause(0);  // takes them all into the queue
+    pressKey(kKeyCtrlC);
+    clearScreen();
+    try {
+        (void)readLine("");
+        FAIL() << "readLine returned";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, kExitInterrupt);
+    }
+    EXPECT_NE(testing::screenRow(1), std::string(80, 'q')) << "a row of queued keys went first";
+}
+
+// Line input echoes by the writing rules wherever it starts, row 25
+// included: the same screen as writing the prompt and then the typed
+// characters one by one, and the same place after Enter.
+TEST(ReadLine, EchoFollowsTheWritingRulesOnEveryRow) {
+    struct Case {
+        int row;
+        int col;
+        std::string prompt;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {25, 1, "", 10},          {25, 1, "", 80},        {25, 1, "", 81},   {25, 71, "", 30},
+        {25, 30, "", 255},        {25, 1, "Name: ", 200}, {24, 70, "", 100}, {23, 1, "", 255},
+        {10, 10, "Enter: ", 255}, {1, 1, "", 160},
+    };
+    for (const Case& c : cases) {
+        const std::string typed = [&] {
+            std::string t;
+            for (std::size_t i = 0; i < c.length; ++i) t.push_back(static_cast<char>('A' + i % 26));
+            return t;
+        }();
+        Screen expected;
+        screen::setColours(expected, 14, 1);
+        screen::clear(expected);
+        for (int r = 1; r <= kRows; ++r) {  // rows that can scroll show where they went
+            screen::moveCursor(expected, r, 1);
+            screen::writeText(expected, "row " + std::to_string(r));
+        }
+        screen::moveCursor(expected, c.row, c.col);
+        installScriptedTerminal();
+        theScreen() = expected;
+        screen::writeText(expected, c.prompt);
+        for (char ch : typed) screen::putChar(expected, static_cast<unsigned char>(ch));
+        screen::lineEnd(expected);
+        typeText(typed);
+        pressKey(kKeyEnter);
+        EXPECT_EQ(readLine(c.prompt), typed);
+        for (int r = 1; r <= kRows; ++r) {
+            EXPECT_EQ(testing::screenRow(r), screen::rowText(expected, r))
+                << "row " << r << " with input from " << c.row << "," << c.col << " of "
+                << c.length;
+        }
+        EXPECT_EQ(theScreen().row, expected.row) << c.row << "," << c.col << " of " << c.length;
+        EXPECT_EQ(theScreen().col, expected.col);
+    }
 }
 
 TEST(ReadLine, CtrlCEndsTheProgram) {
@@ -100,17 +192,21 @@ TEST(TimedPause, AKeyEndsItEarlyAndStaysQueued) {
 }
 
 TEST(TimedPause, AKeyAlreadyWaitingDoesNotEndIt) {
+    // Typed ahead: one key already in the queue, one that reached the
+    // terminal before the pause began; neither ends it, and both stay queued
+    // in their order. A key that comes during the pause does end it.
     auto& term = installScriptedTerminal();
+    pressKey('y');
+    timedPause(0);  // takes 'y' into the queue
     pressKey('x');
-    (void)pollKey();  // nothing taken yet: the key is still in the script
-    EXPECT_EQ(term.clock, 0);
-    installScriptedTerminal();
-    pressKey('x');
-    pendingKeys().push_back(Key{'y'});  // already received, not yet taken
-    scripted().keys.clear();
+    pressKey('z', 4200);
     timedPause(3);
-    EXPECT_EQ(scripted().clock, 3000);
+    EXPECT_EQ(term.clock, 3000);
     EXPECT_EQ(pollKey(), "y");
+    EXPECT_EQ(pollKey(), "x");
+    timedPause(3);
+    EXPECT_EQ(term.clock, 4200);
+    EXPECT_EQ(pollKey(), "z");
 }
 
 TEST(PollKey, NeverWaitsAndGivesNamedKeysAsTwoBytes) {
@@ -130,6 +226,28 @@ TEST(PlayTune, BlocksForTheTuneOnTheClock) {
     playTune("l12o5c<c>a");
     ASSERT_EQ(term.tunes.size(), 1u);
     EXPECT_EQ(term.clock, 500);  // three notes of 1/6 second
+}
+
+}  // namespace
+}  // namespace korvanel
+
+namespace korvanel {
+namespace {
+
+// A signal can come between installing the handlers and installing the
+// terminal: that end request must survive the backend's installation.
+TEST(EndRequest, OneMadeBeforeTheBackendIsInstalledStillEndsTheProgram) {
+    for (int status : {kExitTerminate, kExitHangup}) {
+        requestEnd(status);
+        testing::installScriptedTerminal();
+        try {
+            checkEndRequest();
+            ADD_FAILURE() << "the end request " << status << " was cleared";
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.status, status);
+        }
+        checkEndRequest();  // taken once, then gone
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // title, and keeping every accepted entry (after a refusal, at a full table).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "catalogue/fileops.h"
 #include "editing/editing.h"
 #include "editing_fixture.h"
 
@@ -208,6 +210,35 @@ TEST_F(AddTest, EmptyFileGetsItsSentinelBeforeTheFirstEntry) {
     loadCatalogue();
     expectAddedNotice(add({"7", "sf", "3", "Alien", "n"}));
     EXPECT_EQ(fileLines(), withSentinel({"  7SF3Alien"}));
+}
+
+TEST_F(AddTest, AnEntryGoneOnFromIsInTheFileBeforeTheNextIsAskedFor) {
+    loadEntries({"  1DR1First"});
+    // The program ends at the next prompt (the keys run out there).
+    EXPECT_EQ(add({"7", "sf", "3", "Alien", "y", "12", "dr", "1", "Heat"}).ending,
+              Ending::OutOfKeys);
+    EXPECT_EQ(screenText(9, 30, 18), "Add another title?");
+    EXPECT_EQ(fileLines(), withSentinel({"  1DR1First", "  7SF3Alien"}));
+    // Saved quietly: the screen is the question's, no message.
+    EXPECT_EQ(screenRow(12), std::string(80, ' '));
+}
+
+TEST_F(AddTest, ASaveThatFailsAtAnEntryShowsWhyAndEndsTheRun) {
+    loadEntries({"  1DR1First"});
+    fileOps().renameFile = [](const char*, const char*) {
+        errno = EROFS;
+        return -1;
+    };
+    // No further title is asked for.
+    const Outcome out = add({"7", "sf", "3", "Alien", "y"});
+    useSystemFileOps();
+    EXPECT_EQ(out.ending, Ending::Restarted);
+    EXPECT_FALSE(out.notice);
+    EXPECT_NE(screenRow(12).find("Could not save videos.dat: Read-only file system. Nothing was "
+                                 "changed."),
+              std::string::npos)
+        << screenDump();
+    EXPECT_TRUE(fileUnchanged());
 }
 
 }  // namespace

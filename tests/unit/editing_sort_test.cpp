@@ -9,6 +9,7 @@
 #include "editing/editing.h"
 #include "editing/sorting.h"
 #include "editing_fixture.h"
+#include "support/exchange_sorts.h"
 
 namespace korvanel::testing {
 namespace {
@@ -157,14 +158,14 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
         sortByTitle();
         const std::vector<std::string> byTitle = taken();
         fill();
-        sortByTitleExchange();
+        testing::sortByTitleExchange();
         ASSERT_EQ(byTitle, taken()) << "round " << round;
 
         fill();
         sortByVolume();
         const std::vector<std::string> byVolume = taken();
         fill();
-        sortByVolumeExchange();
+        testing::sortByVolumeExchange();
         ASSERT_EQ(byVolume, taken()) << "round " << round;
         ASSERT_TRUE(std::is_sorted(byVolume.begin(), byVolume.end()));
     }

@@ -1,11 +1,15 @@
 /*
  * The key decoder and the key texts: escape sequences of the common
- * terminals, the lone Esc decided by time alone, sequences split across
+ * terminals (as their terminfo entries give them), the lone Esc decided by
+ * time alone, sequences split across
  * reads, UTF-8 typed characters turned into code page 437 bytes.
  */
 #include "console/keys.h"
 
+#include <curses.h>
 #include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -52,20 +56,57 @@ TEST(KeyText, CharacterKeysAreOneByte) {
     }
 }
 
-TEST(KeyDecoder, SequencesOfTheCommonTerminals) {
+// The named keys and the terminfo capability of each.
+const std::vector<std::pair<const char*, int>> kKeyCapabilities = {
+    {"kcuu1", KeyUp},     {"kcud1", KeyDown},   {"kcub1", KeyLeft}, {"kcuf1", KeyRight},
+    {"khome", KeyHome},   {"kend", KeyEnd},     {"kpp", KeyPageUp}, {"knp", KeyPageDown},
+    {"kich1", KeyInsert}, {"kdch1", KeyDelete}, {"kf1", KeyF1},     {"kf2", KeyF2},
+    {"kf3", KeyF3},       {"kf4", KeyF4},       {"kf5", KeyF5},     {"kf6", KeyF6},
+    {"kf7", KeyF7},       {"kf8", KeyF8},       {"kf9", KeyF9},     {"kf10", KeyF10},
+    {"kf11", KeyF11},     {"kf12", KeyF12},
+};
+
+// Every key string the terminfo database gives the common terminals, decoded
+// by the built-in table alone (as when the terminal's own entry lacks them):
+// the expectations come from the database, not from the decoder's table.
+TEST(KeyDecoder, TheKeysOfTheCommonTerminalsWithoutTheirTerminfo) {
+    // (vt100 is left out: its entry names its keypad keys F5 to F10, which
+    // other terminals send for keypad digits; only its own entry may map them.)
+    const char* const terminals[] = {"xterm",  "xterm-256color", "vt220", "linux",
+                                     "screen", "tmux",           "rxvt",  "rxvt-unicode",
+                                     "putty",  "konsole",        "gnome", "st-256color"};
+    int checked = 0;
+    for (const char* name : terminals) {
+        int error = 0;
+        if (setupterm(name, STDOUT_FILENO, &error) != OK) {
+            ADD_FAILURE() << "no terminfo entry for " << name;
+            continue;
+        }
+        std::vector<std::pair<std::string, int>> strings;
+        for (const auto& [cap, key] : kKeyCapabilities) {
+            const char* s = tigetstr(cap);
+            if (s != nullptr && s != reinterpret_cast<char*>(-1) && s[0] == '\x1b')
+                strings.emplace_back(s, key);
+        }
+        del_curterm(cur_term);
+        for (const auto& [bytes, key] : strings) {
+            KeyDecoder d = freshDecoder();
+            EXPECT_EQ(feedBytes(d, bytes, 0), keys({key}))
+                << name << " sends " << ::testing::PrintToString(bytes);
+            EXPECT_TRUE(d.pending.empty()) << name << " " << ::testing::PrintToString(bytes);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+// Sequences no table lists: modifiers on named keys give the plain key; any
+// other complete sequence is one key without a character.
+TEST(KeyDecoder, ModifiedAndUnknownSequences) {
     const std::vector<std::pair<std::string, int>> table = {
-        {"\x1b[A", KeyUp},      {"\x1bOA", KeyUp},         {"\x1b[B", KeyDown},
-        {"\x1b[C", KeyRight},   {"\x1b[D", KeyLeft},       {"\x1bOD", KeyLeft},
-        {"\x1b[H", KeyHome},    {"\x1bOH", KeyHome},       {"\x1b[1~", KeyHome},
-        {"\x1b[7~", KeyHome},   {"\x1b[F", KeyEnd},        {"\x1b[4~", KeyEnd},
-        {"\x1b[8~", KeyEnd},    {"\x1b[2~", KeyInsert},    {"\x1b[3~", KeyDelete},
-        {"\x1b[5~", KeyPageUp}, {"\x1b[6~", KeyPageDown},  {"\x1bOP", KeyF1},
-        {"\x1b[[A", KeyF1},     {"\x1b[11~", KeyF1},       {"\x1bOS", KeyF4},
-        {"\x1b[[E", KeyF5},     {"\x1b[15~", KeyF5},       {"\x1b[21~", KeyF10},
-        {"\x1b[23~", KeyF11},   {"\x1b[24~", KeyF12},      {"\x1b[1;5D", KeyLeft},
-        {"\x1b[1;2H", KeyHome}, {"\x1b[3;5~", KeyDelete},  {"\x1b[1;2P", KeyF1},
-        {"\x1bOM", kKeyEnter},  {"\x1b[200~", KeyUnknown}, {"\x1b[?1;2c", KeyUnknown},
-        {"\x1bOx", KeyUnknown},
+        {"\x1b[1;5D", KeyLeft},    {"\x1b[1;2H", KeyHome},     {"\x1b[3;5~", KeyDelete},
+        {"\x1b[1;2P", KeyF1},      {"\x1b[1;3A", KeyUp},       {"\x1b[6;2~", KeyPageDown},
+        {"\x1b[200~", KeyUnknown}, {"\x1b[?1;2c", KeyUnknown}, {"\x1bOx", KeyUnknown},
     };
     for (const auto& [bytes, key] : table) {
         KeyDecoder d = freshDecoder();
@@ -124,32 +165,68 @@ TEST(KeyDecoder, AnUnfinishedSequenceThatTimesOutGivesItsBytesAsKeys) {
     KeyDecoder d = freshDecoder();
     EXPECT_TRUE(feedBytes(d, "\x1b[", 0).empty());
     EXPECT_EQ(expire(d, 30), keys({kKeyEsc, '['}));
-    // The rest of a sequence arriving long after its Esc: the Esc came alone.
+    // The rest of a sequence arriving after its Esc has expired: the Esc came alone.
     EXPECT_TRUE(feedBytes(d, "\x1bO", 100).empty());
-    EXPECT_EQ(feedBytes(d, "A", 500), keys({kKeyEsc, 'O', 'A'}));
+    EXPECT_EQ(expire(d, 500), keys({kKeyEsc, 'O'}));
+    EXPECT_EQ(feedBytes(d, "A", 500), keys({'A'}));
     // A UTF-8 lead byte left alone is dropped; what follows stays.
     EXPECT_TRUE(feedBytes(d, "\xe2\x94", 600).empty());
     EXPECT_TRUE(expire(d, 700).empty());
     EXPECT_TRUE(d.pending.empty());
 }
 
-TEST(KeyDecoder, Utf8BecomesCodePage437OrIsDropped) {
+// A program busy with the keys of one read feeds the next read late; only
+// expire, called once nothing more is waiting, gives a sequence up, and every
+// byte that arrives starts its time again.
+TEST(KeyDecoder, BytesFedLateStillFinishTheirSequence) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::int64_t>> feeds;
+        std::vector<Key> expected;
+    };
+    const std::vector<Case> cases = {
+        {"arrow key split after its bracket",
+         {{"aa\x1b[", 0}, {"DX", 100}},
+         keys({'a', 'a', KeyLeft, 'X'})},
+        {"arrow key split after its Esc", {{"a\x1b", 0}, {"[D", 400}}, keys({'a', KeyLeft})},
+        {"accented letter split in two", {{"a\xc3", 0}, {"\xa9", 100}}, keys({'a', 130})},
+        {"three-byte character split twice",
+         {{"\xe2", 0}, {"\x96", 50}, {"\x91", 200}},
+         keys({176})},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder d = freshDecoder();
+        std::vector<Key> got;
+        for (const auto& [bytes, at] : c.feeds) {
+            for (const Key k : feedBytes(d, bytes, at)) got.push_back(k);
+        }
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_TRUE(d.pending.empty()) << c.name;
+    }
+    KeyDecoder d = freshDecoder();
+    EXPECT_TRUE(feedBytes(d, "\x1b", 0).empty());
+    EXPECT_TRUE(feedBytes(d, "[", 20).empty());
+    EXPECT_TRUE(expire(d, 44).empty()) << "the time runs from the last byte";
+    EXPECT_EQ(expire(d, 45), keys({kKeyEsc, '['}));
+}
+
+TEST(KeyDecoder, Utf8BecomesCodePage437OrUnstorable) {
     const std::vector<std::pair<std::string, std::vector<Key>>> table = {
-        {"\xc3\xa9", keys({130})},      // é
-        {"\xc3\x87", keys({128})},      // Ç
-        {"\xe2\x96\x91", keys({176})},  // ░
-        {"\xe2\x94\x80", keys({196})},  // ─
-        {"\xc2\xa0", keys({255})},      // no-break space
-        {"\xce\xb2", keys({225})},      // β typed for ß
-        {"\xe2\x82\xac", {}},           // € has no byte
-        {"\xf0\x9f\x98\x80", {}},       // an emoji
-        {"\xe2\x99\xa5", {}},           // ♥ is byte 3 and must not be Ctrl-C
-        {"\xe2\x8c\x82", {}},           // ⌂ is byte 127
-        {"\xe2\x86\x90", {}},           // ← is byte 27 and must not be Esc
-        {"\xc0\xaf", keys({})},         // an overlong slash
-        {"\xe0\x80\xaf", keys({})},     // another
-        {"\xa9z", keys({'z'})},         // a stray continuation byte
-        {"\xc3z", keys({'z'})},         // a lead byte without its continuation
+        {"\xc3\xa9", keys({130})},                    // é
+        {"\xc3\x87", keys({128})},                    // Ç
+        {"\xe2\x96\x91", keys({176})},                // ░
+        {"\xe2\x94\x80", keys({196})},                // ─
+        {"\xc2\xa0", keys({255})},                    // no-break space
+        {"\xce\xb2", keys({225})},                    // β typed for ß
+        {"\xe2\x82\xac", keys({KeyUnstorable})},      // € has no byte
+        {"\xf0\x9f\x98\x80", keys({KeyUnstorable})},  // an emoji
+        {"\xe2\x99\xa5", keys({KeyUnstorable})},      // ♥ is byte 3 and must not be Ctrl-C
+        {"\xe2\x8c\x82", keys({KeyUnstorable})},      // ⌂ is byte 127
+        {"\xe2\x86\x90", keys({KeyUnstorable})},      // ← is byte 27 and must not be Esc
+        {"\xc0\xaf", keys({})},                       // an overlong slash
+        {"\xe0\x80\xaf", keys({})},                   // another
+        {"\xa9z", keys({'z'})},                       // a stray continuation byte
+        {"\xc3z", keys({'z'})},                       // a lead byte without its continuation
         {"a\xc3\xa9"
          "b",
          keys({'a', 130, 'b'})},
@@ -161,10 +238,11 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrIsDropped) {
     }
 }
 
-TEST(KeyDecoder, HighBytesOfANonUtf8TerminalAreDropped) {
+TEST(KeyDecoder, HighBytesOfANonUtf8TerminalCannotBeStored) {
     KeyDecoder d = freshDecoder();
     d.utf8 = false;
-    EXPECT_EQ(feedBytes(d, "a\xe9\xc3\xa9z", 0), keys({'a', 'z'}));
+    EXPECT_EQ(feedBytes(d, "a\xe9\xc3\xa9z", 0),
+              keys({'a', KeyUnstorable, KeyUnstorable, KeyUnstorable, 'z'}));
 }
 
 TEST(KeyDecoder, TerminfoStringsJoinAndOverrideTheTable) {

@@ -12,18 +12,21 @@
 #include <optional>
 #include <string>
 
+#include "settings.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
 namespace {
 
-// Sets an environment variable for one scope and puts the old value back.
+// Sets an environment variable for one scope and puts the old value back,
+// with the program's settings read again each time.
 struct ScopedEnv {
     std::string name;
     std::optional<std::string> old;
     ScopedEnv(const char* n, const std::string& value) : name(n) {
         if (const char* v = std::getenv(n)) old = v;
         ::setenv(n, value.c_str(), 1);
+        applySettings(settingsFromEnvironment());
     }
     ~ScopedEnv() {
         if (old) {
@@ -31,6 +34,7 @@ struct ScopedEnv {
         } else {
             ::unsetenv(name.c_str());
         }
+        applySettings(settingsFromEnvironment());
     }
 };
 

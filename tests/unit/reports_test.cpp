@@ -24,7 +24,6 @@ using testing::installScriptedTerminal;
 using testing::readFileBytes;
 using testing::screenDump;
 using testing::screenText;
-using testing::storedText;
 using testing::TempDir;
 using testing::writeFileBytes;
 
@@ -61,11 +60,15 @@ void installRecorder() {
     };
 }
 
+// A line typed at a prompt once the prompt is on the screen.
 void queueLine(const std::string& text) {
-    testing::typeLine(text);
+    const std::string line = text + static_cast<char>(kKeyEnter);
+    testing::pressKey(static_cast<unsigned char>(line[0]), testing::kWhenShown);
+    testing::typeText(line.substr(1));
 }
+// Keys pressed at pauses, each once the pause is on the screen.
 void queueKeys(int count, int code = 'x') {
-    for (int i = 0; i < count; ++i) testing::pressKey(code);
+    for (int i = 0; i < count; ++i) testing::pressKey(code, testing::kWhenShown);
 }
 // A key pressed only after a message's timed pause has run out, so that it
 // answers the page pause that follows.
@@ -81,10 +84,9 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     st.deviceName = "SCRN:";
     st.OutputMode = 1;
     channel::open("SCRN:");
-    st.Catalogue[0].line = Text(kSentinelLine);
-    st.lineCount = 1;
-    for (const std::string& line : lines) st.Catalogue[st.lineCount++].line = storedText(line);
-    deriveColumns();
+    std::string file = std::string(kSentinelLine) + "\r\n";
+    for (const std::string& line : lines) file += line + "\r\n";
+    loadFromBytes(file);
     st.MenuChoice = choice;
     st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
     setColours(14, 1);
@@ -176,7 +178,8 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
-    channel::end(ChannelEnd::Restart);
+    state().channel.printed.clear();  // an empty job is not handed to the spooler
+    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
@@ -466,9 +469,14 @@ struct FindCase {
 
 TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
     const std::vector<std::string> lines = {
-        recordLine(1, "DR", 1, "Star Wars"), recordLine(2, "SF", 1, "STAR TREK"),
-        recordLine(3, "SF", 1, "star star"), recordLine(4, "DR", 1, "Gone with the Wind"),
-        recordLine(5, "SF", 1, "Starman"),   recordLine(6, "SF", 1, ""),
+        recordLine(1, "DR", 1, "Star Wars"),
+        recordLine(2, "SF", 1, "STAR TREK"),
+        recordLine(3, "SF", 1, "star star"),
+        recordLine(4, "DR", 1, "Gone with the Wind"),
+        recordLine(5, "SF", 1, "Starman"),
+        recordLine(6, "SF", 1, ""),
+        recordLine(7, "DR", 1, std::string(140, 'x') + "Needle"),
+        recordLine(8, "DR", 1, "caf\x82"),
     };
     const std::vector<FindCase> cases = {
         {"star", {1, 2, 3, 5}},
@@ -476,8 +484,12 @@ TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
         {"star ", {1, 2, 3}},
         {"wind", {4}},
         {"Gone with the Wind, the long cut", {}},
-        {"n", {4, 5}},
+        {"n", {4, 5, 7}},
         {" ", {1, 2, 3, 4}},
+        {"xneedle", {7}},
+        {"needlex", {}},
+        {"CAF\x82", {8}},  // only a to z have another case
+        {"caf\x90", {}},
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 1);

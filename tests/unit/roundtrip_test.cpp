@@ -7,6 +7,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "state.h"
+#include "support/reference_lines.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -15,18 +16,11 @@ namespace {
 using testing::resetState;
 using testing::storedText;
 
-std::vector<std::string> linesOf(std::string_view bytes) {
-    LineReader r = makeReader(bytes);
-    std::vector<std::string> lines;
-    while (!atEndOfFile(r)) lines.push_back(readFileLine(r));
-    return lines;
-}
+using testing::savedForm;
 
-// The line a save writes for a loaded line: its trailing LFs give way to CR LF
-// (a line of LFs alone is not written).
-std::string savedForm(std::string line) {
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
+// Every line the reading rules cut from the bytes, with no limit.
+std::vector<std::string> linesOf(std::string_view bytes) {
+    return testing::referenceLines(bytes);
 }
 
 TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
@@ -48,6 +42,15 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
         EXPECT_EQ(after, nonEmpty) << "file bytes: " << ::testing::PrintToString(file);
         if (HasFailure()) break;
     }
+}
+
+TEST(SaveRoundTrip, ALineEndedByALineFeedInMidFileIsNotJoinedToTheNext) {
+    resetState();
+    loadFromBytes(std::string("  000000Begin\r\n  1AB3abc\n\0\r\n  2CD4Next\r\n", 40));
+    ASSERT_EQ(state().lineCount, 3);
+    ASSERT_EQ(state().Catalogue[1].line, "  1AB3abc\n");
+    const std::vector<std::string> lines = linesOf(catalogueBytes());
+    EXPECT_EQ(lines, (std::vector<std::string>{"  000000Begin", "  1AB3abc", "  2CD4Next"}));
 }
 
 TEST(SaveRoundTrip, ALastLineEndedByALineFeedIsNotJoinedToAnAddedEntry) {

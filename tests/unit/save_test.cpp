@@ -57,6 +57,20 @@ void setLines(int lineCount, const std::map<int, std::string>& lines) {
     for (const auto& [slot, line] : lines) state().Catalogue[slot].line = storedText(line);
 }
 
+// The words shown from row 12 down, each row's text trimmed and the rows
+// joined by a blank: a message as the save shows it, however it is cut.
+std::string shownMessage() {
+    std::string words;
+    for (int row = 12; row <= 25; ++row) {
+        const std::string text = screenRow(row);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) break;
+        if (!words.empty()) words += ' ';
+        words += text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+    return words;
+}
+
 std::string numbered(int from, int to) {
     std::string bytes;
     for (int i = from; i <= to; ++i) bytes += "  1AB3T" + std::to_string(i) + "\r\n";
@@ -95,8 +109,12 @@ TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
     setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
     EXPECT_EQ(catalogueBytes(), "  1AB3One\r\n");
 
+    // The sentinel's slot gives its line even when it is empty, so the first
+    // entry is never read back as the sentinel line.
     setLines(3, {});
-    EXPECT_EQ(catalogueBytes(), "");
+    EXPECT_EQ(catalogueBytes(), "\r\n");
+    setLines(3, {{2, "  2CD1Two"}});
+    EXPECT_EQ(catalogueBytes(), "\r\n  2CD1Two\r\n");
 }
 
 TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
@@ -342,21 +360,18 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
     writeFileBytes("videos.dat", kOld);
     ASSERT_EQ(chmod("videos.dat", 0666), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
         loadAndChange();
-        if (saveCatalogue()) _exit(2);
+        if (saveCatalogue()) return 2;
+        // Why, and what to do: not the bare "Permission denied".
         const std::string expected =
-            "Could not save videos.dat: Permission denied. Nothing was changed.";
-        _exit(screenRow(12).find(expected) == std::string::npos ? 3 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+            "Could not save videos.dat: this folder is not writable, and Korvanel saves through "
+            "a new file beside it. Nothing was changed.";
+        return shownMessage() == expected ? 0 : 3;
+    });
     chmod(dir.path.c_str(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readFileBytes("videos.dat"), kOld);
     EXPECT_FALSE(fs::exists(kTemporaryFile));
 }
@@ -364,8 +379,13 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
 TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
     writeFileBytes("videos.dat", kOld);
     loadAndChange();
+    // The signal arrives mid-write, and the end is looked for at once, as
+    // any step that takes a requested end would: the save must not give way.
     fileOps() = hooked(systemFileOps(), [](const std::string& name) {
-        if (name == "writeFile") requestEnd(kExitTerminate);
+        if (name == "writeFile") {
+            requestEnd(kExitTerminate);
+            checkEndRequest();
+        }
         return false;
     });
     try {
@@ -447,6 +467,190 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
         EXPECT_GE(killedBeforeRename, 5);
         EXPECT_GE(killedAfterRename, 2);
     }
+}
+
+const char* const kChangedMessage =
+    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
+TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        bool fileStays;
+    };
+    const std::vector<Change> changes = {
+        {"a line added in place by hand",
+         [] {
+             std::FILE* f = std::fopen("videos.dat", "ab");
+             std::fputs("  9XX1Typed by hand\r\n", f);
+             std::fclose(f);
+         },
+         true},
+        {"replaced by an editor's rename, same size",
+         [] {
+             std::string edited = kOld;
+             edited[17] = '9';
+             writeFileBytes("edited.tmp", edited);
+             fs::rename("edited.tmp", "videos.dat");
+         },
+         true},
+        {"removed", [] { fs::remove("videos.dat"); }, false},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        testing::installScriptedTerminal();
+        writeFileBytes("videos.dat", kOld);
+        loadAndChange();
+        c.make();
+        const std::string before = c.fileStays ? readFileBytes("videos.dat") : "";
+        EXPECT_FALSE(saveCatalogue());
+        EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+        EXPECT_GE(testing::scripted().clock, 3000);
+        EXPECT_EQ(fs::exists("videos.dat"), c.fileStays);
+        if (c.fileStays) {
+            EXPECT_EQ(readFileBytes("videos.dat"), before);
+        }
+        EXPECT_FALSE(fs::exists("viddat.bak"));
+        EXPECT_FALSE(fs::exists(kTemporaryFile));
+    }
+}
+
+TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlone) {
+    for (const char* name : {"viddat.bak", kTemporaryFile}) {
+        SCOPED_TRACE(name);
+        testing::installScriptedTerminal();
+        writeFileBytes("videos.dat", kOld);
+        fs::create_directory(name);
+        writeFileBytes(fs::path(name) / "inside", "kept");
+        loadAndChange();
+        EXPECT_FALSE(saveCatalogue());
+        EXPECT_EQ(shownMessage(), "Could not save videos.dat: " + std::string(name) +
+                                      " is in the way (a directory); move or rename it. Nothing "
+                                      "was changed.");
+        EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        EXPECT_EQ(readFileBytes(fs::path(name) / "inside"), "kept");
+        fs::remove_all(name);
+    }
+}
+
+TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    writeFileBytes("videos.dat", kOld);
+    ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(dir.path.c_str(), 0311), 0);
+    const int status = testing::runUnprivileged([] {
+        testing::installScriptedTerminal();
+        loadAndChange();
+        return saveCatalogue() ? 0 : 1;
+    });
+    chmod(dir.path.c_str(), 0700);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+}
+
+TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
+    struct Case {
+        const char* name;
+        bool withoutLinks;
+        bool flushFails;
+        std::vector<int> failingRenames;  // by their order in the save
+        std::string message;
+        std::string catalogue;  // videos.dat afterwards ("" for none)
+    };
+    const std::vector<Case> cases = {
+        // The flush after the rename fails, and so does the rename back.
+        {"the directory flush",
+         false,
+         true,
+         {2},
+         "Could not finish saving videos.dat: Input/output error. The previous catalogue is in "
+         "viddat.bak.",
+         newCatalogue()},
+        // The old file moved aside; the new one's rename fails, and so does
+        // the rename back.
+        {"the rename, the old file moved aside",
+         true,
+         false,
+         {2, 3},
+         "Could not save videos.dat: Read-only file system. The catalogue is in viddat.bak, from "
+         "where the next start puts it back.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::installScriptedTerminal();
+        fs::remove("viddat.bak");
+        writeFileBytes("videos.dat", kOld);
+        loadAndChange();
+        FileOps real = systemFileOps();
+        if (c.withoutLinks) {
+            real.linkFile = [](const char*, const char*) {
+                errno = EPERM;
+                return -1;
+            };
+        }
+        int renames = 0;
+        fileOps() = hooked(real, [&](const std::string& name) {
+            if (name == "syncDirectory") return c.flushFails;
+            if (name != "renameFile") return false;
+            ++renames;
+            return std::find(c.failingRenames.begin(), c.failingRenames.end(), renames) !=
+                   c.failingRenames.end();
+        });
+        EXPECT_FALSE(saveCatalogue());
+        useSystemFileOps();
+        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_EQ(fs::exists("videos.dat") ? readFileBytes("videos.dat") : "", c.catalogue);
+        EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
+    }
+}
+
+TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
+    const std::string after = "\x1a  3AV2Appended\r\n  4CM1Another\r\n";
+    writeFileBytes("videos.dat", "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n" + after);
+    loadCatalogue();
+    ASSERT_EQ(state().lineCount, 3);
+    std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
+    state().Catalogue[3].line = storedText("  5DR2Added");
+    ASSERT_TRUE(saveCatalogue());
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "  000000Begin\r\n  1DR1Alien\r\n  2SF3Zulu\r\n  5DR2Added\r\n" + after);
+}
+
+TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
+    fs::create_directory("synced");
+    writeFileBytes("synced/tapes.dat", kOld);
+    ASSERT_EQ(chmod("synced/tapes.dat", 0600), 0);
+    fs::create_symlink("synced/tapes.dat", "videos.dat");
+    loadAndChange();
+    // Everything beside the target is flushed: the rename must reach its folder.
+    std::vector<std::string> flushed;
+    const FileOps real = systemFileOps();
+    fileOps().syncDirectory = [&](const char* d) {
+        flushed.emplace_back(d);
+        return real.syncDirectory(d);
+    };
+    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    useSystemFileOps();
+    EXPECT_TRUE(fs::is_symlink("videos.dat"));
+    EXPECT_EQ(fs::read_symlink("videos.dat"), "synced/tapes.dat");
+    EXPECT_EQ(readFileBytes("synced/tapes.dat"), newCatalogue());
+    struct stat st;
+    ASSERT_EQ(stat("synced/tapes.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(flushed, std::vector<std::string>{"synced"});
+    for (const char* left :
+         {"viddat.bak", kTemporaryFile, "synced/viddat.bak", "synced/videos.dat.tmp"}) {
+        EXPECT_FALSE(fs::exists(left)) << left;
+    }
+    // And the next save through it compares with the target as saved.
+    resetState();
+    loadAndChange();
+    state().Catalogue[1].line = storedText("  1AB3Alpha again");
+    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    EXPECT_EQ(readFileBytes("synced/tapes.dat").substr(15, 19), "  1AB3Alpha again\r\n");
 }
 
 }  // namespace

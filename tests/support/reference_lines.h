@@ -1,25 +1,29 @@
 /*
  * An independent reader of the catalogue file's line rules, written the
- * plain way (byte by byte), for the fuzz targets to hold the program's own
- * reader and its saves against: data ends at the first Ctrl-Z; a CR ends a
+ * plain way (byte by byte), for the tests and fuzz targets to hold the
+ * program's own reader and its saves against: data ends at the first Ctrl-Z; a CR ends a
  * line and takes one LF right after it; an LF that did not follow such a CR
  * is an ordinary character, and so is a CR right after it; NULs vanish.
  * Also the hex dump the targets print with a broken invariant.
  */
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace korvanel::fuzzing {
+namespace korvanel::testing {
 
-inline std::vector<std::string> referenceLines(std::string_view bytes) {
+// The lines of the file's bytes; at most maxLines are cut, and tail (when
+// given) gets the bytes after them, from the first Ctrl-Z on included.
+inline std::vector<std::string> referenceLines(std::string_view bytes, std::string* tail = nullptr,
+                                               std::size_t maxLines = SIZE_MAX) {
     const std::string_view data = bytes.substr(0, bytes.find('\x1a'));
     std::vector<std::string> lines;
     std::size_t p = 0;
-    while (p < data.size()) {
+    while (p < data.size() && lines.size() < maxLines) {
         std::string line;
         bool afterOrdinaryLf = false;
         while (p < data.size()) {
@@ -36,6 +40,7 @@ inline std::vector<std::string> referenceLines(std::string_view bytes) {
         }
         lines.push_back(std::move(line));
     }
+    if (tail != nullptr) *tail = std::string(bytes.substr(p));
     return lines;
 }
 
@@ -62,4 +67,4 @@ inline std::string hexBytes(std::string_view bytes, std::size_t limit) {
     return out;
 }
 
-}  // namespace korvanel::fuzzing
+}  // namespace korvanel::testing

@@ -1,0 +1,34 @@
+/*
+ * The program's settings: the environment variables it reads, read once at
+ * start-up into one value that the console, the chime, the terminal and the
+ * printer take from.
+ *
+ *   KORVANEL_SOUND=off       no menu chime, and no wait for it
+ *   KORVANEL_AUDIO_DEVICE    the ALSA device for the chime ("default")
+ *   KORVANEL_PRINTER         the print queue ("": the user's or system's default)
+ *   KORVANEL_PRINT_FORMAT    raw or text: the form print jobs take ("": by queue)
+ *
+ * Nothing else reads these variables. Until settings are applied the
+ * defaults hold (sound on, the default device, the default queue).
+ */
+#pragma once
+
+#include <string>
+
+namespace korvanel {
+
+struct Settings {
+    bool sound = true;
+    std::string audioDevice = "default";
+    std::string printer;
+    std::string printFormat;
+};
+
+// The settings the environment gives now.
+Settings settingsFromEnvironment();
+// The settings in force.
+const Settings& settings();
+// Puts settings in force: main does it once at start-up, tests as they need.
+void applySettings(Settings chosen);
+
+}  // namespace korvanel

@@ -1,0 +1,105 @@
+// The single-instance lock: held by another process it refuses with that
+// process's number; gone with the process, however it ended; shared by every
+// program whose videos.dat leads to the same file; and, in a folder that may
+// be written but not read, taken on a lock file instead.
+#include "catalogue/lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+// A process that takes the lock in folder (as user uid when given) and
+// holds it until killed.
+struct Holder {
+    explicit Holder(const fs::path& folder, uid_t uid = 0) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(99);
+            if (chdir(folder.c_str()) != 0) _exit(98);
+            const char ok = lockCatalogue() ? 'n' : 'y';
+            if (write(ready[1], &ok, 1) != 1) _exit(97);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char got = 0;
+        locked = read(ready[0], &got, 1) == 1 && got == 'y';
+        close(ready[0]);
+    }
+    // Ends the holder the hard way: no clean-up of its own can run.
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+    ~Holder() { kill(); }
+    pid_t pid = 0;
+    bool locked = false;
+};
+
+std::string refusal(pid_t pid) {
+    return "videos.dat is already open in another Korvanel (process " + std::to_string(pid) + ").";
+}
+
+TEST(CatalogueLock, RefusedWhileHeldAndFreeTheMomentTheHolderIsKilled) {
+    TempDir dir;
+    Holder first(dir.path);
+    ASSERT_TRUE(first.locked);
+    EXPECT_EQ(lockCatalogue(), refusal(first.pid));
+    first.kill();
+    EXPECT_EQ(lockCatalogue(), std::nullopt);
+    // The lock leaves nothing in the folder.
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST(CatalogueLock, ProgramsWhoseLinksLeadToOneCatalogueShareTheLock) {
+    TempDir dir;
+    fs::create_directories("kept");
+    testing::writeFileBytes("kept/real.dat", "  000000Begin\r\n");
+    for (const char* window : {"a", "b"}) {
+        fs::create_directories(window);
+        fs::create_symlink("../kept/real.dat", fs::path(window) / "videos.dat");
+    }
+    Holder first(dir.path / "a");
+    ASSERT_TRUE(first.locked);
+    fs::current_path(dir.path / "b");
+    EXPECT_EQ(lockCatalogue(), refusal(first.pid));
+    fs::current_path(dir.path);
+}
+
+TEST(CatalogueLock, AFolderThatCannotBeListedIsLockedThroughALockFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+    fs::create_directories("hidden");
+    ASSERT_EQ(chown("hidden", nobody, nobody), 0);
+    ASSERT_EQ(chmod("hidden", 0311), 0);
+    Holder first(dir.path / "hidden", nobody);
+    ASSERT_TRUE(first.locked);
+    Holder second(dir.path / "hidden", nobody);
+    EXPECT_FALSE(second.locked);
+    first.kill();
+    Holder third(dir.path / "hidden", nobody);
+    EXPECT_TRUE(third.locked);
+    chmod("hidden", 0700);
+}
+
+}  // namespace
+}  // namespace korvanel

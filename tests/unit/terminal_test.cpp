@@ -1,0 +1,91 @@
+// The ncurses terminal backend run in-process on a pseudo-terminal: which
+// terminal types it takes, the notice for a small window, and Ctrl-C typed
+// behind a long run of keys.
+#include "console/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "support/pseudo_terminal.h"
+#include "support/scripted_terminal.h"
+
+namespace korvanel {
+namespace {
+
+using testing::PseudoTerminal;
+
+// (An unknown type, refused the same way, is tried end to end: ncurses keeps
+// a little memory of every type it fails to set up.)
+TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
+    struct Case {
+        const char* type;
+        const char* reason;  // empty: taken
+    };
+    const std::vector<Case> cases = {
+        {"xterm-256color", ""},
+        {"vt100", ""},
+        {"linux", ""},
+        {"dumb",
+         "cannot use the terminal type \"dumb\": it cannot address the cursor or clear "
+         "the screen"},
+    };
+    for (const Case& c : cases) {
+        PseudoTerminal pty;
+        std::string reason;
+        const std::optional<Backend> backend =
+            terminal::startOn(pty.slave, pty.slave, c.type, &reason);
+        EXPECT_EQ(backend.has_value(), *c.reason == '\0') << c.type;
+        EXPECT_EQ(reason, c.reason) << c.type;
+        terminal::stop();
+    }
+}
+
+TEST(TerminalNotice, NamesTheWindowSizeAndWrapsIntoIt) {
+    struct Case {
+        int cols;
+        int rows;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {80, 24, {"This window is 80x24. Please make it at least 80 columns by 25 rows."}},
+        {100, 20, {"This window is 100x20. Please make it at least 80 columns by 25 rows."}},
+        {40, 10, {"This window is 40x10. Please make it at", "least 80 columns by 25 rows."}},
+        {20, 3, {"This window is 20x3.", "Please make it at", "least 80 columns by"}},
+        {1, 1, {"T"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminal::smallWindowLines(c.cols, c.rows), c.shown) << c.cols << "x" << c.rows;
+    }
+}
+
+// Ctrl-C typed after a paste the program has not yet worked through ends it
+// before any of the paste is taken.
+TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
+    PseudoTerminal pty;
+    std::string reason;
+    std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+    setBackend(std::move(*backend));
+    theScreen() = Screen{};
+    pty.type(std::string(4000, 'a') + "\x03");
+    ASSERT_TRUE(pty.waitReadable(4001));  // all of it at once: the terminal holds 4095
+    int status = -1;
+    try {
+        (void)readLine("");
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    const std::string echoed = testing::screenRow(1);
+    terminal::stop();
+    testing::installScriptedTerminal();
+    EXPECT_EQ(status, kExitInterrupt);
+    EXPECT_EQ(echoed, std::string(80, ' ')) << "a key of the paste was taken";
+}
+
+}  // namespace
+}  // namespace korvanel
