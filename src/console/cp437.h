@@ -6,6 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace korvanel::cp437 {
 
@@ -14,5 +16,9 @@ char32_t toUnicode(unsigned char byte);
 // The byte whose glyph is cp (ASCII as itself); nullopt when the code page
 // has no such character.
 std::optional<unsigned char> fromUnicode(char32_t cp);
+// One character as UTF-8.
+std::string utf8(char32_t cp);
+// Bytes as the UTF-8 text of their glyphs.
+std::string glyphText(std::string_view bytes);
 
 }  // namespace korvanel::cp437

@@ -11,8 +11,6 @@
 #include <set>
 #include <string>
 
-#include "support/glyph_text.h"
-
 namespace korvanel {
 namespace {
 
@@ -54,10 +52,10 @@ TEST(CodePage437, GlyphsAreOneColumnWide) {
 }
 
 TEST(CodePage437, GlyphTextOfAnEscapeSequence) {
-    EXPECT_EQ(testing::glyphText("\x1b[2J"), "←[2J");
-    EXPECT_EQ(testing::glyphText("caf\x82 \xdb"), "café █");
-    EXPECT_EQ(testing::utf8(U'\u00A0'), "\xc2\xa0");
-    EXPECT_EQ(testing::utf8(U'😀'), "\xf0\x9f\x98\x80");
+    EXPECT_EQ(cp437::glyphText("\x1b[2J"), "←[2J");
+    EXPECT_EQ(cp437::glyphText("caf\x82 \xdb"), "café █");
+    EXPECT_EQ(cp437::utf8(U'\u00A0'), "\xc2\xa0");
+    EXPECT_EQ(cp437::utf8(U'😀'), "\xf0\x9f\x98\x80");
 }
 
 }  // namespace
