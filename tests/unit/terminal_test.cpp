@@ -93,13 +93,7 @@ TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {
     const struct {
         const char* bytes;
         int key;
-    } cases[] = {{"\x1b"
-                  "A",
-                  KeyUp},
-                 {"\x1b"
-                  "D",
-                  KeyLeft},
-                 {"\x1bP", KeyF1}};
+    } cases[] = {{"\033A", KeyUp}, {"\033D", KeyLeft}, {"\033P", KeyF1}};
     PseudoTerminal pty;
     std::string reason;
     std::optional<Backend> backend = terminal::startOn(pty.slave, pty.slave, "vt52", &reason);
