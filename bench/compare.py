@@ -1,25 +1,36 @@
 #!/usr/bin/env python3
 """Whole-process figures for Korvanel, each beside a familiar program.
 
-Two comparisons, run side by side in one run, several times each, the two
-programs taking turns:
+The figures are those of the build a distribution ships (the build type's
+own flags, the shared libstdc++ and ncurses). Two comparisons, run side by
+side in one run, several times each, the programs taking turns:
 
   1. Start to the first complete menu frame: Korvanel with a full catalogue
      of 750 entries (chime off) against `dialog --menu` with the same ten
-     lines, both in a pseudo-terminal of 80x25 with TERM=xterm-256color.
-     A frame is complete when the last menu line and the line drawn below it
-     (Korvanel: the version notice; dialog: its Cancel button) have been
-     written to the terminal.
+     lines and against a bare C++ ncurses program drawing one line, linked
+     the same way (bench/bare_curses.cpp, built with the benchmarks), all in
+     a pseudo-terminal of 80x25 with TERM=xterm-256color. A frame is
+     complete when the last menu line and the line drawn below it (Korvanel:
+     the version notice; dialog: its Cancel button) or the bare program's
+     one line have been written to the terminal.
   2. A title sort of a 750-entry file: through Korvanel (option 7, choice 1,
      from the key to the menu drawn again after the save and restart)
      against `LC_ALL=C sort -s` of the same record lines by the same key
      (from character 7 to the end of the line), from start to exit.
 
-Peak memory comes from separate runs under /usr/bin/time -v, so that the
-timed runs carry nothing extra. The script prints the medians, the ratios
+Peak memory comes from separate runs, so that the timed runs carry nothing
+extra: at the menu, the process's own peak (VmHWM) read once its first frame
+is complete and it waits for a key; for the whole run, to its exit, from
+/usr/bin/time -v. Korvanel ends through an exception, whose unwinding pages
+in the C++ library's unwind tables, so its whole-run peak is above its peak
+at the menu; the bare program and dialog end without one. The script prints the medians, the ratios
 and the targets, and exits with 1 when a target is missed.
 
-Usage: bench/compare.py [--program build-bench/korvanel] [--runs 9]
+Targets: the first frame at most 0.9 times dialog's and 1.2 times the bare
+program's; peak memory at the menu at most 1.1 times the bare program's.
+
+Usage: bench/compare.py [--program build-bench/korvanel]
+                        [--bare build-bench/bench/bare_curses] [--runs 9]
 """
 
 import argparse
@@ -54,6 +65,7 @@ MENU_LINES = [
 # What each program writes last when its first frame is complete, in order.
 KORVANEL_FRAME = [rb"10 Quit", rb"version 2\.2"]
 DIALOG_FRAME = [rb"Quit", rb"Cancel"]
+BARE_FRAME = [rb"bare curses: one line"]
 SORT_SCREEN = [rb"Sort by\.\.\.", rb"2  Tape Volume Number"]
 
 SENTINEL = b"  000000Begin"
@@ -200,6 +212,22 @@ def peak_kib(report):
     raise RuntimeError("no peak memory in " + report)
 
 
+def peak_now_kib(pid):
+    """The process's peak resident memory so far (VmHWM)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM for process %d" % pid)
+
+
+def at_frame(term, frame_memory):
+    """Notes the peak memory once the frame is complete and the program waits."""
+    if frame_memory is not None:
+        time.sleep(0.1)
+        frame_memory.append(peak_now_kib(term.pid))
+
+
 def timed(argv, memory_report):
     """The command line, under /usr/bin/time -v when memory is measured."""
     if memory_report is None:
@@ -221,22 +249,33 @@ def quit_korvanel(term):
         raise RuntimeError("korvanel ended with status %d" % status)
 
 
-def korvanel_start(args, env, work, lines, memory_report=None):
+def korvanel_start(args, env, work, lines, memory_report=None, frame_memory=None):
     with open(os.path.join(work, "videos.dat"), "wb") as f:
         f.write(catalogue_bytes(lines))
     term = Terminal(timed([args.program], memory_report), env, work)
     seconds = term.wait_for(KORVANEL_FRAME) - term.start
+    at_frame(term, frame_memory)
     quit_korvanel(term)
     return seconds
 
 
-def dialog_start(args, env, work, memory_report=None):
+def dialog_start(args, env, work, memory_report=None, frame_memory=None):
     argv = ["dialog", "--menu", "Select number...", "20", "44", "10"]
     for number, line in enumerate(MENU_LINES, 1):
         argv += [str(number), line]
     term = Terminal(timed(argv, memory_report), env, work)
     seconds = term.wait_for(DIALOG_FRAME) - term.start
+    at_frame(term, frame_memory)
     term.send(b"\r")
+    term.finish()
+    return seconds
+
+
+def bare_start(args, env, work, memory_report=None, frame_memory=None):
+    term = Terminal(timed([args.bare], memory_report), env, work)
+    seconds = term.wait_for(BARE_FRAME) - term.start
+    at_frame(term, frame_memory)
+    term.send(b" ")
     term.finish()
     return seconds
 
@@ -293,11 +332,17 @@ def main():
     parser.add_argument(
         "--program", default=os.path.join(here, "..", "build-bench", "korvanel"),
         help="the korvanel executable (default: build-bench/korvanel)")
+    parser.add_argument(
+        "--bare", default=None,
+        help="the bare ncurses baseline (default: bench/bare_curses beside the program)")
     parser.add_argument("--runs", type=int, default=9, help="runs of each measurement")
     parser.add_argument("--entries", type=int, default=750, help="entries in the catalogue")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
-    for tool in (args.program, shutil.which("dialog"), shutil.which("sort"), "/usr/bin/time"):
+    if args.bare is None:
+        args.bare = os.path.join(os.path.dirname(args.program), "bench", "bare_curses")
+    args.bare = os.path.abspath(args.bare)
+    for tool in (args.program, args.bare, shutil.which("dialog"), shutil.which("sort"), "/usr/bin/time"):
         if tool is None or not os.access(tool, os.X_OK):
             sys.exit("missing: %s" % (tool or "dialog/sort"))
 
@@ -308,16 +353,23 @@ def main():
     parent = os.environ.get("KORVANEL_BENCH_DIR") or os.getcwd()
     work = tempfile.mkdtemp(prefix="korvanel-compare-", dir=parent)
     report = os.path.join(work, "time.txt")
-    figures = {k: [] for k in ("k_start", "d_start", "k_mem", "d_mem",
-                               "k_sort", "s_sort", "k_smem", "s_smem")}
+    figures = {k: [] for k in ("k_start", "d_start", "b_start", "k_mem", "d_mem", "b_mem",
+                               "k_run", "d_run", "b_run", "k_sort", "s_sort", "k_smem",
+                               "s_smem")}
     try:
         for _ in range(args.runs):
             figures["k_start"].append(korvanel_start(args, env, work, lines))
             figures["d_start"].append(dialog_start(args, env, work))
+            figures["b_start"].append(bare_start(args, env, work))
+            korvanel_start(args, env, work, lines, frame_memory=figures["k_mem"])
+            dialog_start(args, env, work, frame_memory=figures["d_mem"])
+            bare_start(args, env, work, frame_memory=figures["b_mem"])
             korvanel_start(args, env, work, lines, report)
-            figures["k_mem"].append(peak_kib(report))
+            figures["k_run"].append(peak_kib(report))
             dialog_start(args, env, work, report)
-            figures["d_mem"].append(peak_kib(report))
+            figures["d_run"].append(peak_kib(report))
+            bare_start(args, env, work, report)
+            figures["b_run"].append(peak_kib(report))
             figures["k_sort"].append(korvanel_sort(args, env, work, lines))
             figures["s_sort"].append(system_sort(work, lines))
             korvanel_sort(args, env, work, lines, report)
@@ -332,10 +384,15 @@ def main():
     kib = lambda k: "%d KiB" % k
     print("Whole-process figures, medians of %d runs each, %d entries" % (args.runs, args.entries))
     print("%-34s %12s %12s %7s" % ("", "korvanel", "reference", "ratio"))
-    ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 1.0)
-    ok &= row("peak memory, menu (dialog)", med["k_mem"], med["d_mem"], kib, 1.0)
+    ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 0.9)
+    ok &= row("start to first menu frame (bare)", med["k_start"], med["b_start"], ms, 1.2)
+    ok &= row("peak memory, menu (bare)", med["k_mem"], med["b_mem"], kib, 1.1)
+    row("peak memory, menu (dialog)", med["k_mem"], med["d_mem"], kib, None)
+    row("peak memory, to exit (bare)", med["k_run"], med["b_run"], kib, None)
+    row("peak memory, to exit (dialog)", med["k_run"], med["d_run"], kib, None)
     row("title sort (LC_ALL=C sort -s)", med["k_sort"], med["s_sort"], ms, None)
     row("peak memory, sort (sort -s)", med["k_smem"], med["s_smem"], kib, None)
+    print("bare: a C++ ncurses program drawing one line, linked as Korvanel is.")
     print("Korvanel's sort runs from the key that chooses it to the menu drawn again after")
     print("its save and restart; sort -s runs from its start to its exit.")
     return 0 if ok else 1

@@ -17,8 +17,7 @@ seconds="${FUZZ_SECONDS:-60}"
 targets="${FUZZ_TARGETS:-leading_number number_text load program import}"
 jobs="$(nproc)"
 
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DKORVANEL_FUZZ=ON \
-  -DKORVANEL_TESTS=OFF -DKORVANEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+(cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" --target fuzzers -j"$jobs"
 
 mkdir -p "$build/fuzz-artifacts"

@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and running need,
-# skipping those already present. Safe to run again.
+# Installs the Debian packages that are missing, skipping those already
+# present; safe to run again.
+#
+#   bash scripts/setup.sh           what building and running the program need
+#   bash scripts/setup.sh --tests   that, and what the tests, benchmarks,
+#                                   fuzzing and the package check add
 set -euo pipefail
 
+# Building and running: the compiler and CMake, the ncurses, ALSA and CUPS
+# headers (the program loads libasound and libcups when first used; the
+# -dev packages bring them), libcsv for the CSV import, and the terminfo
+# entries of less common terminals.
 packages=(
-  build-essential cmake pkg-config clang
-  libncurses-dev ncurses-term libasound2-dev alsa-utils libcups2-dev cups cups-client cups-bsd libcsv-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  tmux valgrind dialog time python3 locales strace
-  # the printing tests' queue that renders text: the spooler's filters, a
-  # monospaced font, and what reads the text back out of the PDF
+  build-essential cmake pkg-config
+  libncurses-dev ncurses-term libasound2-dev libcups2-dev libcsv-dev
+)
+# The tests add: clang for libFuzzer, GoogleTest and Google Benchmark, tmux
+# to drive the program, valgrind, the print spooler, sound tools, dialog, GNU
+# time and Python for the whole-process figures, a UTF-8 locale, and what
+# builds and checks the Debian package and its manual page; for the
+# printing tests' queue that renders text, the spooler's filters, a
+# monospaced font, and what reads the text back out of the PDF.
+test_packages=(
+  clang libgtest-dev libgmock-dev libbenchmark-dev
+  tmux valgrind cups cups-client cups-bsd
+  alsa-utils dialog time python3 locales strace
+  dpkg-dev fakeroot lintian mandoc man-db
   cups-filters fonts-dejavu-core python3-pypdf python3-fonttools
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: bash scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

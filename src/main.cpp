@@ -1,16 +1,24 @@
 /*
- * The program: takes over the terminal, runs the catalogue until it ends,
- * gives the terminal back and exits with the program's status.
+ * The program: reads the command line; with no arguments takes over the
+ * terminal, runs the catalogue until it ends, gives the terminal back and
+ * exits with the program's status. --help, --version, a wrong command line
+ * and the export and import commands need no terminal.
  */
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "catalogue/lock.h"
 #include "console/terminal.h"
+#include "menu/command_line.h"
 #include "menu/menu.h"
 #include "settings.h"
+#include "transfer/transfer.h"
 
-int main() {
+namespace {
+
+// The catalogue in the terminal, as the program runs with no arguments.
+int runInTerminal() {
     using namespace korvanel;
     applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
@@ -31,4 +39,32 @@ int main() {
     terminal::stop();
     if (!message.empty()) std::fprintf(stderr, "korvanel: %s\n", message.c_str());
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace korvanel;
+    const cli::Request request = cli::parse(
+        argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
+    switch (request.action) {
+        case cli::Action::RunProgram:
+            return runInTerminal();
+        case cli::Action::Help:
+            std::fwrite(cli::usage().data(), 1, cli::usage().size(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        case cli::Action::Version:
+            std::printf("%.*s\n", static_cast<int>(cli::versionLine().size()),
+                        cli::versionLine().data());
+            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+        case cli::Action::Export:
+            return exportCommand(request.file);
+        case cli::Action::Import:
+            return importCommand(request.file);
+        case cli::Action::Wrong:
+            break;
+    }
+    std::fprintf(stderr, "korvanel: %s\n", request.problem.c_str());
+    std::fwrite(cli::usage().data(), 1, cli::usage().size(), stderr);
+    return cli::kExitUsage;
 }

@@ -37,9 +37,9 @@ StateScope::~StateScope() {
 }
 
 Text TextStore::keep(std::string_view bytes) {
-    used_ = true;
+    if (!memory_) memory_.emplace();
     if (bytes.empty()) return Text();
-    char* copy = static_cast<char*>(memory_.allocate(bytes.size(), 1));
+    char* copy = static_cast<char*>(memory_->allocate(bytes.size(), 1));
     std::memcpy(copy, bytes.data(), bytes.size());
     return Text(std::string_view(copy, bytes.size()));
 }

@@ -80,11 +80,13 @@ class TextStore {
     // A copy of the bytes (which may be another text of the table).
     Text keep(std::string_view bytes);
     // True once any text has been stored.
-    bool used() const { return used_; }
+    bool used() const { return memory_.has_value(); }
 
   private:
-    std::pmr::monotonic_buffer_resource memory_;
-    bool used_ = false;
+    // Made at the first store: making one asks the C++ library for its
+    // default resource, whose code a start-up that stores nothing would
+    // otherwise page in.
+    std::optional<std::pmr::monotonic_buffer_resource> memory_;
 };
 
 // A text of at most N bytes held in place: the short derived columns, which

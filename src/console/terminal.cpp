@@ -35,16 +35,16 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <exception>
-#include <map>
 
 #include "console/chime.h"
 #include "console/cp437.h"
@@ -72,7 +72,10 @@ struct TerminalState {
     std::FILE* outFile = nullptr;
     bool utf8 = false;
     ColourMode colours = ColourMode::None;
-    std::map<int, short> pairs;  // fg * 16 + bg -> colour pair
+    // fg * 16 + bg -> colour pair, 0 until made. A plain table: the first
+    // frame then calls nothing of the C++ library's, whose code would be
+    // paged in for it.
+    std::array<short, 256> pairs{};
     short nextPair = 1;
     KeyDecoder decoder;
     Screen last;  // the model as last presented, for redraws after a resize
@@ -91,10 +94,12 @@ volatile std::sig_atomic_t gSignalled = 0;
 constexpr short kAnsiOf[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// The monotonic clock in milliseconds, from the C library (std::chrono's
+// clock is a call into the C++ library, whose code would be paged in for it).
 std::int64_t monotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void wake() {
@@ -143,8 +148,8 @@ void handle(int sig, void (*handler)(int)) {
 // The colour pair for a PC foreground and background, made on first use.
 short pairFor(int fg, int bg) {
     const int key = fg * 16 + bg;
-    const auto it = gTerm.pairs.find(key);
-    if (it != gTerm.pairs.end()) return it->second;
+    const std::size_t slot = static_cast<std::size_t>(key);
+    if (gTerm.pairs[slot] != 0) return gTerm.pairs[slot];
     if (gTerm.nextPair >= COLOR_PAIRS) return 0;
     const short pair = gTerm.nextPair++;
     const short f = gTerm.colours == ColourMode::Sixteen
@@ -154,7 +159,7 @@ short pairFor(int fg, int bg) {
                         ? static_cast<short>(kAnsiOf[bg & 7] + (bg >= 8 ? 8 : 0))
                         : kAnsiOf[bg & 7];
     init_pair(pair, f, b);
-    gTerm.pairs.emplace(key, pair);
+    gTerm.pairs[slot] = pair;
     return pair;
 }
 
@@ -364,20 +369,21 @@ bool hasString(const char* cap) {
     std::abort();
 }
 
-// The terminal's own strings for the named keys.
+// The terminal's own strings for the named keys, read from the loaded entry
+// (term.h's capability variables: no search by name).
 std::vector<std::pair<std::string, int>> terminfoKeys() {
-    static const std::pair<const char*, int> kCaps[] = {
-        {"kcuu1", KeyUp},     {"kcud1", KeyDown},   {"kcub1", KeyLeft},  {"kcuf1", KeyRight},
-        {"khome", KeyHome},   {"kend", KeyEnd},     {"kpp", KeyPageUp},  {"knp", KeyPageDown},
-        {"kich1", KeyInsert}, {"kdch1", KeyDelete}, {"kf1", KeyF1},      {"kf2", KeyF2},
-        {"kf3", KeyF3},       {"kf4", KeyF4},       {"kf5", KeyF5},      {"kf6", KeyF6},
-        {"kf7", KeyF7},       {"kf8", KeyF8},       {"kf9", KeyF9},      {"kf10", KeyF10},
-        {"kf11", KeyF11},     {"kf12", KeyF12},     {"kent", kKeyEnter},
+    const std::pair<const char*, int> caps[] = {
+        {key_up, KeyUp},     {key_down, KeyDown}, {key_left, KeyLeft},    {key_right, KeyRight},
+        {key_home, KeyHome}, {key_end, KeyEnd},   {key_ppage, KeyPageUp}, {key_npage, KeyPageDown},
+        {key_ic, KeyInsert}, {key_dc, KeyDelete}, {key_f1, KeyF1},        {key_f2, KeyF2},
+        {key_f3, KeyF3},     {key_f4, KeyF4},     {key_f5, KeyF5},        {key_f6, KeyF6},
+        {key_f7, KeyF7},     {key_f8, KeyF8},     {key_f9, KeyF9},        {key_f10, KeyF10},
+        {key_f11, KeyF11},   {key_f12, KeyF12},   {key_enter, kKeyEnter},
     };
     std::vector<std::pair<std::string, int>> out;
-    for (const auto& [cap, key] : kCaps) {
-        const char* s = tigetstr(cap);
-        if (s != nullptr && s != reinterpret_cast<char*>(-1)) out.emplace_back(s, key);
+    for (const auto& [value, key] : caps) {
+        if (value != nullptr && value != reinterpret_cast<const char*>(-1))
+            out.emplace_back(value, key);
     }
     return out;
 }
@@ -458,6 +464,12 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
+    // A screen that has never been through endwin is taken for a low-level
+    // terminfo user's, and ncurses then flushes its output after every
+    // cursor movement: a frame goes out as some sixty small writes. Once
+    // through endwin and back (before anything is drawn), a frame is one write.
+    endwin();
+    refresh();
     if (has_colors() && start_color() == OK) {
         gTerm.colours = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
     } else {

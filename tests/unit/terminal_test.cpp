@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,31 @@ TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
     testing::installScriptedTerminal();
     EXPECT_EQ(status, kExitInterrupt);
     EXPECT_EQ(echoed, std::string(80, ' ')) << "a key of the paste was taken";
+}
+
+TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {
+    // The VT52's strings, which the common types do not send.
+    const struct {
+        const char* bytes;
+        int key;
+    } cases[] = {{"\033A", KeyUp}, {"\033D", KeyLeft}, {"\033P", KeyF1}};
+    PseudoTerminal pty;
+    std::string reason;
+    std::optional<Backend> backend = terminal::startOn(pty.slave, pty.slave, "vt52", &reason);
+    ASSERT_TRUE(backend) << reason;
+    std::vector<int> got;
+    for (const auto& c : cases) {
+        pty.type(c.bytes);
+        std::deque<Key> keys;
+        while (keys.empty() && backend->waitKeys(1000, keys)) {
+        }
+        got.push_back(keys.empty() ? -1 : keys.front().code);
+    }
+    terminal::stop();
+    testing::installScriptedTerminal();
+    std::vector<int> want;
+    for (const auto& c : cases) want.push_back(c.key);
+    EXPECT_EQ(got, want);
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+/*
+ * The export and import commands of the built program, run as a script
+ * would run them: standard input not a terminal, no TERM, output to files.
+ * A round trip between two folders, a refused import, and an import while
+ * the interactive program (in tmux) holds the catalogue.
+ */
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/scripted_terminal.h"
+#include "support/tmux_driver.h"
+
+extern char** environ;
+
+namespace korvanel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with args in workdir, without a terminal: standard input
+// from /dev/null, standard output and error to files, TERM removed.
+Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
+    const TempDir outputs;
+    const fs::path outFile = outputs.path / "stdout";
+    const fs::path errFile = outputs.path / "stderr";
+    std::vector<std::string> argvStore = {programPath().string()};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("TERM=")) envStore.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    Finished f;
+    if (rc != 0) {
+        ADD_FAILURE() << "cannot run the program: " << std::strerror(rc);
+        return f;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.out = readFileBytes(outFile);
+    f.err = readFileBytes(errFile);
+    return f;
+}
+
+const std::string kCatalogue =
+    "  000000Begin\r\n  7SF3Alien\r\n 12DR2Heat, the \"Movie\"\r\n  5HO5Caf\x82 \x01\xDB\r\n"
+    "  4AC1\r\n";
+
+TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
+    const TempDir from;
+    writeFileBytes(from.path / "videos.dat", kCatalogue);
+    const std::string csv =
+        "entry,volume,code,rating,title\r\n1,7,SF,PG13,Alien\r\n"
+        "2,12,DR,PG,\"Heat, the \"\"Movie\"\"\"\r\n3,5,HO,NC17,Caf\u00e9 \u263a\u2588\r\n"
+        "4,4,AC,G,\r\n";
+    Finished f = runProgram(from.path, {"export"});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out, csv);
+    EXPECT_EQ(f.err, "");
+    f = runProgram(from.path, {"export", "all.csv"});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readFileBytes(from.path / "all.csv"), csv);
+    EXPECT_EQ(readFileBytes(from.path / "videos.dat"), kCatalogue);
+
+    const TempDir to;
+    f = runProgram(to.path, {"import", (from.path / "all.csv").string()});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(f.out, "Imported 4 entries into videos.dat.\n");
+    EXPECT_EQ(f.err, "");
+    EXPECT_EQ(readFileBytes(to.path / "videos.dat"), kCatalogue);
+
+    // A refused import: every reason with its line, status 1, nothing saved.
+    writeFileBytes(to.path / "bad.csv", "title,volume,code,rating\nGood,1,AB,G\nBad,0,A,PG\n");
+    f = runProgram(to.path, {"import", "bad.csv"});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err,
+              "bad.csv:3: volume: there must be a volume number other than 0 (found \"0\")\n"
+              "bad.csv:3: code: \"A\" is not exactly two characters\n"
+              "korvanel: nothing was imported; videos.dat is unchanged.\n");
+    EXPECT_EQ(readFileBytes(to.path / "videos.dat"), kCatalogue);
+}
+
+TEST(TransferE2E, ImportIsRefusedWhileTheProgramHoldsTheCatalogue) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
+    {
+        TmuxSession s(dir.path);
+        ASSERT_TRUE(s.waitForText("Select number...")) << s.screen();
+        const Finished f = runProgram(dir.path, {"import", "new.csv"});
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, "korvanel: videos.dat is already open in another Korvanel (process " +
+                             std::to_string(s.pid()) + ").\n");
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
+        // Reading is not refused: the export does not need the catalogue to
+        // itself.
+        EXPECT_EQ(runProgram(dir.path, {"export", "copy.csv"}).status, 0);
+        s.typeLine("10");
+        ASSERT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+    }
+    const Finished f = runProgram(dir.path, {"import", "new.csv"});
+    EXPECT_EQ(f.status, 0) << f.err;
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + "  9WE4Later\r\n");
+}
+
+}  // namespace
+}  // namespace korvanel::testing
