@@ -262,6 +262,8 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
         {"7,SF,3,Ends \u25d9",
          "title: ends in \"\u25d9\" (byte 10), which a save of videos.dat drops"},
         {"7,SF,3,Bad \xC3(", "title: not valid UTF-8"},
+        {"7,SF,3," + std::string(32762, 'x'),
+         "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
         {"7,SF,3,A,B", "5 fields where the header has 4"},
         {"0,s,9,\u30a2",
