@@ -38,8 +38,6 @@ namespace korvanel {
 namespace {
 
 constexpr int kMessageRow = 12;
-constexpr const char* kChangedMessage =
-    "videos.dat was changed by another program. Nothing was saved; reading it again.";
 
 // How a save that did not finish left things.
 struct SaveFailure {
@@ -243,7 +241,7 @@ std::optional<std::string> writeCatalogue(const std::string& bytes) {
     holdEnd(true);
     std::optional<std::string> message;
     if (changedOnDisk()) {
-        message = kChangedMessage;
+        message = kCatalogueChangedMessage;
     } else if (const std::optional<SaveFailure> failure = replaceCatalogue(*paths, bytes)) {
         message = failureMessage(*paths, *failure);
     } else {

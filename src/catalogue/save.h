@@ -29,6 +29,11 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
+// What writeCatalogue gives when videos.dat is no longer the file the last
+// load read: another program replaced or changed it.
+inline constexpr const char* kCatalogueChangedMessage =
+    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
 // The safe save of bytes as the new catalogue, without the screen: refused
 // when videos.dat is no longer the file the last load read (changed by
 // another program). nullopt on success, else the message the interactive

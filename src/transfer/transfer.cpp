@@ -456,6 +456,9 @@ int fail(const std::string& message) {
 }  // namespace
 
 int exportCommand(const std::string& path) {
+    // Held like any use of the catalogue, so an export never runs beside a
+    // program that may be about to change it.
+    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
     std::string reason;
     std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, &reason);
     if (!bytes) return fail(std::string("Could not read ") + kCatalogueFile + ": " + reason);
@@ -515,6 +518,10 @@ int importCommand(const std::string& path) {
             st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
         }
         if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
+            if (*failure == kCatalogueChangedMessage)
+                return fail(
+                    "videos.dat was changed by another program while the import ran. "
+                    "Nothing was imported.");
             return fail(*failure);
         }
     }

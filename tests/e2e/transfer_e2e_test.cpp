@@ -117,22 +117,28 @@ TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
     EXPECT_EQ(readFileBytes(to.path / "videos.dat"), kCatalogue);
 }
 
-TEST(TransferE2E, ImportIsRefusedWhileTheProgramHoldsTheCatalogue) {
+TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
     {
         TmuxSession s(dir.path);
         ASSERT_TRUE(s.waitForText("Select number...")) << s.screen();
-        const Finished f = runProgram(dir.path, {"import", "new.csv"});
-        EXPECT_EQ(f.status, 1);
-        EXPECT_EQ(f.out, "");
-        EXPECT_EQ(f.err, "korvanel: videos.dat is already open in another Korvanel (process " +
-                             std::to_string(s.pid()) + ").\n");
+        const std::string refused =
+            "korvanel: videos.dat is already open in another Korvanel "
+            "(process " +
+            std::to_string(s.pid()) + ").\n";
+        const std::vector<std::vector<std::string>> commands = {{"import", "new.csv"},
+                                                                {"export", "copy.csv"}};
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[0]);
+            const Finished f = runProgram(dir.path, args);
+            EXPECT_EQ(f.status, 1);
+            EXPECT_EQ(f.out, "");
+            EXPECT_EQ(f.err, refused);
+        }
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
-        // Reading is not refused: the export does not need the catalogue to
-        // itself.
-        EXPECT_EQ(runProgram(dir.path, {"export", "copy.csv"}).status, 0);
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "copy.csv"));
         s.typeLine("10");
         ASSERT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }

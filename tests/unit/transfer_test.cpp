@@ -367,24 +367,33 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
                            "  9AB1"}));
 }
 
-TEST(CsvImport, IsRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
-    TempDir dir;
-    const std::string catalogue = catalogueOf({"  7SF3Alien"});
-    writeFileBytes("videos.dat", catalogue);
-    writeFileBytes("in.csv", importCsv(1));
-    // The lock as a running program holds it: the folder locked through an
-    // open file of its own.
-    const int held = ::open(".", O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    const std::string pid = std::to_string(::getpid());
-    const Outcome r = run(importCommand, "in.csv");
-    ::close(held);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "korvanel: videos.dat is already open in another Korvanel (process " + pid + ").\n");
-    EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
+    const struct {
+        const char* name;
+        int (*command)(const std::string&);
+        const char* argument;
+    } commands[] = {{"import", importCommand, "in.csv"}, {"export", exportCommand, "out.csv"}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string catalogue = catalogueOf({"  7SF3Alien"});
+        writeFileBytes("videos.dat", catalogue);
+        writeFileBytes("in.csv", importCsv(1));
+        // The lock as a running program holds it: the folder locked through an
+        // open file of its own.
+        const int held = ::open(".", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const std::string pid = std::to_string(::getpid());
+        const Outcome r = run(c.command, c.argument);
+        ::close(held);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "korvanel: videos.dat is already open in another Korvanel (process " +
+                             pid + ").\n");
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+        EXPECT_FALSE(fs::exists("out.csv"));
+    }
 }
 
 TEST(CsvImport, KeepsWhatAnotherProgramWroteWhileItRan) {
@@ -407,7 +416,9 @@ TEST(CsvImport, KeepsWhatAnotherProgramWroteWhileItRan) {
     useSystemFileOps();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("videos.dat was changed by another program"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err,
+              "korvanel: videos.dat was changed by another program while the import ran. "
+              "Nothing was imported.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), edited);
 }
 
