@@ -32,6 +32,12 @@ StateScope::StateScope() : state_(std::make_unique<ProgramState>()), previous_(g
     gCurrent = state_.get();
 }
 
+EditColumns& editColumns(int slot) {
+    ProgramState& st = state();
+    if (!st.edits) st.edits = std::make_unique<std::array<EditColumns, kSlotCount>>();
+    return (*st.edits)[static_cast<std::size_t>(slot)];
+}
+
 StateScope::~StateScope() {
     gCurrent = previous_;
 }

@@ -136,7 +136,10 @@ struct Slot {
     ShortText<3> volume;
     ShortText<2> typeCode;
     ShortText<4> ratingLabel;
-    // Scratch space of an edit.
+};
+
+// Scratch space of an edit, one for each slot.
+struct EditColumns {
     Text newVolume;
     Text newCode;
     Text newRating;
@@ -154,6 +157,10 @@ struct ProgramState {
     // Every text stored since the load.
     TextStore stored;
     std::array<Slot, kSlotCount> Catalogue;
+    // The edit's scratch columns of every slot, made by the first edit (see
+    // editColumns): kept apart from the table, which every start-up fills,
+    // so that a start-up and the menu touch none of their memory.
+    std::unique_ptr<std::array<EditColumns, kSlotCount>> edits;
     int lineCount = 0;  // lines read by the last load, the sentinel included
     // The bytes of the file after its 751st line, or from its first Ctrl-Z on
     // (never read), a stretch of `loaded`, kept so that a save writes them
@@ -176,6 +183,10 @@ struct ProgramState {
 
 // The current start-up's state; only valid while a StateScope lives.
 ProgramState& state();
+
+// The edit's scratch columns of a slot of the current state, all empty until
+// an edit stores them; the first call makes them for every slot.
+EditColumns& editColumns(int slot);
 
 // Makes a fresh state, every text empty and every number 0, the current one
 // for as long as the scope lives, and destroys it at the scope's end (a file

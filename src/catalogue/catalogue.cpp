@@ -259,6 +259,7 @@ void createMissingCatalogue() {
 void loadFromBytes(std::string bytes) {
     ProgramState& st = state();
     if (st.lineCount != 0 || !st.loaded.empty() || st.stored.used()) st.Catalogue.fill(Slot());
+    st.edits.reset();
     st.loaded = std::move(bytes);
     st.lineCount = 0;
     LineReader r = makeReader(st.loaded);

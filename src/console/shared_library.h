@@ -21,8 +21,11 @@ struct SharedLibrary {
     const char* missing = nullptr;
 };
 
+// The loading is marked cold: it runs once, when the device is first used,
+// and the compiler then places its code apart from the start-up's.
+
 // Opens the library; the reason when it is not installed.
-inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
+[[gnu::cold]] inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
     lib.handle = ::dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr)
         return std::string(lib.label) + " (" + lib.file + ") is not installed";
@@ -38,7 +41,7 @@ void needFunction(SharedLibrary& lib, const char* name, Fn& fn) {
 
 // After the look-ups: closes the library again and gives the reason when a
 // function was missing.
-inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
+[[gnu::cold]] inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
     if (lib.missing == nullptr) return std::nullopt;
     ::dlclose(lib.handle);
     lib.handle = nullptr;

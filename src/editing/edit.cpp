@@ -101,14 +101,14 @@ void editEntry() {
     }
     showEntry(entryNumber);
     ProgramState& st = state();
-    Slot& s = st.Catalogue[*slot];
-    s.newVolume = st.stored.keep(filledVolume(readLine("Enter new Volume Number: ")));
-    s.newRating = st.stored.keep(readLine("Enter new rating number: "));
-    s.newCode = st.stored.keep(upperCase(readLine("Enter new code: ")));
-    s.newTitle = st.stored.keep(readLine("Enter new Title: "));
-    std::string line(s.newVolume.view());
-    line.append(s.newCode.view()).append(s.newRating.view()).append(s.newTitle.view());
-    s.line = st.stored.keep(line);
+    EditColumns& e = editColumns(*slot);
+    e.newVolume = st.stored.keep(filledVolume(readLine("Enter new Volume Number: ")));
+    e.newRating = st.stored.keep(readLine("Enter new rating number: "));
+    e.newCode = st.stored.keep(upperCase(readLine("Enter new code: ")));
+    e.newTitle = st.stored.keep(readLine("Enter new Title: "));
+    std::string line(e.newVolume.view());
+    line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
+    st.Catalogue[*slot].line = st.stored.keep(line);
     if (saveCatalogue()) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }

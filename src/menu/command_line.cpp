@@ -59,12 +59,10 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-}  // namespace
-
-Request parse(const std::vector<std::string>& args) {
-    // The plain start calls nothing more: getopt_long's code would be paged
-    // in for nothing.
-    if (args.empty()) return {Action::RunProgram, {}, {}};
+// The command line when it has arguments. Marked cold so that the compiler
+// places it apart from the code a plain start runs, which then takes fewer
+// pages.
+[[gnu::cold]] Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
     // reads a copy.
     std::vector<std::string> storage;
@@ -113,6 +111,15 @@ Request parse(const std::vector<std::string>& args) {
         return {Action::Import, operands[1], {}};
     }
     return wrong("unknown command '" + command + "'");
+}
+
+}  // namespace
+
+Request parse(const std::vector<std::string>& args) {
+    // The plain start calls nothing more: getopt_long's code would be paged
+    // in for nothing.
+    if (args.empty()) return {Action::RunProgram, {}, {}};
+    return parseArguments(args);
 }
 
 std::string_view usage() {

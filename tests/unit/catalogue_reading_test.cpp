@@ -127,7 +127,7 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
     // overlooks shows wherever it was left.
     const std::string scratch = "Scratch text of an edit, long enough";
     for (int i = 0; i < 600; ++i) {
-        Slot& s = state().Catalogue[i];
+        EditColumns& s = editColumns(i);
         switch (i % 4) {
             case 0:
                 s.newVolume = storedText(scratch);
@@ -173,10 +173,11 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
             ASSERT_EQ(s.ratingNumber, 0);
             ASSERT_EQ(s.titleLength, 0);
         }
-        ASSERT_EQ(s.newVolume, "");
-        ASSERT_EQ(s.newCode, "");
-        ASSERT_EQ(s.newRating, "");
-        ASSERT_EQ(s.newTitle, "");
+        const EditColumns& e = editColumns(i);
+        ASSERT_EQ(e.newVolume, "");
+        ASSERT_EQ(e.newCode, "");
+        ASSERT_EQ(e.newRating, "");
+        ASSERT_EQ(e.newTitle, "");
     }
 }
 
@@ -209,8 +210,8 @@ TEST(TableTexts, EveryTextReadsTheSameAfterManyMoreAreStored) {
         ASSERT_EQ(state().Catalogue[i].line, stored[static_cast<std::size_t>(i - 3)]) << i;
     }
     // A text stored from another text's own bytes.
-    state().Catalogue[2].newTitle = storedText(state().Catalogue[2].title);
-    EXPECT_EQ(state().Catalogue[2].newTitle, "Second");
+    editColumns(2).newTitle = storedText(state().Catalogue[2].title);
+    EXPECT_EQ(editColumns(2).newTitle, "Second");
 }
 
 }  // namespace
