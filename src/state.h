@@ -36,8 +36,6 @@ namespace korvanel {
 constexpr int kSlotCount = 751;  // slots 0..750; slot 0 holds the sentinel line
 constexpr int kLastSlot = kSlotCount - 1;
 inline constexpr const char* kSentinelLine = "  000000Begin";
-inline constexpr const char* kCatalogueFile = "videos.dat";
-inline constexpr const char* kBackupFile = "viddat.bak";
 
 // A text of the table: a view of bytes that stay where they are until the
 // state is discarded (the load's buffer, the state's TextStore, or a string

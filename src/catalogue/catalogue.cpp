@@ -89,15 +89,14 @@ void replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
+    if (const std::optional<std::string> kind = notAFile(paths->backup)) {
+        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
+                                           ", which could hold the catalogue, is " + *kind +
+                                           ". Move it away to start a new catalogue."};
+    }
     struct stat backup;
     if (::lstat(paths->backup.c_str(), &backup) == 0) {
-        if (S_ISREG(backup.st_mode)) return restoreFromBackup(*paths);
-        const char* kind = S_ISDIR(backup.st_mode)   ? "a directory"
-                           : S_ISLNK(backup.st_mode) ? "a symbolic link"
-                                                     : "not a regular file";
-        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
-                                           ", which could hold the catalogue, is " + kind +
-                                           ". Move it away to start a new catalogue."};
+        return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
         throw ProgramEnd{kExitFailure, "videos.dat is a link to " + linkTarget() +

@@ -41,26 +41,25 @@ int syncDirectoryNow(const char* dir) {
 
 FileOps gOps = systemFileOps();
 
-// The folder part and the name part of a path.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
 std::pair<std::string, std::string> splitPath(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return {".", path};
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+std::optional<std::string> notAFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode)) return std::string("a directory");
+    if (S_ISLNK(st.st_mode)) return std::string("a symbolic link");
+    return std::string("not a regular file");
 }
-
-// The folder part of a path, "." for a bare name.
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-}  // namespace
 
 std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
     CataloguePaths paths;
@@ -72,10 +71,10 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
             if (path != paths.file) {
                 paths.throughLink = true;
                 paths.file = path;
-                paths.directory = folderOf(path);
+                paths.directory = splitPath(path).first;
                 const std::string beside = paths.directory == "/" ? "/" : paths.directory + "/";
-                paths.temporary = beside + CataloguePaths().temporary;
-                paths.backup = beside + CataloguePaths().backup;
+                paths.temporary = beside + kTemporaryFile;
+                paths.backup = beside + kBackupFile;
             }
             return paths;
         }
@@ -89,8 +88,8 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
             return std::nullopt;
         }
         target.resize(static_cast<std::size_t>(n));
-        path =
-            target.front() == '/' || folderOf(path) == "." ? target : folderOf(path) + "/" + target;
+        const std::string folder = splitPath(path).first;
+        path = target.front() == '/' || folder == "." ? target : folder + "/" + target;
     }
     if (problem != nullptr)
         *problem = "the link videos.dat cannot be followed: " + std::string(std::strerror(ELOOP));
@@ -158,7 +157,7 @@ bool isCatalogueFile(const std::string& path) {
             own.push_back(paths->file);
             own.push_back(paths->temporary);
             own.push_back(paths->backup);
-            own.push_back(splitPath(paths->file).first + "/" + kLockFile);
+            own.push_back(paths->directory + "/" + kLockFile);
         }
     }
     struct stat target;

@@ -19,10 +19,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvanel {
 
-// Where a save writes the new catalogue before it takes the name videos.dat.
+// The catalogue, the name the old one bears while a save puts the new one in
+// place, and where a save writes the new one before it takes the name.
+inline constexpr const char* kCatalogueFile = "videos.dat";
+inline constexpr const char* kBackupFile = "viddat.bak";
 inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
 
 // The files a save works with. Normally videos.dat itself and the temporary
@@ -31,11 +35,17 @@ inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
 // reaches the folder it points into.
 struct CataloguePaths {
     std::string directory = ".";  // the folder flushed after a rename
-    std::string file = "videos.dat";
-    std::string temporary = "videos.dat.tmp";
-    std::string backup = "viddat.bak";
+    std::string file = kCatalogueFile;
+    std::string temporary = kTemporaryFile;
+    std::string backup = kBackupFile;
     bool throughLink = false;
 };
+
+// The folder part ("." for a bare name) and the name part of a path.
+std::pair<std::string, std::string> splitPath(const std::string& path);
+// What a name holds when that is neither missing nor a regular file ("a
+// directory", "a symbolic link", "not a regular file").
+std::optional<std::string> notAFile(const std::string& path);
 
 // A file as a save compares it with what the last load read: its identity,
 // size and modification time.

@@ -52,6 +52,7 @@ struct SaveFailure {
     std::string inTheWay;
 };
 
+// A failure of one step, with its errno.
 SaveFailure failedWith(int error) {
     SaveFailure failure;
     failure.error = error;
@@ -64,21 +65,6 @@ bool linksUnsupported(int error) {
            error == EMLINK;
 }
 
-// What a name holds when that is neither missing nor a regular file.
-std::optional<std::string> notAFile(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
-    if (S_ISDIR(st.st_mode)) return std::string("a directory");
-    if (S_ISLNK(st.st_mode)) return std::string("a symbolic link");
-    return std::string("not a regular file");
-}
-
-// The base name of a path, as the user knows the file.
-std::string shortName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Puts the catalogue in place; nullopt, or how it failed with "videos.dat"
 // left as it was (unless the failure says otherwise).
 std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes) {
@@ -86,7 +72,7 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     for (const std::string* own : {&p.temporary, &p.backup}) {
         if (const std::optional<std::string> kind = notAFile(*own)) {
             SaveFailure failure;
-            failure.inTheWay = shortName(*own) + " is in the way (" + *kind + ")";
+            failure.inTheWay = splitPath(*own).second + " is in the way (" + *kind + ")";
             return failure;
         }
     }
@@ -163,13 +149,14 @@ std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
     }
     if (f.onlyInBackup) {
         return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
-               ". The catalogue is in " + shortName(p.backup) +
+               ". The catalogue is in " + splitPath(p.backup).second +
                ", from where the next start puts it back.";
     }
     if (f.newInPlace) {
         std::string message =
             std::string("Could not finish saving videos.dat: ") + std::strerror(f.error) + ".";
-        if (f.oldInBackup) message += " The previous catalogue is in " + shortName(p.backup) + ".";
+        if (f.oldInBackup)
+            message += " The previous catalogue is in " + splitPath(p.backup).second + ".";
         return message;
     }
     if (folderNotWritable(p, f.error)) {

@@ -35,11 +35,11 @@ struct ScanCode {
 };
 
 constexpr ScanCode kScanCodes[] = {
-    {KeyUp, 72},   {KeyDown, 80},   {KeyLeft, 75},     {KeyRight, 77},     {KeyHome, 71},
-    {KeyEnd, 79},  {KeyPageUp, 73}, {KeyPageDown, 81}, {KeyInsert, 82},    {KeyDelete, 83},
-    {KeyF1, 59},   {KeyF2, 60},     {KeyF3, 61},       {KeyF4, 62},        {KeyF5, 63},
-    {KeyF6, 64},   {KeyF7, 65},     {KeyF8, 66},       {KeyF9, 67},        {KeyF10, 68},
-    {KeyF11, 133}, {KeyF12, 134},   {KeyUnknown, 0},   {KeyUnstorable, 0},
+    {KeyUp, 72},   {KeyDown, 80},   {KeyLeft, 75},     {KeyRight, 77},  {KeyHome, 71},
+    {KeyEnd, 79},  {KeyPageUp, 73}, {KeyPageDown, 81}, {KeyInsert, 82}, {KeyDelete, 83},
+    {KeyF1, 59},   {KeyF2, 60},     {KeyF3, 61},       {KeyF4, 62},     {KeyF5, 63},
+    {KeyF6, 64},   {KeyF7, 65},     {KeyF8, 66},       {KeyF9, 67},     {KeyF10, 68},
+    {KeyF11, 133}, {KeyF12, 134},   {KeyUnknown, 0},
 };
 
 struct Sequence {
