@@ -29,7 +29,7 @@ constexpr const char* kReportFile = "report.txt";
 // ends the final pause.
 void runToFile(int option, void (*report)(), const char* searchText) {
     ProgramState& s = state();
-    channel::end(ChannelEnd::ReportDone);
+    channel::end();
     s.MenuChoice = option;
     s.titlePageCount = 1;
     s.codePageCount = 1;

@@ -148,7 +148,7 @@ int runProgram(std::string* message) {
             // A restart and the end of the program leave the same way: the
             // report channel ends (what it holds for the printer is printed),
             // then the state is discarded.
-            unfinished = finishReportChannel(ending ? ChannelEnd::ProgramEnd : ChannelEnd::Restart);
+            unfinished = finishReportChannel();
         }
         if (ending) {
             present();

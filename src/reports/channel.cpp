@@ -129,7 +129,7 @@ std::optional<std::string> closeReportFile(ReportChannel& c) {
 }  // namespace
 
 std::optional<std::string> open(std::string_view name) {
-    end(ChannelEnd::NewDestination);
+    end();
     if (name == "SCRN:") {
         ch().kind = ChannelKind::Screen;
         ch().name = std::string(name);
@@ -154,7 +154,7 @@ std::optional<std::string> open(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> end(ChannelEnd) {
+std::optional<std::string> end() {
     ReportChannel& c = ch();
     std::optional<std::string> reason;
     switch (c.kind) {

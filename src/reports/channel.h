@@ -39,27 +39,19 @@ struct ReportChannel {
     std::string failure;  // its reason
 };
 
-// What leaves the channel: every way it ends goes through channel::end, and
-// every way completes what the channel holds alike.
-enum class ChannelEnd {
-    ReportDone,      // a redirected report finished (resetOutputToScreen)
-    NewDestination,  // option 6, or any open while the channel is open
-    Restart,         // the start-up it belongs to is discarded
-    ProgramEnd,      // quitting, an end signal, Ctrl-C, a fatal failure
-};
-
 namespace channel {
 
 // Opens the channel on "SCRN:", "LPT1:" or a file name, ending it first
-// (ChannelEnd::NewDestination) when it is open. On failure the channel
+// when it is open. On failure the channel
 // stays closed and the reason is returned.
 std::optional<std::string> open(std::string_view name);
-// The one place where the channel ends, whatever leaves it: a file is
+// The one place where the channel ends, whatever leaves it (a report's end,
+// option 6, a restart, the end of the program): a file is
 // flushed and closed, a pending print job is handed to the spooler (unless
 // nothing was written to it), and the channel is Closed. Returns the reason when
 // completing the file or the job failed. Ending a closed channel does
 // nothing.
-std::optional<std::string> end(ChannelEnd why);
+std::optional<std::string> end();
 
 void writeItem(std::string_view text);
 void writeLineItem(std::string_view text);

@@ -63,10 +63,10 @@ void openDestination(ChannelKind kind, const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> finishReportChannel(ChannelEnd why) {
+std::optional<std::string> finishReportChannel() {
     const ChannelKind kind = state().channel.kind;
     const std::string name = state().channel.name;
-    if (std::optional<std::string> reason = channel::end(why))
+    if (std::optional<std::string> reason = channel::end())
         return "Cannot write " + shownName(kind, name) + ": " + *reason;
     return std::nullopt;
 }
@@ -79,13 +79,13 @@ void resetOutputToScreen() {
     ProgramState& st = state();
     st.OutputMode = 1;
     st.deviceName = kScreenDevice;
-    if (auto failure = finishReportChannel(ChannelEnd::ReportDone)) showMessage(*failure);
+    if (auto failure = finishReportChannel()) showMessage(*failure);
     channel::open(st.deviceName);
 }
 
 void chooseOutputDestination() {
     ProgramState& st = state();
-    if (auto failure = finishReportChannel(ChannelEnd::NewDestination)) showMessage(*failure);
+    if (auto failure = finishReportChannel()) showMessage(*failure);
     clearScreen();
     writeAt(10, 25, "Send all output to...");
     writeAt(11, 25, "1  Screen");

@@ -17,7 +17,7 @@ void resetOutputToScreen();
 [[gnu::cold]] void chooseOutputDestination();
 // Ends the report channel, completing what it holds for a file or the
 // printer; the message for the user when that fails.
-std::optional<std::string> finishReportChannel(ChannelEnd why);
+std::optional<std::string> finishReportChannel();
 // Shows such a message for 3 seconds.
 void showReportFailure(const std::string& message);
 

@@ -4,24 +4,12 @@
  */
 #include "reports/print_format.h"
 
-#include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "console/cp437.h"
+#include "console/textrules.h"
 
 namespace korvanel::printer {
-
-namespace {
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-    const auto lower = [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    };
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), lower) != text.end();
-}
-
-}  // namespace
 
 std::optional<PrintFormat> formatSetting(std::string_view value) {
     if (value.empty()) return PrintFormat::Automatic;
@@ -32,7 +20,7 @@ std::optional<PrintFormat> formatSetting(std::string_view value) {
 
 PrintFormat formatForQueue(std::string_view makeAndModel, bool takesText) {
     if (!takesText || makeAndModel == "Local Raw Printer" ||
-        containsIgnoringCase(makeAndModel, "text-only"))
+        upperCase(makeAndModel).find("TEXT-ONLY") != std::string::npos)
         return PrintFormat::Raw;
     return PrintFormat::Text;
 }

@@ -262,22 +262,15 @@ enum Column { kVolume, kCode, kRating, kTitle, kColumnCount };
 constexpr std::array<const char*, kColumnCount> kColumnNames = {"volume", "code", "rating",
                                                                 "title"};
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Where each needed column is in the rows; the header's problems otherwise.
 std::array<std::size_t, kColumnCount> mapColumns(const CsvRow& header,
                                                  std::vector<std::string>& problems) {
     std::array<std::size_t, kColumnCount> at;
     at.fill(SIZE_MAX);
     for (std::size_t i = 0; i < header.fields.size(); ++i) {
-        const std::string name = lowerCase(trimBlanks(header.fields[i]));
+        const std::string name = upperCase(trimBlanks(header.fields[i]));
         for (std::size_t c = 0; c < kColumnCount; ++c) {
-            if (name != kColumnNames[c]) continue;
+            if (name != upperCase(kColumnNames[c])) continue;
             if (at[c] != SIZE_MAX) {
                 problems.push_back(std::string("the header row names the column \"") +
                                    kColumnNames[c] + "\" twice");

@@ -43,7 +43,7 @@ void startOnScreen() {
 // collected job can be read back; tests drop it with dropPrintJob, never
 // print it.
 void onTestPrinter() {
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
@@ -53,7 +53,7 @@ void onTestPrinter() {
 // handed to the spooler.
 void dropPrintJob() {
     state().channel.printed.clear();
-    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
+    ASSERT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
@@ -184,7 +184,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     TempDir dir;
     startOnScreen();
     writeFileBytes("out.txt", "old contents that must go");
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     ASSERT_EQ(channel::open("out.txt"), std::nullopt);
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
@@ -193,7 +193,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     channel::writeLineItem("");
     channel::writeNumber(12);
     channel::writeLineItem("\x0c");
-    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt);
+    EXPECT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(readFileBytes("out.txt"), std::string(70, '.') + longItem + "\r\n 12 \x0c\r\n");
     EXPECT_EQ(screenRow(1), std::string(80, ' ')) << "nothing of a file report on the screen";
 }
@@ -202,7 +202,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     TempDir dir;
     startOnScreen();
     std::filesystem::create_directory("folder");
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     const std::optional<std::string> openFailure = channel::open("folder");
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
@@ -212,7 +212,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     // silently, the close says why.
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("a line");
-    const std::optional<std::string> closeFailure = channel::end(ChannelEnd::ReportDone);
+    const std::optional<std::string> closeFailure = channel::end();
     ASSERT_TRUE(closeFailure.has_value());
     EXPECT_EQ(*closeFailure, "No space left on device");
 }
@@ -220,7 +220,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
 TEST(ReportChannel, WritesWhileClosedDoNothing) {
     TempDir dir;
     startOnScreen();
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     moveCursor(5, 5);
     channel::writeItem("lost");
     channel::writeLineItem("lost");
@@ -228,14 +228,13 @@ TEST(ReportChannel, WritesWhileClosedDoNothing) {
     EXPECT_EQ(screenRow(5), std::string(80, ' '));
     EXPECT_EQ(theScreen().row, 5);
     EXPECT_EQ(theScreen().col, 5);
-    EXPECT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt)
-        << "closing a closed channel does nothing";
+    EXPECT_EQ(channel::end(), std::nullopt) << "closing a closed channel does nothing";
 }
 
 TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     state().OutputMode = 3;
     state().deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
@@ -249,7 +248,7 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     state().OutputMode = 3;
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("done");
@@ -300,7 +299,7 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     EXPECT_EQ(state().deviceName, "3abc");
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
-    channel::end(ChannelEnd::Restart);
+    channel::end();
 }
 
 TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
@@ -336,23 +335,19 @@ TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
     }
 }
 
-// Every way the channel ends hands what it holds for the printer to the
-// spooler, here one that cannot be reached, so the reason comes back; an
-// empty job is not sent at all.
+// The channel's one end, which every way out goes through, hands what it holds for the printer to
+// the spooler, here one that cannot be reached, so the reason comes back; an empty job is not sent
+// at all.
 TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
-    for (const ChannelEnd why : {ChannelEnd::ReportDone, ChannelEnd::NewDestination,
-                                 ChannelEnd::Restart, ChannelEnd::ProgramEnd}) {
-        SCOPED_TRACE(static_cast<int>(why));
-        startOnScreen();
-        onTestPrinter();
-        EXPECT_EQ(finishReportChannel(why), std::nullopt) << "an empty job is not sent";
-        onTestPrinter();
-        channel::writeLineItem("header of the edit screen");
-        EXPECT_EQ(finishReportChannel(why),
-                  std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
-        EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
-    }
+    startOnScreen();
+    onTestPrinter();
+    EXPECT_EQ(finishReportChannel(), std::nullopt) << "an empty job is not sent";
+    onTestPrinter();
+    channel::writeLineItem("header of the edit screen");
+    EXPECT_EQ(finishReportChannel(),
+              std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
+    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
@@ -412,7 +407,7 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
     typeLine("kept/videos.dat");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
-    channel::end(ChannelEnd::Restart);
+    channel::end();
 }
 
 TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {

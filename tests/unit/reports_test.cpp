@@ -174,17 +174,17 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string t53(53, 't');
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
     state().channel.printed.clear();  // an empty job is not handed to the spooler
-    ASSERT_EQ(channel::end(ChannelEnd::Restart), std::nullopt);
+    ASSERT_EQ(channel::end(), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
     writeSearchLine(1);
-    ASSERT_EQ(channel::end(ChannelEnd::ReportDone), std::nullopt);
+    ASSERT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
 
@@ -406,7 +406,7 @@ struct NoSpooler {
 TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
-    channel::end(ChannelEnd::Restart);
+    channel::end();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     state().OutputMode = 2;
