@@ -36,11 +36,9 @@ Usage: bench/compare.py [--program build-bench/korvanel]
 import argparse
 import fcntl
 import os
-import pty
 import re
 import select
 import shutil
-import signal
 import statistics
 import struct
 import subprocess
@@ -142,20 +140,24 @@ def found_in_order(data, markers, start=0):
 
 
 class Terminal:
-    """A program running in a pseudo-terminal of 25 rows by 80 columns."""
+    """A program running in a pseudo-terminal of 25 rows by 80 columns.
+
+    The program is started as a shell starts one (subprocess spawns it with
+    vfork and exec), so the time measured is its own; pty.fork would add
+    the few milliseconds a copy of the Python interpreter takes to reach exec
+    in the child. The terminal is the program's standard input, output and
+    error, in a session of its own.
+    """
 
     def __init__(self, argv, env, cwd):
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.start = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:
-            try:
-                fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-                os.chdir(cwd)
-                os.execvpe(argv[0], argv, env)
-            finally:
-                os._exit(127)
-        self.pid = pid
-        self.fd = fd
+        self.proc = subprocess.Popen(argv, stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
+                                     env=env, start_new_session=True)
+        os.close(slave)
+        self.pid = self.proc.pid
+        self.fd = master
         self.output = b""
         self.status = None
 
@@ -188,13 +190,12 @@ class Terminal:
         """Reads until the program has ended; its exit status."""
         deadline = time.perf_counter() + timeout
         while self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid != 0:
-                self.status = os.waitstatus_to_exitcode(status)
+            if self.proc.poll() is not None:
+                self.status = self.proc.returncode
                 break
             if time.perf_counter() > deadline:
-                os.kill(self.pid, signal.SIGKILL)
-                os.waitpid(self.pid, 0)
+                self.proc.kill()
+                self.proc.wait()
                 raise TimeoutError("the program did not end")
             try:
                 self.read_some(0.05)

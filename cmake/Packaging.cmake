@@ -23,6 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcsv is loaded by the import when it runs, so shlibdeps cannot see it; the
+# import is part of the command line, so it is a dependency all the same.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcsv3 (>= 3.0.3)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcups2, libasound2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_staging.cmake)

@@ -184,8 +184,8 @@ void cellStyle(const Cell& cell, attr_t& attrs, short& pair) {
     }
 }
 
-// Draws one cell at the given screen position.
-void drawCell(int y, int x, const Cell& cell) {
+// The complex character of one cell: its code page 437 glyph in its colours.
+cchar_t cellChar(const Cell& cell) {
     attr_t attrs = A_NORMAL;
     short pair = 0;
     cellStyle(cell, attrs, pair);
@@ -198,7 +198,16 @@ void drawCell(int y, int x, const Cell& cell) {
     }
     cchar_t cc;
     setcchar(&cc, wc, attrs, pair, nullptr);
-    mvadd_wch(y, x, &cc);  // the bottom-right cell reports ERR but is drawn
+    return cc;
+}
+
+// Draws one row of the model as one line of cells, each run of equal cells
+// converted once (a screen is mostly runs of blanks).
+void drawRow(int y, const std::array<Cell, kCols>& cells) {
+    std::array<cchar_t, kCols> line;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        line[c] = c > 0 && cells[c] == cells[c - 1] ? line[c - 1] : cellChar(cells[c]);
+    mvadd_wchnstr(y, 0, line.data(), kCols);
 }
 
 void drawSmallNotice() {
@@ -220,10 +229,10 @@ void drawModel(const Screen& s) {
         gTerm.tooSmall = false;
         clearok(curscr, TRUE);
     }
-    erase();
-    for (int r = 0; r < kRows; ++r)
-        for (int c = 0; c < kCols; ++c)
-            drawCell(r, c, s.cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+    // Every cell of the model's 25 rows is written; only a larger window has
+    // cells outside them to blank.
+    if (LINES > kRows || COLS > kCols) erase();
+    for (int r = 0; r < kRows; ++r) drawRow(r, s.cells[static_cast<std::size_t>(r)]);
     const int row = s.row < 1 ? 1 : s.row > kRows ? kRows : s.row;
     const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
     curs_set(1);
@@ -421,7 +430,11 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         if (reason != nullptr) *reason = "this program needs a terminal to run in";
         return std::nullopt;
     }
-    std::setlocale(LC_ALL, "");
+    // Only the character encoding comes from the user's locale: the program's
+    // texts are English and its numbers and orders its own, so the C
+    // library's messages (the reasons a file could not be saved) stay in
+    // English beside them.
+    std::setlocale(LC_CTYPE, "");
     gTerm = TerminalState{};
     gTerm.inFd = inFd;
     gTerm.outFd = outFd;

@@ -12,6 +12,8 @@
  * catalogue to create.
  *
  * Import reads the file with libcsv (strict quoting, no blanks trimmed),
+ * which is loaded when an import first needs it (only the import uses it,
+ * so the program itself starts without it),
  * takes a byte-order mark and any line end, and maps columns by the header
  * row's names. Every row passes the checks of adding a title, and those
  * that make each stored line read back as exactly the entry it was meant to
@@ -48,6 +50,7 @@
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/shared_library.h"
 #include "console/textrules.h"
 #include "editing/editing.h"
 #include "state.h"
@@ -198,6 +201,38 @@ struct CsvFile {
     std::optional<std::pair<int, std::string>> error;
 };
 
+// The functions of libcsv the import uses.
+struct CsvLibrary {
+    decltype(&::csv_init) init;
+    decltype(&::csv_set_space_func) setSpaceFunc;
+    decltype(&::csv_parse) parse;
+    decltype(&::csv_fini) fini;
+    decltype(&::csv_free) free;
+    decltype(&::csv_error) error;
+    decltype(&::csv_strerror) strerror;
+};
+
+CsvLibrary gCsv;
+bool gCsvLoaded = false;
+
+// Loads libcsv on first use; the reason when it cannot be used.
+std::optional<std::string> loadCsv() {
+    if (gCsvLoaded) return std::nullopt;
+    SharedLibrary library{"libcsv.so.3", "the CSV library"};
+    if (auto failure = openLibrary(library)) return failure;
+    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
+    need("csv_init", gCsv.init);
+    need("csv_set_space_func", gCsv.setSpaceFunc);
+    need("csv_parse", gCsv.parse);
+    need("csv_fini", gCsv.fini);
+    need("csv_free", gCsv.free);
+    need("csv_error", gCsv.error);
+    need("csv_strerror", gCsv.strerror);
+    if (auto failure = finishLoading(library)) return failure;
+    gCsvLoaded = true;
+    return std::nullopt;
+}
+
 struct CsvReading {
     CsvFile file;
     CsvRow row;
@@ -225,15 +260,16 @@ constexpr const char* kQuoteRule =
     "not valid CSV: a quote inside a field that is not quoted, or text after a field's closing "
     "quote (a field holding quotes is quoted as a whole, its quotes doubled)";
 
-// Parses CSV bytes (RFC 4180), noting the line on which each row starts.
+// Parses CSV bytes (RFC 4180), noting the line on which each row starts;
+// libcsv is loaded.
 CsvFile parseCsv(std::string_view bytes) {
     CsvReading r;
     csv_parser p;
-    if (csv_init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) {
+    if (gCsv.init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) {
         r.file.error = {1, "out of memory"};
         return std::move(r.file);
     }
-    csv_set_space_func(&p, noSpace);
+    gCsv.setSpaceFunc(&p, noSpace);
     int line = 1;
     // Fed one byte at a time, so the line is known when each row begins.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -242,19 +278,19 @@ CsvFile parseCsv(std::string_view bytes) {
             r.betweenRows = false;
             r.row.line = line;
         }
-        if (csv_parse(&p, &c, 1, onField, onRowEnd, &r) != 1) {
-            r.file.error = {line, csv_error(&p) == CSV_EPARSE ? kQuoteRule
+        if (gCsv.parse(&p, &c, 1, onField, onRowEnd, &r) != 1) {
+            r.file.error = {line, gCsv.error(&p) == CSV_EPARSE ? kQuoteRule
                                                               : std::string("not valid CSV: ") +
-                                                                    csv_strerror(csv_error(&p))};
-            csv_free(&p);
+                                                                    gCsv.strerror(gCsv.error(&p))};
+            gCsv.free(&p);
             return std::move(r.file);
         }
         if (c == '\n' || (c == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) ++line;
     }
-    if (csv_fini(&p, onField, onRowEnd, &r) != 0) {
+    if (gCsv.fini(&p, onField, onRowEnd, &r) != 0) {
         r.file.error = {r.row.line, "not valid CSV: a quoted field is not closed"};
     }
-    csv_free(&p);
+    gCsv.free(&p);
     return std::move(r.file);
 }
 
@@ -469,6 +505,8 @@ int importCommand(const std::string& path) {
     std::string reason;
     std::optional<std::string> csvBytes = readWholeFile(path, false, &reason);
     if (!csvBytes) return fail("Could not read " + path + ": " + reason);
+    if (std::optional<std::string> missing = loadCsv())
+        return fail("Could not import " + path + ": " + *missing + ".");
     std::string_view text = *csvBytes;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     const CsvFile csv = parseCsv(text);

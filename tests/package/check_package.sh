@@ -124,6 +124,12 @@ done
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "the program did not quit with status 0"
 printf '  000000Begin\r\n' | cmp -s - "$empty/videos.dat" \
   || fail "videos.dat is not the marker line: $(od -c "$empty/videos.dat" 2>&1)"
+# The import loads libcsv when it runs: the package's dependency must bring it.
+printf 'volume,code,rating,title\r\n12,CM,2,Package Check Tape\r\n' >"$empty/in.csv"
+(cd "$empty" && /usr/bin/korvanel import in.csv) >"$work/import.log" 2>&1 \
+  || fail "korvanel import: $(cat "$work/import.log")"
+grep -q " 12CM2Package Check Tape" "$empty/videos.dat" \
+  || fail "the import did not store its row: $(od -c "$empty/videos.dat" 2>&1)"
 
 [ "$(man -w korvanel)" = /usr/share/man/man1/korvanel.1.gz ] || fail "man -w korvanel: $(man -w korvanel)"
 page="$(LC_ALL=C MANWIDTH=80 MANPAGER=cat man korvanel 2>&1)"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,6 +45,34 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
         EXPECT_EQ(reason, c.reason) << c.type;
         terminal::stop();
     }
+}
+
+// The user's locale gives the character encoding and nothing else: the C
+// library's messages, numbers and orders stay the program's own (English).
+TEST(TerminalStart, TakesOnlyTheCharacterEncodingFromTheLocale) {
+    if (std::setlocale(LC_ALL, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+    std::setlocale(LC_ALL, "C");
+    const char* previous = std::getenv("LC_ALL");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    PseudoTerminal pty;
+    std::string reason;
+    const std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
+    const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
+    const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    terminal::stop();
+    std::setlocale(LC_ALL, "C");
+    if (previous != nullptr) {
+        setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    ASSERT_TRUE(backend) << reason;
+    EXPECT_EQ(ctype, "C.UTF-8");
+    EXPECT_EQ(messages, "C");
+    EXPECT_EQ(numeric, "C");
 }
 
 TEST(TerminalNotice, NamesTheWindowSizeAndWrapsIntoIt) {
