@@ -280,8 +280,8 @@ CsvFile parseCsv(std::string_view bytes) {
         }
         if (gCsv.parse(&p, &c, 1, onField, onRowEnd, &r) != 1) {
             r.file.error = {line, gCsv.error(&p) == CSV_EPARSE ? kQuoteRule
-                                                              : std::string("not valid CSV: ") +
-                                                                    gCsv.strerror(gCsv.error(&p))};
+                                                               : std::string("not valid CSV: ") +
+                                                                     gCsv.strerror(gCsv.error(&p))};
             gCsv.free(&p);
             return std::move(r.file);
         }
