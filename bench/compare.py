@@ -159,6 +159,7 @@ class Terminal:
         self.pid = self.proc.pid
         self.fd = master
         self.output = b""
+        self.last_read = self.start
         self.status = None
 
     def read_some(self, timeout):
@@ -171,17 +172,24 @@ class Terminal:
             chunk = b""
         if not chunk:
             raise EOFError("the program closed its terminal")
+        self.last_read = time.perf_counter()
         self.output += chunk
         return True
 
     def wait_for(self, markers, start=0, timeout=20.0):
-        """Reads until the markers have been written; the moment they were."""
-        deadline = time.perf_counter() + timeout
+        """Reads until the markers have been written; the moment they were.
+
+        That is the moment the read that brought the last of them returned:
+        the time this script then takes to look through the text (more for
+        a full screen than for one line) is its own, not the program's.
+        """
+        called = time.perf_counter()
+        deadline = called + timeout
         while not found_in_order(self.output, markers, start):
             if time.perf_counter() > deadline:
                 raise TimeoutError("no %r on the terminal" % (markers,))
             self.read_some(0.5)
-        return time.perf_counter()
+        return max(self.last_read, called)
 
     def send(self, data):
         os.write(self.fd, data)
@@ -358,10 +366,17 @@ def main():
                                "k_run", "d_run", "b_run", "k_sort", "s_sort", "k_smem",
                                "s_smem")}
     try:
+        # The timed starts run back to back, each program in turn first, so
+        # that none always follows the same one (or a run that wrote files).
+        starts = [
+            ("k_start", lambda: korvanel_start(args, env, work, lines)),
+            ("d_start", lambda: dialog_start(args, env, work)),
+            ("b_start", lambda: bare_start(args, env, work)),
+        ]
+        for i in range(args.runs):
+            for key, start in starts[i % 3:] + starts[:i % 3]:
+                figures[key].append(start())
         for _ in range(args.runs):
-            figures["k_start"].append(korvanel_start(args, env, work, lines))
-            figures["d_start"].append(dialog_start(args, env, work))
-            figures["b_start"].append(bare_start(args, env, work))
             korvanel_start(args, env, work, lines, frame_memory=figures["k_mem"])
             dialog_start(args, env, work, frame_memory=figures["d_mem"])
             bare_start(args, env, work, frame_memory=figures["b_mem"])
@@ -371,6 +386,7 @@ def main():
             figures["d_run"].append(peak_kib(report))
             bare_start(args, env, work, report)
             figures["b_run"].append(peak_kib(report))
+        for _ in range(args.runs):
             figures["k_sort"].append(korvanel_sort(args, env, work, lines))
             figures["s_sort"].append(system_sort(work, lines))
             korvanel_sort(args, env, work, lines, report)

@@ -474,9 +474,12 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     nonl();
     keypad(stdscr, FALSE);
     meta(stdscr, TRUE);
-    intrflush(stdscr, FALSE);
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
+    // No checking for typed keys part way through drawing: the model is only
+    // presented when no key is waiting, so the check would only cut a frame
+    // short (and costs a poll every few lines).
+    typeahead(-1);
     // A screen that has never been through endwin is taken for a low-level
     // terminfo user's, and ncurses then flushes its output after every
     // cursor movement: a frame goes out as some sixty small writes. Once
