@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """Whole-process figures for Korvanel, each beside a familiar program.
 
-The figures are those of the build a distribution ships (the build type's
-own flags, the shared libstdc++ and ncurses). Two comparisons, run side by
-side in one run, several times each, the programs taking turns:
+The figures are those of the build a distribution ships: the build type's
+own flags, the shared libstdc++ and ncurses, and the executables stripped as
+the package strips them (copies are stripped into the work folder; pass
+--unstripped to run them as built). Two comparisons, run side by side in one
+run, several times each:
 
   1. Start to the first complete menu frame: Korvanel with a full catalogue
      of 750 entries (chime off) against `dialog --menu` with the same ten
      lines and against a bare C++ ncurses program drawing one line, linked
      the same way (bench/bare_curses.cpp, built with the benchmarks), all in
-     a pseudo-terminal of 80x25 with TERM=xterm-256color. A frame is
-     complete when the last menu line and the line drawn below it (Korvanel:
-     the version notice; dialog: its Cancel button) or the bare program's
-     one line have been written to the terminal.
+     a pseudo-terminal of 80x25 with TERM=xterm-256color. Each is spawned as
+     a shell spawns a program, and the three starts run back to back, each
+     program first in turn. A frame is complete when the read that brought
+     the last menu line and the line drawn below it (Korvanel: the version
+     notice; dialog: its Cancel button), or the bare program's one line,
+     returns.
   2. A title sort of a 750-entry file: through Korvanel (option 7, choice 1,
      from the key to the menu drawn again after the save and restart)
      against `LC_ALL=C sort -s` of the same record lines by the same key
@@ -23,14 +27,16 @@ extra: at the menu, the process's own peak (VmHWM) read once its first frame
 is complete and it waits for a key; for the whole run, to its exit, from
 /usr/bin/time -v. Korvanel ends through an exception, whose unwinding pages
 in the C++ library's unwind tables, so its whole-run peak is above its peak
-at the menu; the bare program and dialog end without one. The script prints the medians, the ratios
-and the targets, and exits with 1 when a target is missed.
+at the menu; the bare program and dialog end without one. The script prints
+the medians, the ratios and the targets, and exits with 1 when a target is
+missed.
 
 Targets: the first frame at most 0.9 times dialog's and 1.2 times the bare
 program's; peak memory at the menu at most 1.1 times the bare program's.
 
 Usage: bench/compare.py [--program build-bench/korvanel]
-                        [--bare build-bench/bench/bare_curses] [--runs 9]
+                        [--bare build-bench/bench/bare_curses] [--runs 21]
+                        [--unstripped]
 """
 
 import argparse
@@ -213,6 +219,17 @@ class Terminal:
         return self.status
 
 
+def stripped_copy(path, work):
+    """A copy of the executable without its debugging information, as the
+    package installs it (CPack strips what it packages): the sections a
+    debugger reads are not the program's, yet they make its start slower."""
+    folder = os.path.join(work, "bin")
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, os.path.basename(path))
+    subprocess.run(["strip", "-o", target, path], check=True)
+    return target
+
+
 def peak_kib(report):
     with open(report) as f:
         for line in f:
@@ -344,16 +361,19 @@ def main():
     parser.add_argument(
         "--bare", default=None,
         help="the bare ncurses baseline (default: bench/bare_curses beside the program)")
-    parser.add_argument("--runs", type=int, default=9, help="runs of each measurement")
+    parser.add_argument("--runs", type=int, default=21, help="runs of each measurement")
+    parser.add_argument("--unstripped", action="store_true",
+                        help="run the executables as built, debugging information and all")
     parser.add_argument("--entries", type=int, default=750, help="entries in the catalogue")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
     if args.bare is None:
         args.bare = os.path.join(os.path.dirname(args.program), "bench", "bare_curses")
     args.bare = os.path.abspath(args.bare)
-    for tool in (args.program, args.bare, shutil.which("dialog"), shutil.which("sort"), "/usr/bin/time"):
+    for tool in (args.program, args.bare, shutil.which("dialog"), shutil.which("sort"),
+                 shutil.which("strip"), "/usr/bin/time"):
         if tool is None or not os.access(tool, os.X_OK):
-            sys.exit("missing: %s" % (tool or "dialog/sort"))
+            sys.exit("missing: %s" % (tool or "dialog/sort/strip"))
 
     env = dict(os.environ, TERM="xterm-256color", KORVANEL_SOUND="off")
     env.pop("LINES", None)
@@ -366,6 +386,9 @@ def main():
                                "k_run", "d_run", "b_run", "k_sort", "s_sort", "k_smem",
                                "s_smem")}
     try:
+        if not args.unstripped:
+            args.program = stripped_copy(args.program, work)
+            args.bare = stripped_copy(args.bare, work)
         # The timed starts run back to back, each program in turn first, so
         # that none always follows the same one (or a run that wrote files).
         starts = [

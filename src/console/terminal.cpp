@@ -201,13 +201,16 @@ cchar_t cellChar(const Cell& cell) {
     return cc;
 }
 
-// Draws one row of the model as one line of cells, each run of equal cells
-// converted once (a screen is mostly runs of blanks).
+// Draws one row of the model run by run: a screen is mostly runs of equal
+// cells (blanks), each converted and laid down at once.
 void drawRow(int y, const std::array<Cell, kCols>& cells) {
-    std::array<cchar_t, kCols> line;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-        line[c] = c > 0 && cells[c] == cells[c - 1] ? line[c - 1] : cellChar(cells[c]);
-    mvadd_wchnstr(y, 0, line.data(), kCols);
+    for (std::size_t c = 0; c < cells.size();) {
+        std::size_t end = c + 1;
+        while (end < cells.size() && cells[end] == cells[c]) ++end;
+        const cchar_t cc = cellChar(cells[c]);
+        mvhline_set(y, static_cast<int>(c), &cc, static_cast<int>(end - c));
+        c = end;
+    }
 }
 
 void drawSmallNotice() {
