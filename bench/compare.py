@@ -396,6 +396,11 @@ def main():
             ("d_start", lambda: dialog_start(args, env, work)),
             ("b_start", lambda: bare_start(args, env, work)),
         ]
+        # One untimed round first, with the copies just written out, so
+        # that no timed start pays for a cold cache or a pending write-back.
+        os.sync()
+        for _, start in starts:
+            start()
         for i in range(args.runs):
             for key, start in starts[i % 3:] + starts[:i % 3]:
                 figures[key].append(start())

@@ -82,6 +82,7 @@ struct TerminalState {
     bool havePresented = false;
     bool tooSmall = false;
     bool bellPending = false;
+    bool resumed = false;  // the screen has been through endwin once (see sendScreen)
 };
 
 TerminalState gTerm;
@@ -213,13 +214,27 @@ void drawRow(int y, const std::array<Cell, kCols>& cells) {
     }
 }
 
+// Sends what changed to the terminal. A screen that has never been through
+// endwin is taken for a low-level terminfo user's, and ncurses then flushes
+// its output after every cursor movement: a frame goes out as some sixty
+// small writes. The first send therefore comes back from an endwin (the
+// terminal is in its own modes only between the two calls), and a frame is
+// one write from then on.
+void sendScreen() {
+    if (!gTerm.resumed) {
+        gTerm.resumed = true;
+        endwin();
+    }
+    refresh();
+}
+
 void drawSmallNotice() {
     erase();
     int y = 0;
     for (const std::string& line : smallWindowLines(COLS, LINES))
         mvaddnstr(y++, 0, line.data(), static_cast<int>(line.size()));
     curs_set(0);
-    refresh();
+    sendScreen();
 }
 
 void drawModel(const Screen& s) {
@@ -240,7 +255,7 @@ void drawModel(const Screen& s) {
     const int col = s.col < 1 ? 1 : s.col > kCols ? kCols : s.col;
     curs_set(1);
     move(row - 1, col - 1);
-    refresh();
+    sendScreen();
 }
 
 void presentModel(const Screen& s) {
@@ -266,7 +281,7 @@ void takeResize() {
     if (gTerm.havePresented) {
         drawModel(gTerm.last);
     } else {
-        refresh();
+        sendScreen();
     }
 }
 
@@ -483,12 +498,6 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     // presented when no key is waiting, so the check would only cut a frame
     // short (and costs a poll every few lines).
     typeahead(-1);
-    // A screen that has never been through endwin is taken for a low-level
-    // terminfo user's, and ncurses then flushes its output after every
-    // cursor movement: a frame goes out as some sixty small writes. Once
-    // through endwin and back (before anything is drawn), a frame is one write.
-    endwin();
-    refresh();
     if (has_colors() && start_color() == OK) {
         gTerm.colours = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
     } else {
