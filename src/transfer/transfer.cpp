@@ -556,7 +556,8 @@ int importCommand(const std::string& path) {
             return fail(*failure);
         }
     }
-    std::printf("Imported %zu entries into videos.dat.\n", rows.lines.size());
+    const std::size_t count = rows.lines.size();
+    std::printf("Imported %zu %s into videos.dat.\n", count, count == 1 ? "entry" : "entries");
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
 }
 

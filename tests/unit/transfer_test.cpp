@@ -430,6 +430,7 @@ TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
         writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
         const Outcome r = run(importCommand, "in.csv");
         EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "Imported 1 entry into videos.dat.\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({"  7SF3Alien"}));
     }
 }
