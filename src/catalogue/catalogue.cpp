@@ -108,12 +108,9 @@ void replaceMissingCatalogue() {
 
 // Opens videos.dat for reading, restoring or creating it when it is missing.
 int openCatalogue() {
-    FileOps& ops = fileOps();
     for (int attempt = 0;; ++attempt) {
-        int fd;
-        do {
-            fd = ops.openFile(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-        } while (fd < 0 && errno == EINTR);
+        const int fd =
+            openFileRetrying(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) return fd;
         if (errno != ENOENT || attempt > 0) failWith("Could not open videos.dat", errno);
         replaceMissingCatalogue();

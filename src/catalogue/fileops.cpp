@@ -177,25 +177,33 @@ bool isCatalogueFile(const std::string& path) {
     return false;
 }
 
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode) {
+int openFileRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
-        fd = gOps.openFile(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = gOps.openFile(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = gOps.writeFile(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode) {
+    const int fd =
+        openFileRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
 
-    int error = 0;
-    size_t done = 0;
-    while (error == 0 && done < bytes.size()) {
-        const ssize_t n = gOps.writeFile(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno != EINTR) error = errno;
-        } else if (n == 0) {
-            error = EIO;
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
+    int error = writeAll(fd, bytes);
     if (error == 0 && mode && gOps.changeMode(fd, *mode) != 0) error = errno;
     if (error == 0 && gOps.syncFile(fd) != 0) error = errno;
     // A failed close may mean data never reached the disk.

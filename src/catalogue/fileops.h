@@ -86,6 +86,15 @@ void useSystemFileOps();
 // bytes; expected, the size the file is thought to have, sizes the buffer.
 int readAll(int fd, std::string& bytes, std::size_t expected = 0);
 
+// Opens path through the file operations, trying again after an interrupted
+// try; -1 with errno as the open left it on failure.
+int openFileRetrying(const char* path, int flags, mode_t mode = 0);
+
+// Writes every byte to fd through the file operations, again after an
+// interrupted write; 0 or the error (a write that takes nothing is EIO rather
+// than a reason to try for ever).
+int writeAll(int fd, std::string_view bytes);
+
 // True when path names the catalogue file or one of the save's or the lock's
 // own files: by name (the same name in the same folder, whether or not the
 // file is there now, since a save makes and removes them) and as files

@@ -78,9 +78,7 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
     FileOps& ops = fileOps();
     int fd = STDIN_FILENO;
     if (path != "-") {
-        do {
-            fd = ops.openFile(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
-        } while (fd < 0 && errno == EINTR);
+        fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
             *reason = reasonOf(errno);
             return std::nullopt;
@@ -156,23 +154,10 @@ std::string catalogueCsv() {
     return out;
 }
 
-// Writes all of bytes to fd; 0 or the errno of the write that failed.
-int writeAllTo(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // Writes the CSV to path or standard output; the reason when it fails.
 std::optional<std::string> writeOutput(const std::string& path, const std::string& csv) {
     if (path == "-") {
-        if (const int error = writeAllTo(STDOUT_FILENO, csv); error != 0) {
+        if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
             return "Could not write the export to standard output: " + reasonOf(error);
         }
         return std::nullopt;
@@ -182,7 +167,7 @@ std::optional<std::string> writeOutput(const std::string& path, const std::strin
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
-    int error = writeAllTo(fd, csv);
+    int error = writeAll(fd, csv);
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
     return std::nullopt;

@@ -130,6 +130,13 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     r = run(exportCommand, "no-such-dir/out.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Cannot export to no-such-dir/out.csv: No such file or directory\n");
+
+    // A file that takes no bytes is an error, not a write to try for ever.
+    fileOps().writeFile = [](int, const void*, size_t) -> ssize_t { return 0; };
+    r = run(exportCommand, "stuck.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvanel: Could not write stuck.csv: Input/output error\n");
 }
 
 std::vector<std::string> names(const fs::path& dir) {
