@@ -72,14 +72,6 @@ void restoreFromBackup(const CataloguePaths& paths) {
     ops.syncDirectory(paths.directory.c_str());
 }
 
-// What the link videos.dat holds, as the user wrote it.
-std::string linkTarget() {
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(kCatalogueFile, target.data(), target.size());
-    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    return target;
-}
-
 // videos.dat, or the file it links to, is missing: a save cut off left the
 // catalogue in viddat.bak (restored only from a regular file, as only a
 // regular file was ever put there), or there is none yet and a new one is
@@ -99,7 +91,8 @@ void replaceMissingCatalogue() {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        throw ProgramEnd{kExitFailure, "videos.dat is a link to " + linkTarget() +
+        throw ProgramEnd{kExitFailure, "videos.dat is a link to " +
+                                           readLink(kCatalogueFile).value_or("") +
                                            ", which does not exist (is its drive mounted?). "
                                            "Nothing was created."};
     }

@@ -61,6 +61,21 @@ std::optional<std::string> notAFile(const std::string& path) {
     return std::string("not a regular file");
 }
 
+std::optional<std::string> readLink(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    // One byte more than the link's size, so that a link that grew since is seen.
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) >= target.size()) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    return target;
+}
+
 std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
     CataloguePaths paths;
     std::string path = paths.file;
@@ -78,16 +93,13 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
             }
             return paths;
         }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= target.size()) {
-            if (problem != nullptr) {
-                *problem = "the link " + path +
-                           " cannot be followed: " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
-            }
+        const std::optional<std::string> read = readLink(path);
+        if (!read) {
+            if (problem != nullptr)
+                *problem = "the link " + path + " cannot be followed: " + std::strerror(errno);
             return std::nullopt;
         }
-        target.resize(static_cast<std::size_t>(n));
+        const std::string& target = *read;
         const std::string folder = splitPath(path).first;
         path = target.front() == '/' || folder == "." ? target : folder + "/" + target;
     }

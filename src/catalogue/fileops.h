@@ -59,6 +59,10 @@ struct FileStamp {
 };
 FileStamp stampOf(const struct stat& st);
 
+// What the symbolic link at path holds, as it was written; nullopt (errno
+// set) when it cannot be read.
+std::optional<std::string> readLink(const std::string& path);
+
 // Where videos.dat leads; the file at the end may be missing. nullopt, with
 // the reason in problem, when the links loop or cannot be read.
 std::optional<CataloguePaths> cataloguePaths(std::string* problem);
