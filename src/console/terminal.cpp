@@ -383,10 +383,10 @@ void closeFiles() {
     gTerm.outFile = nullptr;
 }
 
-// True when the terminal type has the string capability.
-bool hasString(const char* cap) {
-    const char* s = tigetstr(cap);
-    return s != nullptr && s != reinterpret_cast<char*>(-1) && *s != '\0';
+// True when the loaded terminal entry has the string capability (one of
+// term.h's capability variables), and it is not empty.
+bool hasString(const char* value) {
+    return value != nullptr && value != reinterpret_cast<const char*>(-1) && *value != '\0';
 }
 
 // An uncaught exception still gives the terminal back before the report.
@@ -409,8 +409,7 @@ std::vector<std::pair<std::string, int>> terminfoKeys() {
     };
     std::vector<std::pair<std::string, int>> out;
     for (const auto& [value, key] : caps) {
-        if (value != nullptr && value != reinterpret_cast<const char*>(-1))
-            out.emplace_back(value, key);
+        if (hasString(value)) out.emplace_back(value, key);
     }
     return out;
 }
@@ -476,7 +475,7 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     }
     set_term(gTerm.term);
     // Every screen is drawn by clearing it and writing at fixed places.
-    if (!hasString("cup") || !hasString("clear")) {
+    if (!hasString(cursor_address) || !hasString(clear_screen)) {
         endwin();
         delscreen(gTerm.term);
         gTerm.term = nullptr;
