@@ -165,7 +165,8 @@ std::optional<std::string> writeOutput(const std::string& path, const std::strin
     if (isCatalogueFile(path)) {
         return "Cannot export to " + path + ": it is the catalogue's own file";
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd =
+        openFileRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
     int error = writeAll(fd, csv);
     if (::close(fd) != 0 && error == 0) error = errno;
