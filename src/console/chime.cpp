@@ -136,36 +136,26 @@ struct AlsaLibrary {
 };
 
 AlsaLibrary gAlsa;
-bool gAlsaLoaded = false;
+SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library"};
 
 // Loads libasound on first use; false (with the reason) when it cannot be
-// used. A failed attempt is made again next time.
+// used.
 bool loadAlsa(std::string* reason) {
-    if (gAlsaLoaded) return true;
-    SharedLibrary library{kLibrary, "the ALSA library"};
-    if (auto failure = openLibrary(library)) {
-        *reason = *failure;
-        return false;
-    }
-    AlsaLibrary& a = gAlsa;
-    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
-    need("snd_lib_error_set_handler", a.errorSetHandler);
-    need("snd_pcm_close", a.pcmClose);
-    need("snd_pcm_drain", a.pcmDrain);
-    need("snd_pcm_drop", a.pcmDrop);
-    need("snd_pcm_open", a.pcmOpen);
-    need("snd_pcm_recover", a.pcmRecover);
-    need("snd_pcm_set_params", a.pcmSetParams);
-    need("snd_pcm_state", a.pcmState);
-    need("snd_pcm_wait", a.pcmWait);
-    need("snd_pcm_writei", a.pcmWritei);
-    need("snd_strerror", a.strerror);
-    if (auto failure = finishLoading(library)) {
-        *reason = *failure;
-        return false;
-    }
-    gAlsaLoaded = true;
-    return true;
+    const std::optional<std::string> failure = loadLibrary(gAlsaLibrary, [](auto need) {
+        need("snd_lib_error_set_handler", gAlsa.errorSetHandler);
+        need("snd_pcm_close", gAlsa.pcmClose);
+        need("snd_pcm_drain", gAlsa.pcmDrain);
+        need("snd_pcm_drop", gAlsa.pcmDrop);
+        need("snd_pcm_open", gAlsa.pcmOpen);
+        need("snd_pcm_recover", gAlsa.pcmRecover);
+        need("snd_pcm_set_params", gAlsa.pcmSetParams);
+        need("snd_pcm_state", gAlsa.pcmState);
+        need("snd_pcm_wait", gAlsa.pcmWait);
+        need("snd_pcm_writei", gAlsa.pcmWritei);
+        need("snd_strerror", gAlsa.strerror);
+    });
+    if (failure) *reason = *failure;
+    return !failure;
 }
 
 void silenceAlsaMessages(const char*, int, const char*, int, const char*, ...) {}

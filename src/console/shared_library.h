@@ -13,7 +13,8 @@
 
 namespace korvanel {
 
-// A library being loaded; the first function found missing is remembered.
+// A library loaded on first use: open while handle is set; the first function
+// found missing on the last attempt is remembered.
 struct SharedLibrary {
     const char* file;   // "libcups.so.2"
     const char* label;  // "the CUPS library"
@@ -26,6 +27,7 @@ struct SharedLibrary {
 
 // Opens the library; the reason when it is not installed.
 [[gnu::cold]] inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
+    lib.missing = nullptr;
     lib.handle = ::dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr)
         return std::string(lib.label) + " (" + lib.file + ") is not installed";
@@ -46,6 +48,18 @@ void needFunction(SharedLibrary& lib, const char* name, Fn& fn) {
     ::dlclose(lib.handle);
     lib.handle = nullptr;
     return std::string(lib.label) + " (" + lib.file + ") has no " + lib.missing;
+}
+
+// Loads the library unless it is loaded already, looking up its functions
+// with lookUp(need), where need(name, fn) fills one function pointer; the
+// reason when it cannot be used. A failed attempt is made again next time, so
+// a library installed meanwhile is found.
+template <typename LookUp>
+std::optional<std::string> loadLibrary(SharedLibrary& lib, LookUp lookUp) {
+    if (lib.handle != nullptr) return std::nullopt;
+    if (auto failure = openLibrary(lib)) return failure;
+    lookUp([&](const char* name, auto& fn) { needFunction(lib, name, fn); });
+    return finishLoading(lib);
 }
 
 }  // namespace korvanel

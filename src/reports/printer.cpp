@@ -78,49 +78,42 @@ struct CupsLibrary {
 };
 
 CupsLibrary gCups;
-bool gCupsLoaded = false;
+SharedLibrary gCupsLibrary{kLibrary, "the CUPS library"};
 
-// Loads libcups on first use; the reason when it cannot be used. A failed
-// attempt is made again next time, so a library installed meanwhile is found.
+// Loads libcups on first use; the reason when it cannot be used.
 std::optional<std::string> loadCups() {
-    if (gCupsLoaded) return std::nullopt;
-    SharedLibrary library{kLibrary, "the CUPS library"};
-    if (auto failure = openLibrary(library)) return failure;
-    CupsLibrary& c = gCups;
-    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
-    need("cupsCancelDestJob", c.cancelDestJob);
-    need("cupsCopyDestInfo", c.copyDestInfo);
-    need("cupsCreateDestJob", c.createDestJob);
-    need("cupsDoRequest", c.doRequest);
-    need("cupsEncryption", c.encryption);
-    need("cupsFindDestSupported", c.findDestSupported);
-    need("cupsFinishDestDocument", c.finishDestDocument);
-    need("cupsFreeDestInfo", c.freeDestInfo);
-    need("cupsFreeDests", c.freeDests);
-    need("cupsGetNamedDest", c.getNamedDest);
-    need("cupsGetOption", c.getOption);
-    need("cupsLastError", c.lastError);
-    need("cupsLastErrorString", c.lastErrorString);
-    need("cupsServer", c.server);
-    need("cupsSetPasswordCB2", c.setPasswordCB2);
-    need("cupsSetServer", c.setServer);
-    need("cupsStartDestDocument", c.startDestDocument);
-    need("cupsUser", c.user);
-    need("cupsWriteRequestData", c.writeRequestData);
-    need("httpAssembleURIf", c.assembleURIf);
-    need("httpClose", c.close);
-    need("httpConnect2", c.connect2);
-    need("httpError", c.error);
-    need("httpSetTimeout", c.setTimeout);
-    need("ippAddString", c.addString);
-    need("ippContainsString", c.containsString);
-    need("ippDelete", c.deleteIpp);
-    need("ippGetStatusCode", c.getStatusCode);
-    need("ippNewRequest", c.newRequest);
-    need("ippPort", c.port);
-    if (auto failure = finishLoading(library)) return failure;
-    gCupsLoaded = true;
-    return std::nullopt;
+    return loadLibrary(gCupsLibrary, [](auto need) {
+        need("cupsCancelDestJob", gCups.cancelDestJob);
+        need("cupsCopyDestInfo", gCups.copyDestInfo);
+        need("cupsCreateDestJob", gCups.createDestJob);
+        need("cupsDoRequest", gCups.doRequest);
+        need("cupsEncryption", gCups.encryption);
+        need("cupsFindDestSupported", gCups.findDestSupported);
+        need("cupsFinishDestDocument", gCups.finishDestDocument);
+        need("cupsFreeDestInfo", gCups.freeDestInfo);
+        need("cupsFreeDests", gCups.freeDests);
+        need("cupsGetNamedDest", gCups.getNamedDest);
+        need("cupsGetOption", gCups.getOption);
+        need("cupsLastError", gCups.lastError);
+        need("cupsLastErrorString", gCups.lastErrorString);
+        need("cupsServer", gCups.server);
+        need("cupsSetPasswordCB2", gCups.setPasswordCB2);
+        need("cupsSetServer", gCups.setServer);
+        need("cupsStartDestDocument", gCups.startDestDocument);
+        need("cupsUser", gCups.user);
+        need("cupsWriteRequestData", gCups.writeRequestData);
+        need("httpAssembleURIf", gCups.assembleURIf);
+        need("httpClose", gCups.close);
+        need("httpConnect2", gCups.connect2);
+        need("httpError", gCups.error);
+        need("httpSetTimeout", gCups.setTimeout);
+        need("ippAddString", gCups.addString);
+        need("ippContainsString", gCups.containsString);
+        need("ippDelete", gCups.deleteIpp);
+        need("ippGetStatusCode", gCups.getStatusCode);
+        need("ippNewRequest", gCups.newRequest);
+        need("ippPort", gCups.port);
+    });
 }
 
 constexpr int kConnectMs = 3000;

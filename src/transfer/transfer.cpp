@@ -199,24 +199,19 @@ struct CsvLibrary {
 };
 
 CsvLibrary gCsv;
-bool gCsvLoaded = false;
+SharedLibrary gCsvLibrary{"libcsv.so.3", "the CSV library"};
 
 // Loads libcsv on first use; the reason when it cannot be used.
 std::optional<std::string> loadCsv() {
-    if (gCsvLoaded) return std::nullopt;
-    SharedLibrary library{"libcsv.so.3", "the CSV library"};
-    if (auto failure = openLibrary(library)) return failure;
-    const auto need = [&](const char* name, auto& fn) { needFunction(library, name, fn); };
-    need("csv_init", gCsv.init);
-    need("csv_set_space_func", gCsv.setSpaceFunc);
-    need("csv_parse", gCsv.parse);
-    need("csv_fini", gCsv.fini);
-    need("csv_free", gCsv.free);
-    need("csv_error", gCsv.error);
-    need("csv_strerror", gCsv.strerror);
-    if (auto failure = finishLoading(library)) return failure;
-    gCsvLoaded = true;
-    return std::nullopt;
+    return loadLibrary(gCsvLibrary, [](auto need) {
+        need("csv_init", gCsv.init);
+        need("csv_set_space_func", gCsv.setSpaceFunc);
+        need("csv_parse", gCsv.parse);
+        need("csv_fini", gCsv.fini);
+        need("csv_free", gCsv.free);
+        need("csv_error", gCsv.error);
+        need("csv_strerror", gCsv.strerror);
+    });
 }
 
 struct CsvReading {
