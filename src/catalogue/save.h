@@ -34,20 +34,16 @@ std::string catalogueBytes();
 inline constexpr const char* kCatalogueChangedMessage =
     "videos.dat was changed by another program. Nothing was saved; reading it again.";
 
-// The save's functions are marked cold: only a change to the catalogue runs
-// them, never the start or the menu, and the compiler then places their code
-// apart from the code those run, which then takes fewer pages.
-
 // The safe save of bytes as the new catalogue, without the screen: refused
 // when videos.dat is no longer the file the last load read (changed by
 // another program). nullopt on success, else the message the interactive
 // save shows.
-[[gnu::cold]] std::optional<std::string> writeCatalogue(const std::string& bytes);
+std::optional<std::string> writeCatalogue(const std::string& bytes);
 
 // Writes the catalogue file from the table. On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.
-[[gnu::cold]] bool saveCatalogue();
+bool saveCatalogue();
 
 // Abandons every running routine: throws RestartRequest, which runProgram's
 // loop catches to end the report channel, discard the state and start up

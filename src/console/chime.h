@@ -25,17 +25,13 @@ struct Note {
 
 std::vector<Note> parseTune(std::string_view tune);
 double tuneSeconds(const std::vector<Note>& notes);
-// synthesise and playSamples are marked cold: they run only when the chime
-// sounds, and the compiler then places their code apart from the start-up's
-// and the menu's.
-
 // 16-bit mono samples of the notes, with short fades against clicks.
-[[gnu::cold]] std::vector<std::int16_t> synthesise(const std::vector<Note>& notes, int sampleRate);
+std::vector<std::int16_t> synthesise(const std::vector<Note>& notes, int sampleRate);
 
 // Plays samples on an ALSA device and returns when they have sounded.
 // Returns false (with a reason) when the device cannot be used; never blocks
 // longer than the samples last plus a small margin.
-[[gnu::cold]] bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
-                               const std::string& device, std::string* reason);
+bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
+                 const std::string& device, std::string* reason);
 
 }  // namespace korvanel

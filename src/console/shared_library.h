@@ -22,11 +22,8 @@ struct SharedLibrary {
     const char* missing = nullptr;
 };
 
-// The loading is marked cold: it runs once, when the device is first used,
-// and the compiler then places its code apart from the start-up's.
-
 // Opens the library; the reason when it is not installed.
-[[gnu::cold]] inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
+inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
     lib.missing = nullptr;
     lib.handle = ::dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr)
@@ -43,7 +40,7 @@ void needFunction(SharedLibrary& lib, const char* name, Fn& fn) {
 
 // After the look-ups: closes the library again and gives the reason when a
 // function was missing.
-[[gnu::cold]] inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
+inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
     if (lib.missing == nullptr) return std::nullopt;
     ::dlclose(lib.handle);
     lib.handle = nullptr;

@@ -13,15 +13,12 @@ void sortCatalogue();
 void sortByTitle();
 void sortByVolume();
 
-// Adding and editing are marked cold: they run only when chosen, never at the
-// start or in the menu, and the compiler then places their code apart from
-// the code those run, which then takes fewer pages.
-[[gnu::cold]] void addTitles();
+void addTitles();
 
-[[gnu::cold]] void editOrDeleteEntry();
-[[gnu::cold]] void editEntry();
-[[gnu::cold]] void deleteEntry();
-[[gnu::cold]] void showEntry(float entryNumber);
+void editOrDeleteEntry();
+void editEntry();
+void deleteEntry();
+void showEntry(float entryNumber);
 
 // Blanks in front of a one- or two-character volume, to three characters;
 // other lengths stay as typed.

@@ -59,10 +59,8 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// The command line when it has arguments. Marked cold so that the compiler
-// places it apart from the code a plain start runs, which then takes fewer
-// pages.
-[[gnu::cold]] Request parseArguments(const std::vector<std::string>& args) {
+// The command line when it has arguments.
+Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
     // reads a copy.
     std::vector<std::string> storage;

@@ -12,9 +12,7 @@
 namespace korvanel {
 
 void resetOutputToScreen();
-// Marked cold: it runs only when chosen, and the compiler then places its
-// code apart from the start-up's and the menu's.
-[[gnu::cold]] void chooseOutputDestination();
+void chooseOutputDestination();
 // Ends the report channel, completing what it holds for a file or the
 // printer; the message for the user when that fails.
 std::optional<std::string> finishReportChannel();

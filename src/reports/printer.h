@@ -14,12 +14,9 @@
 
 namespace korvanel::printer {
 
-// Both are marked cold: only a report sent to the printer runs them, and the
-// compiler then places their code apart from the start-up's and the menu's.
-
 // Checks that a print queue can be reached; the reason when it cannot.
-[[gnu::cold]] std::optional<std::string> check();
+std::optional<std::string> check();
 // Hands one job's bytes to the spooler; the reason when it is refused.
-[[gnu::cold]] std::optional<std::string> submit(std::string_view bytes, std::string_view title);
+std::optional<std::string> submit(std::string_view bytes, std::string_view title);
 
 }  // namespace korvanel::printer

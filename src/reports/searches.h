@@ -5,13 +5,10 @@
 
 namespace korvanel {
 
-// Marked cold: they run only when chosen, never at the start or in the menu,
-// and the compiler then places their code apart from the code those run,
-// which then takes fewer pages.
-[[gnu::cold]] void searchByTitle();
-[[gnu::cold]] void searchByVolume();
-[[gnu::cold]] void searchByCode();
-[[gnu::cold]] void searchByRating();
-[[gnu::cold]] void listAllEntries();
+void searchByTitle();
+void searchByVolume();
+void searchByCode();
+void searchByRating();
+void listAllEntries();
 
 }  // namespace korvanel

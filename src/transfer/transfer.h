@@ -10,16 +10,12 @@
 
 namespace korvanel {
 
-// Both commands are marked cold: a start in the terminal never runs them, and
-// the compiler then places their code (and the helpers only they call) apart
-// from the code the start-up and the menu run, which then takes fewer pages.
-
 // Writes the catalogue as CSV to path ("-" for standard output); returns the
 // process's exit status.
-[[gnu::cold]] int exportCommand(const std::string& path);
+int exportCommand(const std::string& path);
 
 // Adds the rows of the CSV file at path to the catalogue and saves it once;
 // returns the process's exit status.
-[[gnu::cold]] int importCommand(const std::string& path);
+int importCommand(const std::string& path);
 
 }  // namespace korvanel
