@@ -31,6 +31,7 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
+#include "console/textrules.h"
 #include "state.h"
 
 namespace korvanel {
@@ -180,17 +181,10 @@ bool changedOnDisk() {
 // lines of the screen's width, each centred, from row 12.
 void showFailure(const std::string& message) {
     clearScreen();
-    std::string_view rest = message;
-    for (int row = kMessageRow; !rest.empty(); ++row) {
-        std::size_t cut = rest.size();
-        if (cut > 80) {
-            cut = rest.substr(0, 81).find_last_of(' ');
-            if (cut == std::string_view::npos || cut == 0) cut = 80;
-        }
-        const std::string_view line = rest.substr(0, cut);
-        rest.remove_prefix(std::min(rest.size(), cut + (cut < rest.size() && rest[cut] == ' ')));
-        const int col = std::max(1, (80 - static_cast<int>(line.size())) / 2 + 1);
-        moveCursor(row, col);
+    int row = kMessageRow;
+    for (const std::string_view line : wrapAtBlanks(message, kCols)) {
+        const int col = std::max(1, (kCols - static_cast<int>(line.size())) / 2 + 1);
+        moveCursor(row++, col);
         writeLine(line);
     }
     timedPause(3);

@@ -48,6 +48,7 @@
 
 #include "console/chime.h"
 #include "console/cp437.h"
+#include "console/textrules.h"
 #include "settings.h"
 
 namespace korvanel::terminal {
@@ -420,19 +421,11 @@ std::vector<std::string> smallWindowLines(int cols, int rows) {
     const std::string notice = "This window is " + std::to_string(cols) + "x" +
                                std::to_string(rows) +
                                ". Please make it at least 80 columns by 25 rows.";
-    const std::size_t width = static_cast<std::size_t>(cols > 0 ? cols : 1);
     std::vector<std::string> out;
-    std::string_view rest = notice;
-    while (!rest.empty() && static_cast<int>(out.size()) < rows) {
-        std::size_t take = rest.size();
-        if (take > width) {
-            take = width;
-            const std::size_t space = rest.substr(0, take + 1).rfind(' ');
-            if (space != std::string_view::npos && space > 0) take = space;
-        }
-        out.emplace_back(rest.substr(0, take));
-        rest.remove_prefix(take);
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    for (const std::string_view line :
+         wrapAtBlanks(notice, static_cast<std::size_t>(cols > 0 ? cols : 1))) {
+        if (static_cast<int>(out.size()) >= rows) break;
+        out.emplace_back(line);
     }
     return out;
 }

@@ -324,4 +324,21 @@ std::string middlePart(std::string_view text, long start, long n) {
         text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
 }
 
+std::vector<std::string_view> wrapAtBlanks(std::string_view text, std::size_t width) {
+    if (width == 0) width = 1;
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t take = text.size();
+        if (take > width) {
+            take = width;
+            const std::size_t blank = text.substr(0, width + 1).rfind(' ');
+            if (blank != std::string_view::npos && blank > 0) take = blank;
+        }
+        lines.push_back(text.substr(0, take));
+        text.remove_prefix(take);
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    }
+    return lines;
+}
+
 }  // namespace korvanel

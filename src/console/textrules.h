@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvanel {
 
@@ -55,5 +56,10 @@ std::string rightPart(std::string_view text, long n);
 // At most n bytes from position start (1-based). start < 1 is taken as 1;
 // n <= 0 or a start beyond the end gives the empty text.
 std::string middlePart(std::string_view text, long start, long n);
+
+// The text cut into lines of at most width bytes, each break at the last
+// blank that leaves the line within the width (the blanks at a break are
+// dropped), or at the width itself where a word is longer.
+std::vector<std::string_view> wrapAtBlanks(std::string_view text, std::size_t width);
 
 }  // namespace korvanel
