@@ -13,6 +13,7 @@
  */
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,13 @@ namespace korvanel {
 
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
-// backup a cut-off save left). Any other failure ends the program with a
-// message naming the file and the reason.
-void loadCatalogue();
-void createMissingCatalogue();
+// backup a cut-off save left). Any other failure is given back as a message
+// naming the file and the reason, and the table is left empty.
+std::optional<std::string> loadCatalogue();
+// The same, for a command that only reads: a missing file is a failure, and
+// nothing is created or restored.
+std::optional<std::string> loadExistingCatalogue();
+std::optional<std::string> createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
