@@ -201,14 +201,9 @@ std::string catalogueBytes() {
     const int last = std::min(st.lineCount + 1, kLastSlot);
     std::string bytes;
     for (int i = 0; i <= last; ++i) {
-        std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        // A loaded line ends in LF when it was the file's last line and ended
-        // so, or when a NUL stood between its LF and the CR that ended it
-        // ("  1AB3abc\n\0\r\n" anywhere in the file). Written before CR LF,
-        // that LF would make the CR part of the line and join the next line
-        // to it. The line end takes the place of those LFs, and a line of
-        // nothing but LFs is no line at all.
-        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        // No line holds a CR or an LF: each ends a line when read, and
+        // neither can be typed or imported.
+        const std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
         // The sentinel's slot always gives its line, empty or not: otherwise
         // the first entry would be read back as the sentinel line.
         if (line.empty() && !(i == 0 && st.lineCount > 0)) continue;

@@ -21,8 +21,8 @@
  * it dropped, then filled to three as option 8 fills it), a type code of
  * exactly two characters (upper-cased), a rating label or digit stored as
  * its digit (so the title always starts in column 7), and texts that code
- * page 437 holds and that neither end the record line (CR, Ctrl-Z) nor
- * vanish from it (a line feed at its end). Nothing is saved unless every
+ * page 437 holds and that do not end the record line (CR, LF) or the
+ * file's data (Ctrl-Z). Nothing is saved unless every
  * row passes and all of them fit in the table; the catalogue's lock is held
  * throughout, and the one save is the program's safe save. A missing
  * catalogue is created only when there is something to save.
@@ -333,11 +333,11 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
                                codePointName(*cp) + ") has no character in code page 437");
             return std::nullopt;
         }
-        if (*byte == '\r' || *byte == kCtrlZ) {
+        if (*byte == '\r' || *byte == '\n' || *byte == kCtrlZ) {
             problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
                                "\" stands for byte " + std::to_string(*byte) + ", which " +
-                               (*byte == '\r' ? "would end the record line in videos.dat"
-                                              : "would end the data of videos.dat"));
+                               (*byte != kCtrlZ ? "would end the record line in videos.dat"
+                                                : "would end the data of videos.dat"));
             return std::nullopt;
         }
         bytes += static_cast<char>(*byte);
@@ -393,10 +393,7 @@ std::optional<std::string> recordLine(const CsvRow& row,
                            " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
     }
     const std::optional<std::string> title = field(kTitle);
-    if (title && !title->empty() && title->back() == '\n') {
-        problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
-                           "\" (byte 10), which a save of videos.dat drops");
-    } else if (title && title->size() > kMaxLineBytes - 6) {
+    if (title && title->size() > kMaxLineBytes - 6) {
         problems.push_back("title: " + std::to_string(title->size()) +
                            " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
                            " a record line has room for");
