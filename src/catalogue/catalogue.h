@@ -10,6 +10,10 @@
  * character, and so is a CR right after such an LF; NUL bytes are dropped; a
  * last line without a line end is read in full. At most 751 lines go into
  * the table; the bytes after them are kept (tailBytes) for the next save.
+ *
+ * Entries are added in one place, appendEntry, which stores the line in slot
+ * lineCount and counts it at once, so the entries are always the slots 1 to
+ * lineCount-1 and a save writes exactly those.
  */
 #pragma once
 
@@ -29,5 +33,10 @@ void createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
+
+// Stores a record line as the entry after the last one and counts it; a
+// table with no sentinel line (an empty file) gets it first, so the entry is
+// never taken for it. False, with nothing stored, when the table is full.
+bool appendEntry(std::string_view line);
 
 }  // namespace korvanel

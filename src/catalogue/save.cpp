@@ -194,9 +194,9 @@ void showFailure(const std::string& message) {
 
 std::string catalogueBytes() {
     const ProgramState& st = state();
-    const int last = std::min(st.lineCount + 1, kLastSlot);
+    const int end = std::min(st.lineCount, kSlotCount);  // the lines read and the entries added
     std::string bytes;
-    for (int i = 0; i <= last; ++i) {
+    for (int i = 0; i < end; ++i) {
         std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
         // A loaded line ends in LF when it was the file's last line and ended
         // so, or when a NUL stood between its LF and the CR that ended it

@@ -25,8 +25,8 @@ struct RestartRequest {
     std::optional<Notice> notice;
 };
 
-// The bytes a save writes: every non-empty line of slots 0..min(lineCount+1,
-// 750), each with CR LF, then the kept tail.
+// The bytes a save writes: every non-empty line of slots 0..lineCount-1,
+// each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
 // What writeCatalogue gives when videos.dat is no longer the file the last

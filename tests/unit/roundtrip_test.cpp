@@ -57,7 +57,7 @@ TEST(SaveRoundTrip, ALastLineEndedByALineFeedIsNotJoinedToAnAddedEntry) {
     resetState();
     loadFromBytes(std::string("  000000Begin\r\n  7SF3Alien\n"));
     ASSERT_EQ(state().lineCount, 2);
-    state().Catalogue[2].line = storedText("  5DR3Heat");
+    ASSERT_TRUE(appendEntry("  5DR3Heat"));
     const std::vector<std::string> lines = linesOf(catalogueBytes());
     EXPECT_EQ(lines, (std::vector<std::string>{"  000000Begin", "  7SF3Alien", "  5DR3Heat"}));
 }
