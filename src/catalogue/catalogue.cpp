@@ -330,4 +330,16 @@ void loadFromBytes(std::string bytes) {
     st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
 }
 
+bool appendEntry(std::string_view line) {
+    ProgramState& st = state();
+    if (st.lineCount > kLastSlot) return false;
+    if (st.lineCount <= 0) {
+        st.Catalogue[0].line = Text(kSentinelLine);
+        st.lineCount = 1;
+    }
+    st.Catalogue[static_cast<std::size_t>(st.lineCount)].line = st.stored.keep(line);
+    ++st.lineCount;
+    return true;
+}
+
 }  // namespace korvanel

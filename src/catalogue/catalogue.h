@@ -14,6 +14,10 @@
  * 1, so the next save writes the sentinel line before it. At most 751 lines
  * (the sentinel line included) go into the table; the bytes after them are
  * kept (tailBytes) for the next save.
+ *
+ * Entries are added in one place, appendEntry, which stores the line in slot
+ * lineCount and counts it at once, so the entries are always the slots 1 to
+ * lineCount-1 and a save writes exactly those.
  */
 #pragma once
 
@@ -37,5 +41,10 @@ std::optional<std::string> createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
+
+// Stores a record line as the entry after the last one and counts it; a
+// table with no sentinel line (an empty file) gets it first, so the entry is
+// never taken for it. False, with nothing stored, when the table is full.
+bool appendEntry(std::string_view line);
 
 }  // namespace korvanel

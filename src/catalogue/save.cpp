@@ -198,9 +198,9 @@ void showFailure(const std::string& message) {
 
 std::string catalogueBytes() {
     const ProgramState& st = state();
-    const int last = std::min(st.lineCount + 1, kLastSlot);
+    const int end = std::min(st.lineCount, kSlotCount);  // the lines read and the entries added
     std::string bytes;
-    for (int i = 0; i <= last; ++i) {
+    for (int i = 0; i < end; ++i) {
         // No line holds a CR or an LF: each ends a line when read, and
         // neither can be typed or imported.
         const std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;

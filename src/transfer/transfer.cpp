@@ -509,13 +509,8 @@ int importCommand(const std::string& path) {
         if (missing) {
             if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
         }
-        if (st.lineCount <= 0) {
-            st.Catalogue[0].line = Text(kSentinelLine);
-            st.lineCount = 1;
-        }
-        for (const std::string& line : rows.lines) {
-            st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
-        }
+        // The rows were counted against the room left, so every one fits.
+        for (const std::string& line : rows.lines) appendEntry(line);
         const SaveResult saved = writeCatalogue(catalogueBytes());
         if (saved.outcome == SaveOutcome::ChangedOnDisk)
             return fail(
