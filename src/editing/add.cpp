@@ -76,15 +76,15 @@ void addTitles() {
         if (refused(codeRefusal(code))) return endRefused(accepted);
 
         moveCursor(12, 20);
-        std::string rating = readLine("Enter Rating Number (see below): ");
+        const std::string rating = readLine("Enter Rating Number (see below): ");
         if (refused(ratingRefusal(rating))) return endRefused(accepted);
-        if (rating.empty()) rating.push_back('0');
 
         moveCursor(13, 20);
         const std::string title = readLine("Enter Title: ");
 
         // The table has room: it was looked at before the fields were asked.
-        appendEntry(filledVolume(volume) + code + rating + title);
+        // No rating is stored as 0, so that the title starts in its column.
+        appendEntry(filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
 
         clearScreen();
         moveCursor(9, 30);

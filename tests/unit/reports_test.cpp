@@ -269,6 +269,133 @@ TEST(Paging, PagesOnTheScreen) {
     }
 }
 
+// The entry numbers of the record lines on rows 3 to 20 of a screen, in
+// either form, and whether the last of them ends above row 21 (the row after
+// it is blank or another record line's).
+std::vector<int> entriesOnPage(const Screen& s) {
+    std::vector<int> out;
+    for (int row = 3; row <= 20; ++row) {
+        const std::string text = rowOf(s, row);
+        const std::size_t digit = text.find_first_not_of(' ');
+        if (digit != std::string::npos && digit < 4 && text[digit] >= '0' && text[digit] <= '9')
+            out.push_back(std::stoi(text));
+    }
+    return out;
+}
+
+// 30 entries of which entry 2 has a title of 117 characters and entry 3 one
+// of 81: each takes three rows on the screen, in either form.
+std::vector<std::string> thirtyWithLongTitles() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i)
+        lines.push_back(recordLine(7, "DR", 1, "Tape " + std::to_string(i)));
+    lines[1] = recordLine(7, "DR", 1, "Tape " + std::string(112, 'l'));
+    lines[2] = recordLine(7, "DR", 1, "Tape " + std::string(76, 'w'));
+    return lines;
+}
+
+TEST(Paging, APageEndsBeforeARecordLineThatWouldReachTheLegend) {
+    struct Case {
+        const char* name;
+        void (*report)();
+        const char* typed;
+        std::vector<std::vector<int>> pages;  // entries on the screen at each pause
+    };
+    std::vector<int> fifteenOn(16);
+    for (int i = 0; i < 16; ++i) fifteenOn[static_cast<std::size_t>(i)] = 15 + i;
+    std::vector<int> firstFourteen(14);
+    for (int i = 0; i < 14; ++i) firstFourteen[static_cast<std::size_t>(i)] = 1 + i;
+    // Entries 1 to 14 fill rows 3 to 20; entry 15 would be written on row 21.
+    const std::vector<Case> cases = {
+        {"list", listAllEntries, nullptr, {firstFourteen, fifteenOn, {}}},
+        {"title search", searchByTitle, "tape", {firstFourteen, fifteenOn, {}}},
+        {"rating search", searchByRating, "g", {firstFourteen, fifteenOn, {}}},
+        {"code search", searchByCode, "dr", {firstFourteen, fifteenOn, {}}},
+        {"volume search", searchByVolume, "7", {firstFourteen, fifteenOn, {}}},
+    };
+    for (const Case& c : cases) {
+        setUpReport(thirtyWithLongTitles(), 5);
+        if (c.typed != nullptr) queueLine(c.typed);
+        queueKeys(static_cast<int>(c.pages.size()));
+        c.report();
+        std::vector<std::vector<int>> pages;
+        for (const Screen& pause : gRec.pauses) {
+            pages.push_back(entriesOnPage(pause));
+            EXPECT_EQ(rowOf(pause, 1).substr(0, kHeader.size()), kHeader) << c.name;
+            EXPECT_EQ(rowOf(pause, 21), " " + kCodes1 + " ") << c.name;
+        }
+        EXPECT_EQ(pages, c.pages) << c.name << "\n" << screenDump();
+        // Both long titles are whole on the first page.
+        ASSERT_FALSE(gRec.pauses.empty());
+        const Screen& first = gRec.pauses[0];
+        EXPECT_EQ(rowOf(first, 5), "Tape " + std::string(75, 'l')) << c.name;
+        EXPECT_EQ(rowOf(first, 6).substr(0, 37), std::string(37, 'l')) << c.name;
+        EXPECT_EQ(rowOf(first, 8), "Tape " + std::string(75, 'w')) << c.name;
+        EXPECT_EQ(rowOf(first, 9).substr(0, 2), "w ") << c.name;
+    }
+}
+
+TEST(Paging, ARecordLineTallerThanAPageIsWrittenWholeOnAPageOfItsOwn) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back(recordLine(7, "DR", 1, "Tape " + std::to_string(i)));
+    const std::string huge(80 * 20, 'h');  // 21 rows with its entry's fields
+    lines[3] = recordLine(7, "DR", 1, huge);
+    setUpReport(lines, 5);
+    queueKeys(3);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 3u) << screenDump();
+    EXPECT_EQ(entriesOnPage(gRec.pauses[0]), (std::vector<int>{1, 2, 3}));
+    // The screen scrolled under the huge title: its last rows are on the screen.
+    EXPECT_EQ(rowOf(gRec.pauses[1], 20), std::string(80, 'h'));
+    EXPECT_EQ(entriesOnPage(gRec.pauses[2]), (std::vector<int>{5, 6}));
+}
+
+TEST(Paging, RowsOfARecordLineAreThoseTheScreenWrites) {
+    // Item lengths (number, separators, fields, title) around the places where
+    // an item starts a new row or a row is filled exactly.
+    const std::vector<std::vector<std::size_t>> cases = {
+        {3, 3, 3, 3, 4, 5, 2, 5, 52},
+        {3, 3, 3, 3, 4, 5, 2, 5, 53},
+        {3, 3, 3, 3, 4, 5, 2, 5, 0},
+        {3, 3, 3, 3, 4, 5, 2, 5, 80},
+        {3, 3, 3, 3, 4, 5, 2, 5, 81},
+        {3, 3, 3, 3, 4, 5, 2, 5, 160},
+        {3, 3, 3, 3, 4, 5, 2, 5, 161},
+        {4, 3, 3, 3, 0, 5, 2, 6, 50},
+        {80, 1},
+        {80, 0, 1},
+        {79, 1, 1},
+        {81},
+        {0},
+        {200, 3, 90},
+    };
+    std::vector<std::vector<std::size_t>> all = cases;
+    unsigned seed = 12345;
+    for (int n = 0; n < 300; ++n) {
+        std::vector<std::size_t> items;
+        for (int k = 0; k < 9; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            items.push_back((seed >> 8) % (k == 8 ? 400 : 90));
+        }
+        all.push_back(items);
+    }
+    for (const std::vector<std::size_t>& lengths : all) {
+        std::vector<std::string> texts;
+        for (std::size_t n : lengths) texts.emplace_back(n, 'x');
+        std::vector<std::string_view> items(texts.begin(), texts.end());
+        Screen s;
+        screen::clear(s);
+        for (std::string_view item : items) screen::writeText(s, item);
+        screen::lineEnd(s);
+        const long written = s.row - 1;
+        if (written >= kRows - 2) continue;  // scrolled: not measurable this way
+        std::string shown;
+        for (std::size_t n : lengths) shown += std::to_string(n) + " ";
+        EXPECT_EQ(screenRows(items), written) << shown;
+    }
+}
+
 TEST(Paging, LaterPagesContinueWithTheNextMatch) {
     std::vector<std::string> lines;
     for (int i = 1; i <= 80; ++i) {

@@ -73,5 +73,25 @@ TEST(SaveRoundTrip, LinesEndedByALineFeedAreLinesOfTheirOwn) {
     }
 }
 
+TEST(SaveRoundTrip, AppendedEntriesAreCountedAndSavedBehindTheOthers) {
+    // An empty file: the first entry gets the sentinel line before it.
+    resetState();
+    loadFromBytes("");
+    ASSERT_TRUE(appendEntry("  1SF3Alien"));
+    EXPECT_EQ(state().lineCount, 2);
+    EXPECT_EQ(catalogueBytes(), "  000000Begin\r\n  1SF3Alien\r\n");
+
+    // Every entry appended is counted at once, up to the last slot of the table.
+    resetState();
+    loadFromBytes("  000000Begin\r\n");
+    for (int i = 1; i <= kLastSlot; ++i) ASSERT_TRUE(appendEntry("  1DR1T" + std::to_string(i)));
+    EXPECT_EQ(state().lineCount, kSlotCount);
+    EXPECT_FALSE(appendEntry("  2DR1Beyond"));
+    EXPECT_EQ(state().lineCount, kSlotCount);
+    const std::vector<std::string> lines = linesOf(catalogueBytes());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSlotCount));
+    EXPECT_EQ(lines.back(), "  1DR1T750");
+}
+
 }  // namespace
 }  // namespace korvanel
