@@ -1,12 +1,15 @@
 // The ncurses terminal backend run in-process on a pseudo-terminal: which
-// terminal types it takes, the notice for a small window, and Ctrl-C typed
-// behind a long run of keys.
+// terminal types it takes, the notice for a small window and the keys typed
+// while it stands, Ctrl-C typed behind a long run of keys, and a key whose
+// bytes arrive apart.
 #include "console/terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -116,6 +119,47 @@ TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
     testing::installScriptedTerminal();
     EXPECT_EQ(status, kExitInterrupt);
     EXPECT_EQ(echoed, std::string(80, ' ')) << "a key of the paste was taken";
+}
+
+// Keys typed while the window is too small are dropped, whether they are
+// read while the notice stands or are still waiting when the window grows;
+// a Ctrl-C is kept, and what is typed once the window has grown is taken.
+TEST(TerminalInput, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+    PseudoTerminal pty(80, 24);
+    std::string reason;
+    std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+    backend->present(Screen{});  // the notice, at 80x24
+    std::deque<Key> keys;
+    const auto typed = [&](const std::string& bytes) {
+        pty.type(bytes);
+        EXPECT_TRUE(pty.waitReadable(bytes.size()));
+    };
+    typed("5\r");
+    backend->waitKeys(0, keys);
+    const std::size_t readWhileSmall = keys.size();
+    typed("\x03");
+    backend->waitKeys(0, keys);
+    const std::vector<int> ctrlC = {keys.empty() ? -1 : keys.front().code};
+    keys.clear();
+
+    typed("6\r\x1b");
+    const winsize grown{25, 80, 0, 0};
+    ioctl(pty.master, TIOCSWINSZ, &grown);
+    std::raise(SIGWINCH);
+    backend->waitKeys(0, keys);
+    const std::size_t waitingAsItGrew = keys.size();
+    typed("7");
+    while (keys.empty() && backend->waitKeys(1000, keys)) {
+    }
+    const std::vector<int> afterwards = {keys.empty() ? -1 : keys.front().code};
+    terminal::stop();
+    testing::installScriptedTerminal();
+    EXPECT_EQ(readWhileSmall, 0u);
+    EXPECT_EQ(ctrlC, std::vector<int>{kKeyCtrlC});
+    EXPECT_EQ(waitingAsItGrew, 0u);
+    EXPECT_EQ(afterwards, std::vector<int>{'7'});
 }
 
 TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {
