@@ -8,11 +8,13 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -37,6 +39,16 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
         {"linux", ""},
         {"dumb",
          "cannot use the terminal type \"dumb\": it cannot address the cursor or clear "
+         "the screen"},
+        // Clear-screen without cursor addressing, and the reverse.
+        {"adm3",
+         "cannot use the terminal type \"adm3\": it cannot address the cursor or clear "
+         "the screen"},
+        {"glasstty",
+         "cannot use the terminal type \"glasstty\": it cannot address the cursor or clear "
+         "the screen"},
+        {"avatar0",
+         "cannot use the terminal type \"avatar0\": it cannot address the cursor or clear "
          "the screen"},
     };
     for (const Case& c : cases) {
@@ -160,6 +172,33 @@ TEST(TerminalInput, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
     EXPECT_EQ(ctrlC, std::vector<int>{kKeyCtrlC});
     EXPECT_EQ(waitingAsItGrew, 0u);
     EXPECT_EQ(afterwards, std::vector<int>{'7'});
+}
+
+// An arrow key whose Esc was read before the program went busy, and whose
+// rest arrived while it was busy for longer than a bare Esc takes to be
+// seen, is still one key: what is waiting is read before an unfinished
+// sequence is given up.
+TEST(TerminalInput, AKeyWhoseBytesArriveApartWhileTheProgramIsBusyIsOneKey) {
+    PseudoTerminal pty;
+    std::string reason;
+    std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+    std::deque<Key> keys;
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.waitReadable(1));
+    backend->waitKeys(0, keys);
+    const std::size_t afterEsc = keys.size();
+    pty.type("[A");
+    ASSERT_TRUE(pty.waitReadable(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // busy
+    backend->waitKeys(0, keys);
+    std::vector<int> got;
+    for (const Key k : keys) got.push_back(k.code);
+    terminal::stop();
+    testing::installScriptedTerminal();
+    EXPECT_EQ(afterEsc, 0u);
+    EXPECT_EQ(got, std::vector<int>{KeyUp});
 }
 
 TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {
