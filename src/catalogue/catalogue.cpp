@@ -10,9 +10,10 @@
  * A missing file is restored from "viddat.bak" when a cut-off save left only
  * that (and that is a regular file), and is otherwise created holding the
  * sentinel line; a videos.dat that links to nothing is refused. The bytes
- * from the first Ctrl-Z on are never read but kept for the next save. Any other failure
- * ends the program with a message: going on with an empty table would let the
- * next save overwrite a catalogue that could not be read.
+ * from the first Ctrl-Z on are never read but kept for the next save. Any other
+ * failure is given back to the caller as a message naming the file and the
+ * reason (start-up ends the program with it): going on with an empty table
+ * would let the next save overwrite a catalogue that could not be read.
  *
  * Derived columns are set as each line is read. They never go negative: a
  * record line shorter than six characters has an empty title and titleLength
@@ -58,17 +59,18 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
                                                        ShortText<4>(" PG "), ShortText<4>("PG13"),
                                                        ShortText<4>(" R  "), ShortText<4>("NC17")};
 
-[[noreturn]] void failWith(const char* what, int error) {
-    throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
+std::string failureOf(const char* what, int error) {
+    return std::string(what) + ": " + std::strerror(error);
 }
 
 // Gives the name back to the previous catalogue a save left behind.
-void restoreFromBackup(const CataloguePaths& paths) {
+std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
-        failWith("Could not restore videos.dat from viddat.bak", errno);
+        return failureOf("Could not restore videos.dat from viddat.bak", errno);
     }
     ops.syncDirectory(paths.directory.c_str());
+    return std::nullopt;
 }
 
 // videos.dat, or the file it links to, is missing: a save cut off left the
@@ -76,59 +78,79 @@ void restoreFromBackup(const CataloguePaths& paths) {
 // regular file was ever put there), or there is none yet and a new one is
 // made. A link to nothing is refused: its target is most likely on a drive
 // that is not mounted, and a new catalogue would hide it.
-void replaceMissingCatalogue() {
+std::optional<std::string> replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
+    if (!paths) return "Could not open videos.dat: " + problem;
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
-                                           ", which could hold the catalogue, is " + *kind +
-                                           ". Move it away to start a new catalogue."};
+        return "videos.dat is missing, and " + paths->backup +
+               ", which could hold the catalogue, is " + *kind +
+               ". Move it away to start a new catalogue.";
     }
     struct stat backup;
-    if (::lstat(paths->backup.c_str(), &backup) == 0) {
+    if (fileOps().linkStatPath(paths->backup.c_str(), &backup) == 0) {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        throw ProgramEnd{kExitFailure, "videos.dat is a link to " +
-                                           readLink(kCatalogueFile).value_or("") +
-                                           ", which does not exist (is its drive mounted?). "
-                                           "Nothing was created."};
+        return "videos.dat is a link to " + readLink(kCatalogueFile).value_or("") +
+               ", which does not exist (is its drive mounted?). Nothing was created.";
     }
-    createMissingCatalogue();
+    return createMissingCatalogue();
 }
 
-// Opens videos.dat for reading, restoring or creating it when it is missing.
-int openCatalogue() {
+// Opens videos.dat for reading (without waiting, should it be a FIFO),
+// restoring or creating it when it is missing and that is wanted.
+int openCatalogue(bool createMissing, std::string* failure) {
     for (int attempt = 0;; ++attempt) {
         const int fd =
             openFileRetrying(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) return fd;
-        if (errno != ENOENT || attempt > 0) failWith("Could not open videos.dat", errno);
-        replaceMissingCatalogue();
+        if (errno != ENOENT || attempt > 0 || !createMissing) {
+            *failure = failureOf("Could not open videos.dat", errno);
+            return -1;
+        }
+        if (std::optional<std::string> problem = replaceMissingCatalogue()) {
+            *failure = std::move(*problem);
+            return -1;
+        }
     }
 }
 
-std::string readCatalogueBytes() {
+// The bytes of videos.dat, or why they cannot be had.
+std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* failure) {
     FileOps& ops = fileOps();
-    const int fd = openCatalogue();
+    const int fd = openCatalogue(createMissing, failure);
+    if (fd < 0) return std::nullopt;
     struct stat st;
     int error = 0;
-    if (::fstat(fd, &st) != 0) {
+    if (ops.statFile(fd, &st) != 0) {
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
         ops.closeFile(fd);
-        throw ProgramEnd{kExitFailure, "Could not read videos.dat: not a regular file"};
+        *failure = "Could not read videos.dat: not a regular file";
+        return std::nullopt;
     }
     std::string bytes;
     if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
     // Taken before the read: a change made while it runs shows at the save.
     if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
-    if (error != 0) failWith("Could not read videos.dat", error);
+    if (error != 0) {
+        *failure = failureOf("Could not read videos.dat", error);
+        return std::nullopt;
+    }
     return bytes;
+}
+
+// Reads videos.dat into the table; the failure when it cannot.
+std::optional<std::string> load(bool createMissing) {
+    std::string failure;
+    std::optional<std::string> bytes = readCatalogueBytes(createMissing, &failure);
+    if (!bytes) return failure;
+    loadFromBytes(std::move(*bytes));
+    return std::nullopt;
 }
 
 // The bytes of w that are 0, each as its high bit (exactly: no carry from
@@ -233,13 +255,17 @@ bool atEndOfFile(const LineReader& r) {
 
 }  // namespace
 
-void loadCatalogue() {
-    loadFromBytes(readCatalogueBytes());
+std::optional<std::string> loadCatalogue() {
+    return load(true);
+}
+
+std::optional<std::string> loadExistingCatalogue() {
+    return load(false);
 }
 
 // Creates the file through a temporary name, so that a failure (a full disk)
 // leaves no partial catalogue behind.
-void createMissingCatalogue() {
+std::optional<std::string> createMissingCatalogue() {
     FileOps& ops = fileOps();
     ops.removeFile(kTemporaryFile);
     int error = writeNewFile(kTemporaryFile, kSentinelBytes, std::nullopt);
@@ -248,7 +274,8 @@ void createMissingCatalogue() {
         ops.removeFile(kTemporaryFile);
     }
     if (error == 0 && ops.syncDirectory(".") != 0) error = errno;
-    if (error != 0) failWith("Could not create videos.dat", error);
+    if (error != 0) return failureOf("Could not create videos.dat", error);
+    return std::nullopt;
 }
 
 // A table that was loaded, or had texts stored, since the state was made is
@@ -301,6 +328,18 @@ void loadFromBytes(std::string bytes) {
     // From where the table stops: the lines after the 751st and everything
     // from the first Ctrl-Z on.
     st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
+}
+
+bool appendEntry(std::string_view line) {
+    ProgramState& st = state();
+    if (st.lineCount > kLastSlot) return false;
+    if (st.lineCount <= 0) {
+        st.Catalogue[0].line = Text(kSentinelLine);
+        st.lineCount = 1;
+    }
+    st.Catalogue[static_cast<std::size_t>(st.lineCount)].line = st.stored.keep(line);
+    ++st.lineCount;
+    return true;
 }
 
 }  // namespace korvanel

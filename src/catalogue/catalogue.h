@@ -14,9 +14,14 @@
  * 1, so the next save writes the sentinel line before it. At most 751 lines
  * (the sentinel line included) go into the table; the bytes after them are
  * kept (tailBytes) for the next save.
+ *
+ * Entries are added in one place, appendEntry, which stores the line in slot
+ * lineCount and counts it at once, so the entries are always the slots 1 to
+ * lineCount-1 and a save writes exactly those.
  */
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,12 +31,20 @@ namespace korvanel {
 
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
-// backup a cut-off save left). Any other failure ends the program with a
-// message naming the file and the reason.
-void loadCatalogue();
-void createMissingCatalogue();
+// backup a cut-off save left). Any other failure is given back as a message
+// naming the file and the reason, and the table is left empty.
+std::optional<std::string> loadCatalogue();
+// The same, for a command that only reads: a missing file is a failure, and
+// nothing is created or restored.
+std::optional<std::string> loadExistingCatalogue();
+std::optional<std::string> createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
+
+// Stores a record line as the entry after the last one and counts it; a
+// table with no sentinel line (an empty file) gets it first, so the entry is
+// never taken for it. False, with nothing stored, when the table is full.
+bool appendEntry(std::string_view line);
 
 }  // namespace korvanel

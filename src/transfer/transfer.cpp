@@ -88,7 +88,7 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
     int error = 0;
     std::string bytes;
     *reason = "";
-    if (::fstat(fd, &st) != 0) {
+    if (ops.statFile(fd, &st) != 0) {
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
@@ -404,20 +404,10 @@ std::optional<std::string> recordLine(const CsvRow& row,
 
 // True when there is neither videos.dat nor a backup a cut-off save left.
 bool catalogueMissing() {
+    FileOps& ops = fileOps();
     struct stat st;
-    return ::lstat(kCatalogueFile, &st) != 0 && errno == ENOENT && ::lstat(kBackupFile, &st) != 0 &&
-           errno == ENOENT;
-}
-
-// The catalogue as the program loads it: restored or created when missing,
-// as at every start. The reason when it cannot be loaded.
-std::optional<std::string> loadForImport() {
-    try {
-        loadCatalogue();
-    } catch (const ProgramEnd& end) {
-        return end.message;
-    }
-    return std::nullopt;
+    return ops.linkStatPath(kCatalogueFile, &st) != 0 && errno == ENOENT &&
+           ops.linkStatPath(kBackupFile, &st) != 0 && errno == ENOENT;
 }
 
 // The record lines of a CSV file's rows, or every problem found, each with
@@ -495,7 +485,7 @@ int importCommand(const std::string& path) {
     const StateScope scope;
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+        if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
     }
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
@@ -517,22 +507,16 @@ int importCommand(const std::string& path) {
 
     if (!rows.lines.empty()) {
         if (missing) {
-            if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+            if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
         }
-        if (st.lineCount <= 0) {
-            st.Catalogue[0].line = Text(kSentinelLine);
-            st.lineCount = 1;
-        }
-        for (const std::string& line : rows.lines) {
-            st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
-        }
-        if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
-            if (*failure == kCatalogueChangedMessage)
-                return fail(
-                    "videos.dat was changed by another program while the import ran. "
-                    "Nothing was imported.");
-            return fail(*failure);
-        }
+        // The rows were counted against the room left, so every one fits.
+        for (const std::string& line : rows.lines) appendEntry(line);
+        const SaveResult saved = writeCatalogue(catalogueBytes());
+        if (saved.outcome == SaveOutcome::ChangedOnDisk)
+            return fail(
+                "videos.dat was changed by another program while the import ran. "
+                "Nothing was imported.");
+        if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
     }
     const std::size_t count = rows.lines.size();
     std::printf("Imported %zu %s into videos.dat.\n", count, count == 1 ? "entry" : "entries");

@@ -275,16 +275,13 @@ TEST_F(CatalogueLoad, BackupBesideTheCatalogueIsLeftAlone) {
     EXPECT_EQ(readFileBytes("viddat.bak"), "  000000Begin\r\n  1AB3Older\r\n");
 }
 
-// Runs the load expecting it to end the program; gives the message.
+// Runs the load expecting it to fail; gives the failure.
 std::string loadFailure() {
-    try {
-        loadCatalogue();
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, kExitFailure);
+    if (std::optional<std::string> failure = loadCatalogue()) {
         EXPECT_EQ(state().lineCount, 0) << "the load went on after the failure";
-        return end.message;
+        return *failure;
     }
-    ADD_FAILURE() << "the load did not end the program";
+    ADD_FAILURE() << "the load did not fail";
     return {};
 }
 
@@ -420,15 +417,9 @@ TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
     ASSERT_EQ(chmod("videos.dat", 0), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     const int result = runUnprivileged([] {
-        try {
-            loadCatalogue();
-        } catch (const ProgramEnd& end) {
-            return end.status == kExitFailure &&
-                           end.message == "Could not open videos.dat: Permission denied"
-                       ? 0
-                       : 2;
-        }
-        return 3;
+        const std::optional<std::string> failure = loadCatalogue();
+        if (!failure) return 3;
+        return *failure == "Could not open videos.dat: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");

@@ -34,6 +34,9 @@ const std::string kCodes1 =
 const std::string kCodes2 =
     "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
 
+// The page count the record line tests write with.
+int gCount = 0;
+
 std::string rowOf(const Screen& s, int row) {
     return screen::rowText(s, row);
 }
@@ -82,13 +85,12 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     installRecorder();
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    st.OutputMode = 1;
     channel::open("SCRN:");
     std::string file = std::string(kSentinelLine) + "\r\n";
     for (const std::string& line : lines) file += line + "\r\n";
     loadFromBytes(file);
     st.MenuChoice = choice;
-    st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
+    st.titlePageCount = st.codePageCount = st.ratingPageCount = st.volumePageCount = 1;
     setColours(14, 1);
 }
 
@@ -132,10 +134,10 @@ TEST(RecordLines, SearchAndListFormsColumnByColumn) {
     lines[6] = "  7cm1Heat";
     setUpReport(lines, 5);
     clearScreen();
-    writeSearchLine(7);
-    writeListLine(7);
-    writeListLine(123);
-    writeSearchLine(123);
+    writeSearchLine(7, gCount);
+    writeListLine(7, gCount);
+    writeListLine(123, gCount);
+    writeSearchLine(123, gCount);
     EXPECT_EQ(rowOf(theScreen(), 1).substr(0, 32), " 7      7    G       cm     Heat");
     EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7     7    G       cm      Heat");
     EXPECT_EQ(rowOf(theScreen(), 3).substr(0, 39), " 123   123   PG13     DR      Title 123");
@@ -156,7 +158,7 @@ TEST(RecordLines, ATitleThatPassesColumn80StartsOnItsOwnRow) {
         setUpReport(lines, 2);
         clearScreen();
         moveCursor(3, 1);
-        writeSearchLine(c.entry);
+        writeSearchLine(c.entry, gCount);
         const std::string where = "entry " + std::to_string(c.entry) + ", title " +
                                   std::to_string(c.titleLength) + "\n" + screenDump();
         const std::size_t before = c.entry < 10 ? 28 : 29;
@@ -176,14 +178,14 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
     channel::end();
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
-    writeSearchLine(1);
+    writeSearchLine(1, gCount);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
     state().channel.printed.clear();  // an empty job is not handed to the spooler
     ASSERT_EQ(channel::end(), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
-    writeSearchLine(1);
+    writeSearchLine(1, gCount);
     ASSERT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
@@ -245,7 +247,8 @@ TEST(Paging, PagesOnTheScreen) {
         {"list of 16 ends on a page of its own", 16, all, listAllEntries, nullptr, {16, 0}},
         {"list of 17", 17, all, listAllEntries, nullptr, {16, 1}},
         {"empty list", 0, all, listAllEntries, nullptr, {0}},
-        {"volume search never pauses before the end", 30, all, searchByVolume, "7", {18}},
+        {"30 volume matches", 30, all, searchByVolume, "7", {15, 15}},
+        {"40 volume matches among 80 entries", 80, even, searchByVolume, "7", {15, 16, 9}},
     };
     for (const PagingCase& c : cases) {
         std::vector<std::string> lines;
@@ -259,11 +262,8 @@ TEST(Paging, PagesOnTheScreen) {
         c.report();
         std::vector<int> rows;
         for (const Screen& s : gRec.pauses) {
-            // 30 lines scroll the screen: count what rows 3 to 20 still hold.
             rows.push_back(recordRows(s));
-            if (c.report != searchByVolume) {
-                EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader) << c.name;
-            }
+            EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader) << c.name;
         }
         EXPECT_EQ(rows, c.pageRows) << c.name;
     }
@@ -316,7 +316,7 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     queueLine("3");
     queueLine("codes.txt");
     chooseOutputDestination();
-    ASSERT_EQ(state().OutputMode, 3);
+    ASSERT_EQ(state().channel.kind, ChannelKind::File);
     queueLine("DR");
     queueKeys(1);
     searchByCode();
@@ -330,7 +330,6 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     EXPECT_EQ(rowOf(s, 1), blankRow()) << "the report went to the file";
     EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ") << "the final pause is on the screen";
     EXPECT_EQ(rowOf(s, 23).substr(19, kPrompt.size()), kPrompt);
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 
     state().codePageCount = 1;
@@ -347,7 +346,7 @@ TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
     queueLine("3");
     queueLine("/dev/full");
     chooseOutputDestination();
-    ASSERT_EQ(state().OutputMode, 3);
+    ASSERT_EQ(state().channel.kind, ChannelKind::File);
     queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
@@ -409,12 +408,10 @@ TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     channel::end();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
-    state().OutputMode = 2;
     queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 18), "Cannot write LPT1:");
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
     EXPECT_EQ(state().channel.printed, "");
 }

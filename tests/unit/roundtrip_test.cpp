@@ -68,8 +68,7 @@ TEST(SaveRoundTrip, LinesEndedByALineFeedAreLinesOfTheirOwn) {
         SCOPED_TRACE(c.name);
         resetState();
         loadFromBytes(c.file);
-        state().Catalogue[static_cast<std::size_t>(state().lineCount)].line =
-            storedText("  5DR3Heat");
+        ASSERT_TRUE(appendEntry("  5DR3Heat"));
         EXPECT_EQ(linesOf(catalogueBytes()), c.saved);
     }
 }
