@@ -61,7 +61,7 @@ TEST(FileRulesE2E, AFileWithUnixLineEndsListsEachEntry) {
     writeFileBytes(dir.path / "videos.dat", "  000000Begin\n  2DR4Heat\n  1SF3Alien\n");
     TmuxSession s(dir.path);
     EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     2    R       DR      Heat",
-                                                         "   2     1   PG13     SF      Alien"}));
+                                                        "   2     1   PG13     SF      Alien"}));
     sortByTitle(s);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n");
@@ -74,14 +74,14 @@ TEST(FileRulesE2E, LinesAppendedWithEchoAreEntriesOfTheirOwn) {
                    "  3CM1Airplane\n  3DR2Jaws\n");
     TmuxSession s(dir.path);
     EXPECT_EQ(report(s, "2", "3"), (std::vector<std::string>{" 3      3    G       CM     Airplane",
-                                                              " 4      3    PG      DR     Jaws"}));
+                                                             " 4      3    PG      DR     Jaws"}));
     sortByTitle(s);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               "  000000Begin\r\n  3CM1Airplane\r\n  1SF3Alien\r\n  2DR4Heat\r\n  3DR2Jaws\r\n");
-    EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     3    G       CM      Airplane",
-                                                         "   2     1   PG13     SF      Alien",
-                                                         "   3     2    R       DR      Heat",
-                                                         "   4     3    PG      DR      Jaws"}));
+    EXPECT_EQ(report(s, "5"),
+              (std::vector<std::string>{
+                  "   1     3    G       CM      Airplane", "   2     1   PG13     SF      Alien",
+                  "   3     2    R       DR      Heat", "   4     3    PG      DR      Jaws"}));
 }
 
 TEST(FileRulesE2E, AFirstLineThatIsAnEntryIsEntryOneAndGetsTheSentinelLineAtTheNextSave) {
@@ -90,13 +90,13 @@ TEST(FileRulesE2E, AFirstLineThatIsAnEntryIsEntryOneAndGetsTheSentinelLineAtTheN
     writeFileBytes(dir.path / "videos.dat", handMade);
     TmuxSession s(dir.path);
     EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     2    R       DR      Heat",
-                                                         "   2     1   PG13     SF      Alien"}));
+                                                        "   2     1   PG13     SF      Alien"}));
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), handMade) << "the load changed the file";
     sortByTitle(s);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n");
     EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     1   PG13     SF      Alien",
-                                                         "   2     2    R       DR      Heat"}));
+                                                        "   2     2    R       DR      Heat"}));
 }
 
 }  // namespace
