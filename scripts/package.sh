@@ -33,7 +33,7 @@ fi
 
 SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)"
 export SOURCE_DATE_EPOCH
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=${KORVANEL_JOBS:-$(nproc)}}"
 if ! (cd "$src" && dpkg-buildpackage -us -uc -b) >"$out/build.log" 2>&1; then
   cat "$out/build.log" >&2
   echo "package.sh: dpkg-buildpackage failed (output above)" >&2
