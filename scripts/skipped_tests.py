@@ -21,7 +21,8 @@ def reason(output):
         if line.endswith(": Skipped"):
             given = []
             for after in lines[i + 1:]:
-                if after.startswith("[  SKIPPED ]"):
+                # The scoped traces GoogleTest adds are where, not why.
+                if after.startswith("[  SKIPPED ]") or after.startswith("Google Test trace:"):
                     break
                 given.append(after.strip())
             text = " ".join(part for part in given if part)
