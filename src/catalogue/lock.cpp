@@ -30,19 +30,11 @@ namespace {
 
 int gLockFd = -1;  // held open for the process's life
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // The process holding a flock on fd's file, from /proc/locks ("1: FLOCK
 // ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"), or 0.
 long holderOf(int fd) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return 0;
+    if (fileOps().statFile(fd, &st) != 0) return 0;
     std::ostringstream want;
     want << std::hex;
     want.fill('0');
@@ -73,17 +65,20 @@ std::optional<std::string> lockCatalogue() {
     if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
         folder = paths->directory;
     }
-    int fd = openRetrying(folder, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) fd = openRetrying(folder + "/" + kLockFile, O_RDONLY | O_CREAT | O_NOFOLLOW, 0644);
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY;
+    int fd = openFileRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | kFlags);
+    if (fd < 0)
+        fd = openFileRetrying((folder + "/" + kLockFile).c_str(),
+                              O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
     if (fd < 0) return std::nullopt;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = fileOps().lockFile(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const bool held = errno == EWOULDBLOCK;
         const long pid = held ? holderOf(fd) : 0;
-        ::close(fd);
+        fileOps().closeFile(fd);
         // A file system without locks: nothing to hold.
         if (!held) return std::nullopt;
         std::string message = "videos.dat is already open in another Korvanel";

@@ -26,6 +26,7 @@
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "control.h"
 #include "editing/editing.h"
 #include "reports/layout.h"
 #include "state.h"

@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "control.h"
 #include "editing/editing.h"
 #include "reports/channel.h"
 #include "reports/output.h"
@@ -114,7 +114,8 @@ void startUp() {
     st.deviceName = "SCRN:";
     st.OutputMode = 1;
     channel::open(st.deviceName);
-    loadCatalogue();
+    if (std::optional<std::string> failure = loadCatalogue())
+        throw ProgramEnd{kExitFailure, std::move(*failure)};
     for (;;) menuPass();
 }
 

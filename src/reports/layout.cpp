@@ -18,9 +18,9 @@
 
 #include <string>
 
-#include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "control.h"
 #include "reports/channel.h"
 #include "reports/output.h"
 #include "state.h"

@@ -21,8 +21,8 @@
  * it dropped, then filled to three as option 8 fills it), a type code of
  * exactly two characters (upper-cased), a rating label or digit stored as
  * its digit (so the title always starts in column 7), and texts that code
- * page 437 holds and that neither end the record line (CR, Ctrl-Z) nor
- * vanish from it (a line feed at its end). Nothing is saved unless every
+ * page 437 holds and that do not end the record line (CR, LF) or the
+ * file's data (Ctrl-Z). Nothing is saved unless every
  * row passes and all of them fit in the table; the catalogue's lock is held
  * throughout, and the one save is the program's safe save. A missing
  * catalogue is created only when there is something to save.
@@ -88,7 +88,7 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
     int error = 0;
     std::string bytes;
     *reason = "";
-    if (::fstat(fd, &st) != 0) {
+    if (ops.statFile(fd, &st) != 0) {
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
@@ -333,11 +333,11 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
                                codePointName(*cp) + ") has no character in code page 437");
             return std::nullopt;
         }
-        if (*byte == '\r' || *byte == kCtrlZ) {
+        if (*byte == '\r' || *byte == '\n' || *byte == kCtrlZ) {
             problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
                                "\" stands for byte " + std::to_string(*byte) + ", which " +
-                               (*byte == '\r' ? "would end the record line in videos.dat"
-                                              : "would end the data of videos.dat"));
+                               (*byte != kCtrlZ ? "would end the record line in videos.dat"
+                                                : "would end the data of videos.dat"));
             return std::nullopt;
         }
         bytes += static_cast<char>(*byte);
@@ -393,10 +393,7 @@ std::optional<std::string> recordLine(const CsvRow& row,
                            " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
     }
     const std::optional<std::string> title = field(kTitle);
-    if (title && !title->empty() && title->back() == '\n') {
-        problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
-                           "\" (byte 10), which a save of videos.dat drops");
-    } else if (title && title->size() > kMaxLineBytes - 6) {
+    if (title && title->size() > kMaxLineBytes - 6) {
         problems.push_back("title: " + std::to_string(title->size()) +
                            " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
                            " a record line has room for");
@@ -407,20 +404,10 @@ std::optional<std::string> recordLine(const CsvRow& row,
 
 // True when there is neither videos.dat nor a backup a cut-off save left.
 bool catalogueMissing() {
+    FileOps& ops = fileOps();
     struct stat st;
-    return ::lstat(kCatalogueFile, &st) != 0 && errno == ENOENT && ::lstat(kBackupFile, &st) != 0 &&
-           errno == ENOENT;
-}
-
-// The catalogue as the program loads it: restored or created when missing,
-// as at every start. The reason when it cannot be loaded.
-std::optional<std::string> loadForImport() {
-    try {
-        loadCatalogue();
-    } catch (const ProgramEnd& end) {
-        return end.message;
-    }
-    return std::nullopt;
+    return ops.linkStatPath(kCatalogueFile, &st) != 0 && errno == ENOENT &&
+           ops.linkStatPath(kBackupFile, &st) != 0 && errno == ENOENT;
 }
 
 // The record lines of a CSV file's rows, or every problem found, each with
@@ -498,7 +485,7 @@ int importCommand(const std::string& path) {
     const StateScope scope;
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+        if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
     }
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
@@ -520,7 +507,7 @@ int importCommand(const std::string& path) {
 
     if (!rows.lines.empty()) {
         if (missing) {
-            if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+            if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
         }
         if (st.lineCount <= 0) {
             st.Catalogue[0].line = Text(kSentinelLine);
@@ -529,13 +516,12 @@ int importCommand(const std::string& path) {
         for (const std::string& line : rows.lines) {
             st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
         }
-        if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
-            if (*failure == kCatalogueChangedMessage)
-                return fail(
-                    "videos.dat was changed by another program while the import ran. "
-                    "Nothing was imported.");
-            return fail(*failure);
-        }
+        const SaveResult saved = writeCatalogue(catalogueBytes());
+        if (saved.outcome == SaveOutcome::ChangedOnDisk)
+            return fail(
+                "videos.dat was changed by another program while the import ran. "
+                "Nothing was imported.");
+        if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
     }
     const std::size_t count = rows.lines.size();
     std::printf("Imported %zu %s into videos.dat.\n", count, count == 1 ? "entry" : "entries");

@@ -213,7 +213,8 @@ int injectedError(const std::string& op) {
     static const std::map<std::string, int> errors = {
         {"openFile", EACCES},  {"readFile", EIO},      {"writeFile", ENOSPC}, {"changeMode", EPERM},
         {"syncFile", EIO},     {"closeFile", EIO},     {"linkFile", EIO},     {"renameFile", EROFS},
-        {"removeFile", EBUSY}, {"syncDirectory", EIO},
+        {"removeFile", EBUSY}, {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
+        {"statFile", EIO},     {"lockFile", ENOLCK},
     };
     return errors.at(op);
 }
@@ -225,6 +226,18 @@ FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)
     auto fail = [](const std::string& name) {
         errno = injectedError(name);
         return -1;
+    };
+    ops.statPath = [=](const char* p, struct stat* st) {
+        return hook("statPath") ? fail("statPath") : real.statPath(p, st);
+    };
+    ops.linkStatPath = [=](const char* p, struct stat* st) {
+        return hook("linkStatPath") ? fail("linkStatPath") : real.linkStatPath(p, st);
+    };
+    ops.statFile = [=](int fd, struct stat* st) {
+        return hook("statFile") ? fail("statFile") : real.statFile(fd, st);
+    };
+    ops.lockFile = [=](int fd, int operation) {
+        return hook("lockFile") ? fail("lockFile") : real.lockFile(fd, operation);
     };
     ops.openFile = [=](const char* p, int f, mode_t m) {
         return hook("openFile") ? fail("openFile") : real.openFile(p, f, m);
