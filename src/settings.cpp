@@ -28,6 +28,7 @@ Settings settingsFromEnvironment() {
         s.audioDevice = std::move(device);
     s.printer = environment("KORVANEL_PRINTER");
     s.printFormat = environment("KORVANEL_PRINT_FORMAT");
+    s.colour = environment("NO_COLOR").empty();
     return s;
 }
 

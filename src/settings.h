@@ -7,9 +7,11 @@
  *   KORVANEL_AUDIO_DEVICE    the ALSA device for the chime ("default")
  *   KORVANEL_PRINTER         the print queue ("": the user's or system's default)
  *   KORVANEL_PRINT_FORMAT    raw or text: the form print jobs take ("": by queue)
+ *   NO_COLOR                 set and not empty: the screens in monochrome, as on
+ *                            a terminal without colour
  *
  * Nothing else reads these variables. Until settings are applied the
- * defaults hold (sound on, the default device, the default queue).
+ * defaults hold (sound on, the default device, the default queue, colour).
  */
 #pragma once
 
@@ -22,6 +24,7 @@ struct Settings {
     std::string audioDevice = "default";
     std::string printer;
     std::string printFormat;
+    bool colour = true;
 };
 
 // The settings the environment gives now.

@@ -19,7 +19,8 @@
  *  - colours: sixteen-colour terminals get the PC colours in ANSI order,
  *    eight-colour terminals bold for bright foregrounds, terminals without
  *    colour reverse video for every background but black and blue (the
- *    panels) and bold for bright foregrounds;
+ *    panels) and bold for bright foregrounds, as do all terminals when the
+ *    settings ask for no colour (NO_COLOR);
  *  - while the terminal is smaller than 80x25 a notice gives its size and
  *    asks for a larger window; the model is drawn whole again when it grows,
  *    and the keys typed meanwhile (all but Ctrl-C) are dropped: the user
@@ -504,7 +505,8 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     // presented when no key is waiting, so the check would only cut a frame
     // short (and costs a poll every few lines).
     typeahead(-1);
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR asks for the screens a terminal without colour gets.
+    if (settings().colour && has_colors() && start_color() == OK) {
         gTerm.colours = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
     } else {
         gTerm.colours = ColourMode::None;

@@ -32,7 +32,12 @@ constexpr std::string_view kUsage =
     "\n"
     "See korvanel(1) for the catalogue's format, the settings and the exit statuses.\n";
 
-constexpr std::string_view kVersionLine = "korvanel " KORVANEL_VERSION;
+constexpr std::string_view kVersionText =
+    "korvanel " KORVANEL_VERSION "\n"
+    "Copyright (C) 2026 The Korvanel developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 enum Option { kHelp = 'h', kVersion = 256 };
 
@@ -124,8 +129,8 @@ std::string_view usage() {
     return kUsage;
 }
 
-std::string_view versionLine() {
-    return kVersionLine;
+std::string_view versionText() {
+    return kVersionText;
 }
 
 }  // namespace korvanel::cli

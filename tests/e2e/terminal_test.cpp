@@ -345,6 +345,37 @@ TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
     }
 }
 
+// NO_COLOR set and not empty gives the screens of a terminal without colour,
+// the same texts at the same places with no cell in colour; set but empty, it
+// changes nothing.
+TEST(TerminalTypes, NoColorGivesTheMonochromeScreens) {
+    TempDir dir;
+    std::vector<std::string> colourRows;
+    for (const std::string value : {"", "1"}) {
+        SCOPED_TRACE("NO_COLOR=" + value);
+        TmuxSession s(dir.path, {"TERM=xterm-256color", "NO_COLOR=" + value});
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        expectMenuTexts(s);
+        const auto cells = s.cells();
+        int coloured = 0;
+        for (const auto& row : cells) {
+            for (const TermCell& cell : row) coloured += cell.fg != -1 || cell.bg != -1;
+        }
+        if (value.empty()) {
+            EXPECT_GT(coloured, 1000);
+            EXPECT_EQ(pcColours(cells[8][22]), (PcColours{14, 4}));
+            colourRows = s.lines();
+        } else {
+            EXPECT_EQ(coloured, 0) << "cells in colour";
+            EXPECT_TRUE(cells[8][22].reverse);
+            EXPECT_TRUE(cells[8][22].bold);
+            EXPECT_EQ(s.lines(), colourRows);
+        }
+        s.typeLine("10");
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+    }
+}
+
 // An unknown type, and one that cannot address the cursor or clear the
 // screen, end the program at once with the type named.
 TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {

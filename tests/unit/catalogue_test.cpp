@@ -422,6 +422,8 @@ TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
         return *failure == "Could not open videos.dat: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
+    // Readable again, so that an ordinary user's test can look.
+    ASSERT_EQ(chmod("videos.dat", 0644), 0);
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
 }
 
