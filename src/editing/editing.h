@@ -15,11 +15,13 @@ void sortCatalogue();
 void sortByTitle();
 void sortByVolume();
 
-void addTitles();
+// Cold: a start-up never runs these, and the compiler keeps cold code
+// together, away from the pages a start-up maps.
+[[gnu::cold]] void addTitles();
 
-void editOrDeleteEntry();
-void editEntry();
-void deleteEntry();
+[[gnu::cold]] void editOrDeleteEntry();
+[[gnu::cold]] void editEntry();
+[[gnu::cold]] void deleteEntry();
 void showEntry(float entryNumber);
 
 // Why a typed field is refused: the message and its column on row 10.

@@ -33,7 +33,8 @@ constexpr std::string_view kUsage =
     "See korvanel(1) for the catalogue's format, the settings and the exit statuses.\n";
 
 constexpr std::string_view kVersionText =
-    "korvanel " KORVANEL_VERSION "\n"
+    "korvanel " KORVANEL_VERSION
+    "\n"
     "Copyright (C) 2026 The Korvanel developers\n"
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -64,8 +65,10 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
+// Cold: a start-up never runs these, and the compiler keeps cold code
+// together, away from the pages a start-up maps.
 // The command line when it has arguments.
-Request parseArguments(const std::vector<std::string>& args) {
+[[gnu::cold]] Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
     // reads a copy.
     std::vector<std::string> storage;

@@ -10,12 +10,14 @@
 
 namespace korvanel {
 
+// Cold: a start-up never runs these, and the compiler keeps cold code
+// together, away from the pages a start-up maps.
 // Writes the catalogue as CSV to path ("-" for standard output); returns the
 // process's exit status.
-int exportCommand(const std::string& path);
+[[gnu::cold]] int exportCommand(const std::string& path);
 
 // Adds the rows of the CSV file at path to the catalogue and saves it once;
 // returns the process's exit status.
-int importCommand(const std::string& path);
+[[gnu::cold]] int importCommand(const std::string& path);
 
 }  // namespace korvanel
