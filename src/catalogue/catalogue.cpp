@@ -59,15 +59,16 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
                                                        ShortText<4>(" PG "), ShortText<4>("PG13"),
                                                        ShortText<4>(" R  "), ShortText<4>("NC17")};
 
-[[noreturn]] void failWith(const char* what, int error) {
-    throw ProgramEnd{kExitFailure, std::string(what) + ": " + std::strerror(error)};
+[[noreturn]] void failWith(const std::string& what, int error) {
+    throw ProgramEnd{kExitFailure, what + ": " + std::strerror(error)};
 }
 
 // Gives the name back to the previous catalogue a save left behind.
 void restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
-        failWith("Could not restore videos.dat from viddat.bak", errno);
+        failWith("Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
+                 errno);
     }
     ops.syncDirectory(paths.directory.c_str());
 }
@@ -80,9 +81,10 @@ void restoreFromBackup(const CataloguePaths& paths) {
 void replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) throw ProgramEnd{kExitFailure, "Could not open videos.dat: " + problem};
+    if (!paths)
+        throw ProgramEnd{kExitFailure, "Could not open " + catalogueFile() + ": " + problem};
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        throw ProgramEnd{kExitFailure, "videos.dat is missing, and " + paths->backup +
+        throw ProgramEnd{kExitFailure, catalogueFile() + " is missing, and " + paths->backup +
                                            ", which could hold the catalogue, is " + *kind +
                                            ". Move it away to start a new catalogue."};
     }
@@ -91,8 +93,8 @@ void replaceMissingCatalogue() {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        throw ProgramEnd{kExitFailure, "videos.dat is a link to " +
-                                           readLink(kCatalogueFile).value_or("") +
+        throw ProgramEnd{kExitFailure, catalogueFile() + " is a link to " +
+                                           readLink(catalogueFile()).value_or("") +
                                            ", which does not exist (is its drive mounted?). "
                                            "Nothing was created."};
     }
@@ -103,9 +105,9 @@ void replaceMissingCatalogue() {
 int openCatalogue() {
     for (int attempt = 0;; ++attempt) {
         const int fd =
-            openFileRetrying(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            openFileRetrying(catalogueFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) return fd;
-        if (errno != ENOENT || attempt > 0) failWith("Could not open videos.dat", errno);
+        if (errno != ENOENT || attempt > 0) failWith("Could not open " + catalogueFile(), errno);
         replaceMissingCatalogue();
     }
 }
@@ -121,14 +123,15 @@ std::string readCatalogueBytes() {
         error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
         ops.closeFile(fd);
-        throw ProgramEnd{kExitFailure, "Could not read videos.dat: not a regular file"};
+        throw ProgramEnd{kExitFailure,
+                         "Could not read " + catalogueFile() + ": not a regular file"};
     }
     std::string bytes;
     if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
     // Taken before the read: a change made while it runs shows at the save.
     if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
-    if (error != 0) failWith("Could not read videos.dat", error);
+    if (error != 0) failWith("Could not read " + catalogueFile(), error);
     return bytes;
 }
 
@@ -228,14 +231,16 @@ void loadCatalogue() {
 // leaves no partial catalogue behind.
 void createMissingCatalogue() {
     FileOps& ops = fileOps();
-    ops.removeFile(kTemporaryFile);
-    int error = writeNewFile(kTemporaryFile, kSentinelBytes, std::nullopt);
-    if (error == 0 && ops.renameFile(kTemporaryFile, kCatalogueFile) != 0) {
+    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    const char* temporary = paths.temporary.c_str();
+    ops.removeFile(temporary);
+    int error = writeNewFile(temporary, kSentinelBytes, std::nullopt);
+    if (error == 0 && ops.renameFile(temporary, paths.file.c_str()) != 0) {
         error = errno;
-        ops.removeFile(kTemporaryFile);
+        ops.removeFile(temporary);
     }
-    if (error == 0 && ops.syncDirectory(".") != 0) error = errno;
-    if (error != 0) failWith("Could not create videos.dat", error);
+    if (error == 0 && ops.syncDirectory(paths.directory.c_str()) != 0) error = errno;
+    if (error != 0) failWith("Could not create " + catalogueFile(), error);
 }
 
 // A table that was loaded, or had texts stored, since the state was made is

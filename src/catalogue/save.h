@@ -29,10 +29,9 @@ struct RestartRequest {
 // 750), each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
-// What writeCatalogue gives when videos.dat is no longer the file the last
-// load read: another program replaced or changed it.
-inline constexpr const char* kCatalogueChangedMessage =
-    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+// What writeCatalogue gives when the catalogue is no longer the file the
+// last load read: another program replaced or changed it.
+std::string catalogueChangedMessage();
 
 // The safe save of bytes as the new catalogue, without the screen: refused
 // when videos.dat is no longer the file the last load read (changed by
