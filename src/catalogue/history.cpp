@@ -31,7 +31,8 @@ constexpr std::size_t kSequenceDigits = 6;
 constexpr const char* kTemporaryPrefix = ".new-";
 
 std::optional<std::string> gProblem;
-bool gProblemSaid = false;
+// The problem said last; a keep that works forgets it.
+std::optional<std::string> gProblemSaid;
 
 struct Entry {
     long long sequence = 0;
@@ -160,6 +161,7 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
             return noteProblem(paths, std::strerror(error));
         }
     }
+    gProblemSaid.reset();
     entries.push_back(Entry{sequence, 0, name});
     const std::size_t keep = static_cast<std::size_t>(limit);
     for (std::size_t i = 0; i + keep < entries.size(); ++i)
@@ -169,8 +171,8 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
 std::optional<std::string> takeHistoryProblem() {
     std::optional<std::string> problem = std::move(gProblem);
     gProblem.reset();
-    if (!problem || gProblemSaid) return std::nullopt;
-    gProblemSaid = true;
+    if (!problem || problem == gProblemSaid) return std::nullopt;
+    gProblemSaid = problem;
     return problem;
 }
 

@@ -11,7 +11,8 @@
  * only then given its own: a version in the folder is always complete. Its
  * name holds its sequence number and the moment of the save that replaced
  * it, in universal time: "000042-20261224T140509Z". Keeping a version never
- * fails or holds up a save: what stops it is noted and said once a run.
+ * fails or holds up a save: what stops it is noted and said once, not again
+ * at every save while the same thing stops it.
  */
 #pragma once
 
@@ -37,8 +38,8 @@ struct KeptVersion {
 // Never fails: what stops it is left for takeHistoryProblem.
 void keepVersion(const CataloguePaths& paths, const std::string& replaced);
 
-// What kept the last save's version out of the history, the first time in a
-// run that one is kept out; nullopt otherwise.
+// What kept the last save's version out of the history, unless the same was
+// said for the save before (with no version kept since); nullopt otherwise.
 std::optional<std::string> takeHistoryProblem();
 
 // The versions kept for the catalogue at paths, newest first.

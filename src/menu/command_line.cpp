@@ -16,33 +16,30 @@ namespace korvanel::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: korvanel [-f FILE] [COMMAND]\n"
+    "Usage: korvanel\n"
     "       korvanel export [FILE]\n"
     "       korvanel import FILE\n"
+    "       korvanel history | undo | restore N\n"
     "       korvanel --help | --version\n"
     "\n"
-    "Without a command, opens the catalogue in the terminal (at least 80 columns\n"
-    "by 25 rows): FILE, else the file KORVANEL_FILE names, else videos.dat in the\n"
-    "current directory.\n"
+    "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
+    "a command on it. The catalogue is the FILE of -f FILE, else the file\n"
+    "KORVANEL_FILE names, else videos.dat in the current directory.\n"
     "\n"
     "Commands:\n"
-    "  export [--bom] [FILE]   write every entry as CSV to FILE (standard output\n"
-    "                          when FILE is - or not given); --bom starts it with\n"
-    "                          a byte-order mark, for spreadsheets that need one\n"
-    "  import FILE             add the rows of the CSV file FILE behind the entries\n"
-    "  import --replace FILE   replace every entry with the rows of FILE\n"
-    "  history                 list the earlier versions kept, newest first\n"
-    "  undo                    put back the catalogue as it was before the last save\n"
-    "  restore N               put back version N of the history\n"
+    "  export [--bom] [FILE]  write every entry as CSV to FILE (standard output\n"
+    "                  when FILE is - or not given); --bom: a byte-order mark first\n"
+    "  import [--replace] FILE  add the rows of the CSV file FILE behind the\n"
+    "                  entries; --replace: put them in the place of every entry\n"
+    "  history         list the earlier versions kept, newest first\n"
+    "  undo            put back the catalogue as it was before the last save\n"
+    "  restore N       put back version N of the history\n"
     "\n"
     "Options:\n"
-    "  -f, --file=FILE  the catalogue to open (default videos.dat)\n"
+    "  -f, --file=FILE  the catalogue to open or change (default videos.dat)\n"
     "  -h, --help       show this help and exit\n"
     "      --version    show the version and exit\n"
-    "\n"
-    "Every save keeps the catalogue it replaces in the folder FILE.history (at most\n"
-    "KORVANEL_HISTORY versions, 100 unless set; 0 keeps none).\n"
-    "See korvanel(1) for the catalogue's format, the settings and the exit statuses.\n";
+    "See korvanel(1) for the file format, the settings and the exit statuses.\n";
 
 constexpr std::string_view kVersionLine = "korvanel " KORVANEL_VERSION;
 
