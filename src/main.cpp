@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
             std::fwrite(cli::usage().data(), 1, cli::usage().size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         case cli::Action::Version:
-            std::printf("%.*s\n", static_cast<int>(cli::versionLine().size()),
-                        cli::versionLine().data());
+            std::fwrite(cli::versionText().data(), 1, cli::versionText().size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         case cli::Action::Export:
             return request.bom ? exportWithMarkCommand(request.file) : exportCommand(request.file);

@@ -41,6 +41,7 @@ Settings settingsFromEnvironment() {
     s.catalogueFile = environment("KORVANEL_FILE");
     s.historyVersions =
         versionCount(environment("KORVANEL_HISTORY")).value_or(kDefaultHistoryVersions);
+    s.colour = environment("NO_COLOR").empty();
     return s;
 }
 

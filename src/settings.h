@@ -12,10 +12,12 @@
  *   KORVANEL_HISTORY         how many earlier versions a save keeps (100; 0
  *                            for none; a value that is not a whole number
  *                            keeps the default)
+ *   NO_COLOR                 set and not empty: the screens in monochrome, as on
+ *                            a terminal without colour
  *
  * Nothing else reads these variables. Until settings are applied the
  * defaults hold (sound on, the default device, the default queue, 100
- * versions).
+ * versions, colour).
  */
 #pragma once
 
@@ -32,6 +34,7 @@ struct Settings {
     std::string printFormat;
     std::string catalogueFile;
     int historyVersions = kDefaultHistoryVersions;
+    bool colour = true;
 };
 
 // The settings the environment gives now.

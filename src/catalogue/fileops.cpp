@@ -6,6 +6,7 @@
 #include "catalogue/fileops.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ std::pair<std::string, std::string> splitPath(const std::string& path) {
 
 std::optional<std::string> notAFile(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+    if (gOps.linkStatPath(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
     if (S_ISDIR(st.st_mode)) return std::string("a directory");
     if (S_ISLNK(st.st_mode)) return std::string("a symbolic link");
     return std::string("not a regular file");
@@ -83,7 +84,7 @@ std::optional<std::string> notAFile(const std::string& path) {
 
 std::optional<std::string> readLink(const std::string& path) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (gOps.linkStatPath(path.c_str(), &st) != 0) return std::nullopt;
     // One byte more than the link's size, so that a link that grew since is seen.
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
@@ -139,7 +140,7 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
     // As many links as the system itself follows.
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        if (gOps.linkStatPath(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             CataloguePaths paths = pathsIn(splitPath(path).first, path);
             paths.throughLink = path != chosen;
             return paths;
@@ -180,6 +181,10 @@ FileOps systemFileOps() {
     ops.renameFile = [](const char* from, const char* to) { return std::rename(from, to); };
     ops.removeFile = [](const char* path) { return ::unlink(path); };
     ops.syncDirectory = syncDirectoryNow;
+    ops.statPath = [](const char* path, struct stat* st) { return ::stat(path, st); };
+    ops.linkStatPath = [](const char* path, struct stat* st) { return ::lstat(path, st); };
+    ops.statFile = [](int fd, struct stat* st) { return ::fstat(fd, st); };
+    ops.lockFile = [](int fd, int operation) { return ::flock(fd, operation); };
     return ops;
 }
 
@@ -227,22 +232,23 @@ bool isCatalogueFile(const std::string& path) {
         }
     }
     struct stat target;
-    const bool exists = ::stat(path.c_str(), &target) == 0;
+    const bool exists = gOps.statPath(path.c_str(), &target) == 0;
     const auto [folder, name] = splitPath(path);
     struct stat folderStat;
-    const bool folderExists = ::stat(folder.c_str(), &folderStat) == 0;
+    const bool folderExists = gOps.statPath(folder.c_str(), &folderStat) == 0;
     // Nothing inside the history folder is anyone else's to write.
     for (const std::string& history : historyFolders) {
         struct stat st;
-        if (folderExists && ::stat(history.c_str(), &st) == 0 && sameFile(st, folderStat))
+        if (folderExists && gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat))
             return true;
     }
     for (const std::string& ownPath : own) {
         struct stat st;
-        if (exists && ::stat(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        if (exists && gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
         const auto [ownFolder, ownName] = splitPath(ownPath);
         struct stat ownFolderStat;
-        if (folderExists && name == ownName && ::stat(ownFolder.c_str(), &ownFolderStat) == 0 &&
+        if (folderExists && name == ownName &&
+            gOps.statPath(ownFolder.c_str(), &ownFolderStat) == 0 &&
             sameFile(folderStat, ownFolderStat))
             return true;
     }

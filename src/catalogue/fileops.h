@@ -96,6 +96,13 @@ struct FileOps {
     std::function<int(const char* path)> removeFile;
     // Flushes the directory's entries (names made, renamed or removed).
     std::function<int(const char* dir)> syncDirectory;
+    // What a name leads to (statPath), what it is itself (linkStatPath), what
+    // an open file is (statFile).
+    std::function<int(const char* path, struct stat* st)> statPath;
+    std::function<int(const char* path, struct stat* st)> linkStatPath;
+    std::function<int(int fd, struct stat* st)> statFile;
+    // flock()
+    std::function<int(int fd, int operation)> lockFile;
 };
 
 // The table in use; tests replace members and restore it afterwards.

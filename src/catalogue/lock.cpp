@@ -31,19 +31,11 @@ namespace {
 
 int gLockFd = -1;  // held open for the process's life
 
-int openRetrying(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
 // The process holding a flock on fd's file, from /proc/locks ("1: FLOCK
 // ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF"), or 0.
 long holderOf(int fd) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return 0;
+    if (fileOps().statFile(fd, &st) != 0) return 0;
     std::ostringstream want;
     want << std::hex;
     want.fill('0');
@@ -74,18 +66,19 @@ std::optional<std::string> lockCatalogue() {
     if (const std::optional<CataloguePaths> found = cataloguePaths(nullptr)) paths = *found;
     // The folder is locked only for videos.dat; a catalogue of any other name
     // locks its own lock file, so two catalogues can share a folder.
+    constexpr int kFlags = O_CLOEXEC | O_NOCTTY;
     const bool byFolder = splitPath(catalogueFile()).second == kCatalogueFile;
-    int fd = byFolder ? openRetrying(paths.directory, O_RDONLY | O_DIRECTORY) : -1;
-    if (fd < 0) fd = openRetrying(paths.lock, O_RDONLY | O_CREAT | O_NOFOLLOW, 0644);
+    int fd = byFolder ? openFileRetrying(paths.directory.c_str(), O_RDONLY | O_DIRECTORY | kFlags) : -1;
+    if (fd < 0) fd = openFileRetrying(paths.lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
     if (fd < 0) return std::nullopt;
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = fileOps().lockFile(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const bool held = errno == EWOULDBLOCK;
         const long pid = held ? holderOf(fd) : 0;
-        ::close(fd);
+        fileOps().closeFile(fd);
         // A file system without locks: nothing to hold.
         if (!held) return std::nullopt;
         std::string message = catalogueFile() + " is already open in another Korvanel";

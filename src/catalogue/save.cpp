@@ -1,5 +1,5 @@
 /*
- * Saving the catalogue and restarting the program (see save.h).
+ * Saving the catalogue (see save.h).
  *
  * The save, step by step: videos.dat must still be the file the last load
  * read (else another program changed it, and saving would lose that); the
@@ -42,6 +42,12 @@ namespace {
 
 constexpr int kMessageRow = 12;
 
+// What a save refused because the catalogue changed on disk shows.
+std::string catalogueChangedMessage() {
+    return catalogueFile() +
+           " was changed by another program. Nothing was saved; reading it again.";
+}
+
 // How a save that did not finish left things.
 struct SaveFailure {
     int error = 0;
@@ -80,7 +86,9 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
         }
     }
     struct stat old;
-    const bool hasOld = ::lstat(p.file.c_str(), &old) == 0;
+    const bool hasOld = ops.linkStatPath(p.file.c_str(), &old) == 0;
+    // Without knowing what the old file is, its permissions cannot be kept.
+    if (!hasOld && errno != ENOENT) return failedWith(errno);
     std::optional<mode_t> mode;
     if (hasOld && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
     // A directory of that name is not a catalogue to keep; the rename refuses it.
@@ -178,7 +186,7 @@ bool changedOnDisk() {
     const std::optional<FileStamp>& loaded = state().loadedFile;
     if (!loaded) return false;
     struct stat st;
-    if (::stat(catalogueFile().c_str(), &st) != 0) return errno == ENOENT;
+    if (fileOps().statPath(catalogueFile().c_str(), &st) != 0) return errno == ENOENT;
     return stampOf(st) != *loaded;
 }
 
@@ -197,24 +205,14 @@ void showFailure(const std::string& message) {
 
 }  // namespace
 
-std::string catalogueChangedMessage() {
-    return catalogueFile() +
-           " was changed by another program. Nothing was saved; reading it again.";
-}
-
 std::string catalogueBytes() {
     const ProgramState& st = state();
-    const int last = std::min(st.lineCount + 1, kLastSlot);
+    const int end = std::min(st.lineCount, kSlotCount);  // the lines read and the entries added
     std::string bytes;
-    for (int i = 0; i <= last; ++i) {
-        std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        // A loaded line ends in LF when it was the file's last line and ended
-        // so, or when a NUL stood between its LF and the CR that ended it
-        // ("  1AB3abc\n\0\r\n" anywhere in the file). Written before CR LF,
-        // that LF would make the CR part of the line and join the next line
-        // to it. The line end takes the place of those LFs, and a line of
-        // nothing but LFs is no line at all.
-        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    for (int i = 0; i < end; ++i) {
+        // No line holds a CR or an LF: each ends a line when read, and
+        // neither can be typed or imported.
+        const std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
         // The sentinel's slot always gives its line, empty or not: otherwise
         // the first entry would be read back as the sentinel line.
         if (line.empty() && !(i == 0 && st.lineCount > 0)) continue;
@@ -225,39 +223,36 @@ std::string catalogueBytes() {
     return bytes;
 }
 
-std::optional<std::string> writeCatalogue(const std::string& bytes) {
+SaveResult writeCatalogue(const std::string& bytes) {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths)
-        return "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed.";
+        return {SaveOutcome::Failed,
+                "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
     holdEnd(true);
-    std::optional<std::string> message;
+    SaveResult result;
     if (changedOnDisk()) {
-        message = catalogueChangedMessage();
+        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
     } else if (const std::optional<SaveFailure> failure = replaceCatalogue(*paths, bytes)) {
-        message = failureMessage(*paths, *failure);
+        result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
     } else {
         // The next save, in the same run of additions, compares with this file.
         struct stat st;
-        if (::stat(catalogueFile().c_str(), &st) == 0) state().loadedFile = stampOf(st);
+        if (fileOps().statPath(catalogueFile().c_str(), &st) == 0) state().loadedFile = stampOf(st);
     }
     holdEnd(false);
-    return message;
+    return result;
 }
 
 bool saveCatalogue() {
     present();  // the flushes to disk can take a while: the user sees why
-    const std::optional<std::string> failure = writeCatalogue(catalogueBytes());
-    if (!failure) {
+    const SaveResult result = writeCatalogue(catalogueBytes());
+    if (result.outcome == SaveOutcome::Saved) {
         if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
         return true;
     }
-    showFailure(*failure);
+    showFailure(result.reason);
     return false;
-}
-
-void restartProgram(std::optional<Notice> notice) {
-    throw RestartRequest{std::move(notice)};
 }
 
 }  // namespace korvanel

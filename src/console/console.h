@@ -9,8 +9,9 @@
  * keys straight to it), so that a key that cuts a pause short is read by the
  * next input.
  *
- * Ending: endProgram and Ctrl-C throw ProgramEnd, which the program's outer
- * loop catches to restore the terminal and exit with its status.
+ * Ending: endProgram and Ctrl-C throw ProgramEnd (control.h), which the
+ * program's outer loop catches to restore the terminal and exit with its
+ * status.
  */
 #pragma once
 
@@ -25,6 +26,7 @@
 #include "console/chime.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "control.h"
 
 namespace korvanel {
 
@@ -42,19 +44,6 @@ struct Backend {
     // Sounds the notes and returns when they have finished.
     std::function<void(const std::vector<Note>&)> playNotes;
 };
-
-// Thrown to end the program; status is the exit status. A message, when
-// given, is printed once the terminal has been restored.
-struct ProgramEnd {
-    int status = 0;
-    std::string message;
-};
-
-// Exit statuses for the ways the program ends other than quitting.
-constexpr int kExitInterrupt = 130;  // Ctrl-C / SIGINT
-constexpr int kExitHangup = 129;     // SIGHUP
-constexpr int kExitTerminate = 143;  // SIGTERM
-constexpr int kExitFailure = 1;      // a file the program cannot work with
 
 void setBackend(Backend backend);
 Screen& theScreen();

@@ -16,6 +16,7 @@
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "control.h"
 #include "editing/editing.h"
 #include "editing/sorting.h"
 #include "state.h"

@@ -41,7 +41,12 @@ constexpr std::string_view kUsage =
     "      --version    show the version and exit\n"
     "See korvanel(1) for the file format, the settings and the exit statuses.\n";
 
-constexpr std::string_view kVersionLine = "korvanel " KORVANEL_VERSION;
+constexpr std::string_view kVersionText =
+    "korvanel " KORVANEL_VERSION "\n"
+    "Copyright (C) 2026 The Korvanel developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom };
 
@@ -197,8 +202,8 @@ std::string_view usage() {
     return kUsage;
 }
 
-std::string_view versionLine() {
-    return kVersionLine;
+std::string_view versionText() {
+    return kVersionText;
 }
 
 }  // namespace korvanel::cli

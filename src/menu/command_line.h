@@ -31,8 +31,9 @@ Request parse(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 std::string_view usage();
-// "korvanel" and the version.
-std::string_view versionLine();
+// "korvanel" and the version, then the copyright and the licence, each line
+// ending in a line end.
+std::string_view versionText();
 
 // Exit status of a command line that is not understood.
 constexpr int kExitUsage = 2;

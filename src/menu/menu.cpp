@@ -17,9 +17,9 @@
 #include <utility>
 
 #include "catalogue/catalogue.h"
-#include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "control.h"
 #include "editing/editing.h"
 #include "reports/channel.h"
 #include "reports/output.h"
@@ -95,6 +95,7 @@ void menuPass() {
     st.titlePageCount = 1;
     st.codePageCount = 1;
     st.ratingPageCount = 1;
+    st.volumePageCount = 1;
     drawMenu();
     playTune(kMenuChime);
     moveCursor(19, 23);
@@ -112,9 +113,9 @@ void menuPass() {
 void startUp() {
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    st.OutputMode = 1;
     channel::open(st.deviceName);
-    loadCatalogue();
+    if (std::optional<std::string> failure = loadCatalogue())
+        throw ProgramEnd{kExitFailure, std::move(*failure)};
     for (;;) menuPass();
 }
 

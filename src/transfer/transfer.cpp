@@ -25,8 +25,8 @@
  * it dropped, then filled to three as option 8 fills it), a type code of
  * exactly two characters (upper-cased), a rating label or digit stored as
  * its digit (so the title always starts in column 7), and texts that code
- * page 437 holds and that neither end the record line (CR, Ctrl-Z) nor
- * vanish from it (a line feed at its end). Nothing is saved unless every
+ * page 437 holds and that do not end the record line (CR, LF) or the
+ * file's data (Ctrl-Z). Nothing is saved unless every
  * row passes and all of them fit in the table; the catalogue's lock is held
  * throughout, and the one save is the program's safe save. A missing
  * catalogue is created only when there is something to save.
@@ -95,7 +95,7 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
     int error = 0;
     std::string bytes;
     *reason = "";
-    if (::fstat(fd, &st) != 0) {
+    if (ops.statFile(fd, &st) != 0) {
         error = errno;
     } else if (S_ISDIR(st.st_mode)) {
         error = EISDIR;
@@ -345,12 +345,12 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
                                codePointName(*cp) + ") has no character in code page 437");
             return std::nullopt;
         }
-        if (*byte == '\r' || *byte == kCtrlZ) {
-            problems.push_back(
-                std::string(column) + ": \"" + cp437::utf8(*cp) + "\" stands for byte " +
-                std::to_string(*byte) + ", which " +
-                (*byte == '\r' ? "would end the record line in " : "would end the data of ") +
-                catalogueFile());
+        if (*byte == '\r' || *byte == '\n' || *byte == kCtrlZ) {
+            problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
+                               "\" stands for byte " + std::to_string(*byte) + ", which " +
+                               (*byte != kCtrlZ ? "would end the record line in "
+                                                : "would end the data of ") +
+                               catalogueFile());
             return std::nullopt;
         }
         bytes += static_cast<char>(*byte);
@@ -406,10 +406,7 @@ std::optional<std::string> recordLine(const CsvRow& row,
                            " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
     }
     const std::optional<std::string> title = field(kTitle);
-    if (title && !title->empty() && title->back() == '\n') {
-        problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
-                           "\" (byte 10), which a save of " + catalogueFile() + " drops");
-    } else if (title && title->size() > kMaxLineBytes - 6) {
+    if (title && title->size() > kMaxLineBytes - 6) {
         problems.push_back("title: " + std::to_string(title->size()) +
                            " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
                            " a record line has room for");
@@ -421,20 +418,10 @@ std::optional<std::string> recordLine(const CsvRow& row,
 // True when there is neither the catalogue nor a backup a cut-off save left.
 bool catalogueMissing() {
     const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    FileOps& ops = fileOps();
     struct stat st;
-    return ::lstat(catalogueFile().c_str(), &st) != 0 && errno == ENOENT &&
-           ::lstat(paths.backup.c_str(), &st) != 0 && errno == ENOENT;
-}
-
-// The catalogue as the program loads it: restored or created when missing,
-// as at every start. The reason when it cannot be loaded.
-std::optional<std::string> loadForImport() {
-    try {
-        loadCatalogue();
-    } catch (const ProgramEnd& end) {
-        return end.message;
-    }
-    return std::nullopt;
+    return ops.linkStatPath(catalogueFile().c_str(), &st) != 0 && errno == ENOENT &&
+           ops.linkStatPath(paths.backup.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 // The record lines of a CSV file's rows, or every problem found, each with
@@ -546,7 +533,7 @@ int importRows(const std::string& path, bool replacing) {
     const StateScope scope;
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
+        if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
     }
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
@@ -580,28 +567,20 @@ int importRows(const std::string& path, bool replacing) {
 
     if (!rows.lines.empty()) {
         if (missing) {
-            if (std::optional<std::string> failure = loadForImport()) return fail(*failure);
-        }
-        if (st.lineCount <= 0) {
-            st.Catalogue[0].line = Text(kSentinelLine);
-            st.lineCount = 1;
+            if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
         }
         if (replacing) {
             for (int i = 1; i < kSlotCount; ++i)
                 st.Catalogue[static_cast<std::size_t>(i)].line.clear();
-            st.lineCount = 1;
+            st.lineCount = std::min(st.lineCount, 1);
         }
-        for (const std::string& line : rows.lines) {
-            st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
-        }
-        if (std::optional<std::string> failure = writeCatalogue(catalogueBytes())) {
-            if (*failure == catalogueChangedMessage())
-                return fail(catalogueFile() +
-                            " was changed by another program while the import ran. "
-                            "Nothing was " +
-                            done + ".");
-            return fail(*failure);
-        }
+        // The rows were counted against the room left, so every one fits.
+        for (const std::string& line : rows.lines) appendEntry(line);
+        const SaveResult saved = writeCatalogue(catalogueBytes());
+        if (saved.outcome == SaveOutcome::ChangedOnDisk)
+            return fail(catalogueFile() + " was changed by another program while the import ran. "
+                        "Nothing was " + done + ".");
+        if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
         if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     }
     const std::size_t count = rows.lines.size();

@@ -362,6 +362,8 @@ TmuxSession::TmuxSession(const std::filesystem::path& workdir, std::vector<std::
     if (program.empty()) program.push_back(programPath().string());
     if (!envHas(env, "KORVANEL_SOUND")) env.emplace_back("KORVANEL_SOUND=off");
     if (!envHas(env, "LANG") && !envHas(env, "LC_ALL")) env.emplace_back("LC_ALL=C.UTF-8");
+    // Colour, whatever the environment the tests run in asks for.
+    if (!envHas(env, "NO_COLOR")) env.emplace_back("NO_COLOR=");
 
     std::vector<std::string> args = {"-L",          socket,
                                      "-f",          configFile.string(),

@@ -27,8 +27,8 @@ struct TermCell {
 
 struct TmuxSession {
     // Starts program (default: the built korvanel) in workdir, with extra
-    // environment settings ("NAME=value"). KORVANEL_SOUND=off is added unless
-    // env sets KORVANEL_SOUND itself.
+    // environment settings ("NAME=value"). KORVANEL_SOUND=off, LC_ALL=C.UTF-8
+    // and an empty NO_COLOR are added unless env sets them itself.
     explicit TmuxSession(const std::filesystem::path& workdir, std::vector<std::string> env = {},
                          std::vector<std::string> program = {}, int cols = 80, int rows = 25);
     ~TmuxSession();

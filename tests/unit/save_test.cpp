@@ -81,13 +81,13 @@ std::string numbered(int from, int to) {
     return bytes;
 }
 
-TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
-    // Two additions to a catalogue of lineCount 10 sit in slots 10 and 11.
+TEST_F(CatalogueSave, SlotsWrittenAreTheLinesCountedInLineCount) {
+    // Slots from lineCount on are not lines of the catalogue, whatever they hold.
     std::map<int, std::string> lines;
     for (int i = 0; i <= 13; ++i) lines[i] = std::string("L").append(std::to_string(i));
     setLines(11, lines);
     std::string expected;
-    for (int i = 0; i <= 12; ++i) {
+    for (int i = 0; i <= 10; ++i) {
         expected += 'L';
         expected += std::to_string(i);
         expected += "\r\n";
@@ -100,7 +100,7 @@ TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
         for (int i = 0; i <= kLastSlot; ++i) full.emplace(i, std::string(1, 'x'));
         setLines(count, full);
         std::string all;
-        for (int i = 0; i <= kLastSlot; ++i) all += "x\r\n";
+        for (int i = 0; i < count; ++i) all += "x\r\n";
         EXPECT_EQ(catalogueBytes(), all);
     }
 }
@@ -111,7 +111,7 @@ TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
 
     // Loaded with lineCount 0: no sentinel line is made up.
     setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
-    EXPECT_EQ(catalogueBytes(), "  1AB3One\r\n");
+    EXPECT_EQ(catalogueBytes(), "");
 
     // The sentinel's slot gives its line even when it is empty, so the first
     // entry is never read back as the sentinel line.
@@ -217,7 +217,8 @@ int injectedError(const std::string& op) {
     static const std::map<std::string, int> errors = {
         {"openFile", EACCES},  {"readFile", EIO},      {"writeFile", ENOSPC}, {"changeMode", EPERM},
         {"syncFile", EIO},     {"closeFile", EIO},     {"linkFile", EIO},     {"renameFile", EROFS},
-        {"removeFile", EBUSY}, {"syncDirectory", EIO},
+        {"removeFile", EBUSY}, {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
+        {"statFile", EIO},     {"lockFile", ENOLCK},
     };
     return errors.at(op);
 }
@@ -229,6 +230,18 @@ FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)
     auto fail = [](const std::string& name) {
         errno = injectedError(name);
         return -1;
+    };
+    ops.statPath = [=](const char* p, struct stat* st) {
+        return hook("statPath") ? fail("statPath") : real.statPath(p, st);
+    };
+    ops.linkStatPath = [=](const char* p, struct stat* st) {
+        return hook("linkStatPath") ? fail("linkStatPath") : real.linkStatPath(p, st);
+    };
+    ops.statFile = [=](int fd, struct stat* st) {
+        return hook("statFile") ? fail("statFile") : real.statFile(fd, st);
+    };
+    ops.lockFile = [=](int fd, int operation) {
+        return hook("lockFile") ? fail("lockFile") : real.lockFile(fd, operation);
     };
     ops.openFile = [=](const char* p, int f, mode_t m) {
         return hook("openFile") ? fail("openFile") : real.openFile(p, f, m);
@@ -622,7 +635,7 @@ TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
     loadCatalogue();
     ASSERT_EQ(state().lineCount, 3);
     std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
-    state().Catalogue[3].line = storedText("  5DR2Added");
+    ASSERT_TRUE(appendEntry("  5DR2Added"));
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1DR1Alien\r\n  2SF3Zulu\r\n  5DR2Added\r\n" + after);
