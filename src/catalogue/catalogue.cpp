@@ -67,9 +67,9 @@ std::string failureOf(const std::string& what, int error) {
 std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
-        return failureOf("Could not restore " + catalogueFile() + " from " +
-                             splitPath(paths.backup).second,
-                         errno);
+        return failureOf(
+            "Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
+            errno);
     }
     ops.syncDirectory(paths.directory.c_str());
     return std::nullopt;

@@ -68,8 +68,10 @@ std::optional<std::string> lockCatalogue() {
     // locks its own lock file, so two catalogues can share a folder.
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY;
     const bool byFolder = splitPath(catalogueFile()).second == kCatalogueFile;
-    int fd = byFolder ? openFileRetrying(paths.directory.c_str(), O_RDONLY | O_DIRECTORY | kFlags) : -1;
-    if (fd < 0) fd = openFileRetrying(paths.lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
+    int fd =
+        byFolder ? openFileRetrying(paths.directory.c_str(), O_RDONLY | O_DIRECTORY | kFlags) : -1;
+    if (fd < 0)
+        fd = openFileRetrying(paths.lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
     if (fd < 0) return std::nullopt;
     int rc;
     do {

@@ -346,11 +346,11 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
             return std::nullopt;
         }
         if (*byte == '\r' || *byte == '\n' || *byte == kCtrlZ) {
-            problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
-                               "\" stands for byte " + std::to_string(*byte) + ", which " +
-                               (*byte != kCtrlZ ? "would end the record line in "
-                                                : "would end the data of ") +
-                               catalogueFile());
+            problems.push_back(
+                std::string(column) + ": \"" + cp437::utf8(*cp) + "\" stands for byte " +
+                std::to_string(*byte) + ", which " +
+                (*byte != kCtrlZ ? "would end the record line in " : "would end the data of ") +
+                catalogueFile());
             return std::nullopt;
         }
         bytes += static_cast<char>(*byte);
@@ -578,8 +578,10 @@ int importRows(const std::string& path, bool replacing) {
         for (const std::string& line : rows.lines) appendEntry(line);
         const SaveResult saved = writeCatalogue(catalogueBytes());
         if (saved.outcome == SaveOutcome::ChangedOnDisk)
-            return fail(catalogueFile() + " was changed by another program while the import ran. "
-                        "Nothing was " + done + ".");
+            return fail(catalogueFile() +
+                        " was changed by another program while the import ran. "
+                        "Nothing was " +
+                        done + ".");
         if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
         if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     }

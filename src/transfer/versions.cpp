@@ -170,12 +170,9 @@ int restoreCommand(int number) {
     const StateScope scope;
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
-    try {
-        loadCatalogue();
-    } catch (const ProgramEnd& end) {
-        return fail(end.message);
-    }
-    if (std::optional<std::string> failure = writeCatalogue(*bytes)) return fail(*failure);
+    if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
+    const SaveResult saved = writeCatalogue(*bytes);
+    if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
     if (std::optional<std::string> problem = takeHistoryProblem()) fail(*problem);
     const std::size_t entries = entriesOf(std::move(*bytes)).size();
     std::printf("Restored %s as it was before the save of %s (%s).\n", catalogueFile().c_str(),

@@ -74,7 +74,7 @@ class History : public ::testing::Test {
     static void save(const std::string& bytes) {
         testing::resetState();
         loadCatalogue();
-        ASSERT_EQ(writeCatalogue(bytes), std::nullopt);
+        ASSERT_EQ(writeCatalogue(bytes).outcome, SaveOutcome::Saved);
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;

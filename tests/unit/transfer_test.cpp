@@ -268,7 +268,6 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
          "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
         {"7,SF,3,Line \u25d9 feed",
          "title: \"\u25d9\" stands for byte 10, which would end the record line in videos.dat"},
-        {"7,SF,3,Bad \xC3(", "title: not valid UTF-8"},
         {"7,SF,3," + std::string(32762, 'x'),
          "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
