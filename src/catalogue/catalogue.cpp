@@ -59,15 +59,17 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
                                                        ShortText<4>(" PG "), ShortText<4>("PG13"),
                                                        ShortText<4>(" R  "), ShortText<4>("NC17")};
 
-std::string failureOf(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
+std::string failureOf(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
 }
 
 // Gives the name back to the previous catalogue a save left behind.
 std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
-        return failureOf("Could not restore videos.dat from viddat.bak", errno);
+        return failureOf(
+            "Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
+            errno);
     }
     ops.syncDirectory(paths.directory.c_str());
     return std::nullopt;
@@ -81,9 +83,9 @@ std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
 std::optional<std::string> replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return "Could not open videos.dat: " + problem;
+    if (!paths) return "Could not open " + catalogueFile() + ": " + problem;
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        return "videos.dat is missing, and " + paths->backup +
+        return catalogueFile() + " is missing, and " + paths->backup +
                ", which could hold the catalogue, is " + *kind +
                ". Move it away to start a new catalogue.";
     }
@@ -92,7 +94,7 @@ std::optional<std::string> replaceMissingCatalogue() {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        return "videos.dat is a link to " + readLink(kCatalogueFile).value_or("") +
+        return catalogueFile() + " is a link to " + readLink(catalogueFile()).value_or("") +
                ", which does not exist (is its drive mounted?). Nothing was created.";
     }
     return createMissingCatalogue();
@@ -103,10 +105,10 @@ std::optional<std::string> replaceMissingCatalogue() {
 int openCatalogue(bool createMissing, std::string* failure) {
     for (int attempt = 0;; ++attempt) {
         const int fd =
-            openFileRetrying(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            openFileRetrying(catalogueFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) return fd;
         if (errno != ENOENT || attempt > 0 || !createMissing) {
-            *failure = failureOf("Could not open videos.dat", errno);
+            *failure = failureOf("Could not open " + catalogueFile(), errno);
             return -1;
         }
         if (std::optional<std::string> problem = replaceMissingCatalogue()) {
@@ -129,7 +131,7 @@ std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* f
         error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
         ops.closeFile(fd);
-        *failure = "Could not read videos.dat: not a regular file";
+        *failure = "Could not read " + catalogueFile() + ": not a regular file";
         return std::nullopt;
     }
     std::string bytes;
@@ -138,7 +140,7 @@ std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* f
     if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
     if (error != 0) {
-        *failure = failureOf("Could not read videos.dat", error);
+        *failure = failureOf("Could not read " + catalogueFile(), error);
         return std::nullopt;
     }
     return bytes;
@@ -267,14 +269,16 @@ std::optional<std::string> loadExistingCatalogue() {
 // leaves no partial catalogue behind.
 std::optional<std::string> createMissingCatalogue() {
     FileOps& ops = fileOps();
-    ops.removeFile(kTemporaryFile);
-    int error = writeNewFile(kTemporaryFile, kSentinelBytes, std::nullopt);
-    if (error == 0 && ops.renameFile(kTemporaryFile, kCatalogueFile) != 0) {
+    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    const char* temporary = paths.temporary.c_str();
+    ops.removeFile(temporary);
+    int error = writeNewFile(temporary, kSentinelBytes, std::nullopt);
+    if (error == 0 && ops.renameFile(temporary, paths.file.c_str()) != 0) {
         error = errno;
-        ops.removeFile(kTemporaryFile);
+        ops.removeFile(temporary);
     }
-    if (error == 0 && ops.syncDirectory(".") != 0) error = errno;
-    if (error != 0) return failureOf("Could not create videos.dat", error);
+    if (error == 0 && ops.syncDirectory(paths.directory.c_str()) != 0) error = errno;
+    if (error != 0) return failureOf("Could not create " + catalogueFile(), error);
     return std::nullopt;
 }
 

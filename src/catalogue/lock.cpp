@@ -4,7 +4,8 @@
  * The lock is flock() on the catalogue's folder (the folder of the file
  * videos.dat links to, when it is a link, since that is where saves write),
  * so nothing is added to the folder. Where the folder may be written but not
- * read (and so not opened), "videos.dat.lock" in it is locked instead; it is
+ * read (and so not opened), and for a catalogue of any other name,
+ * "videos.dat.lock" (N.lock for a catalogue N) in it is locked instead; it is
  * never removed, since removing it would let a second program lock a fresh
  * file while the first still holds the old one. A refused start finds the
  * holder's process number in the kernel's table of locks.
@@ -61,15 +62,16 @@ std::optional<std::string> lockCatalogue() {
         ::close(gLockFd);
         gLockFd = -1;
     }
-    std::string folder = ".";
-    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
-        folder = paths->directory;
-    }
+    CataloguePaths paths;
+    if (const std::optional<CataloguePaths> found = cataloguePaths(nullptr)) paths = *found;
+    // The folder is locked only for videos.dat; a catalogue of any other name
+    // locks its own lock file, so two catalogues can share a folder.
     constexpr int kFlags = O_CLOEXEC | O_NOCTTY;
-    int fd = openFileRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | kFlags);
+    const bool byFolder = splitPath(catalogueFile()).second == kCatalogueFile;
+    int fd =
+        byFolder ? openFileRetrying(paths.directory.c_str(), O_RDONLY | O_DIRECTORY | kFlags) : -1;
     if (fd < 0)
-        fd = openFileRetrying((folder + "/" + kLockFile).c_str(),
-                              O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
+        fd = openFileRetrying(paths.lock.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | kFlags, 0644);
     if (fd < 0) return std::nullopt;
     int rc;
     do {
@@ -81,7 +83,7 @@ std::optional<std::string> lockCatalogue() {
         fileOps().closeFile(fd);
         // A file system without locks: nothing to hold.
         if (!held) return std::nullopt;
-        std::string message = "videos.dat is already open in another Korvanel";
+        std::string message = catalogueFile() + " is already open in another Korvanel";
         if (pid != 0) message += " (process " + std::to_string(pid) + ")";
         return message + ".";
     }

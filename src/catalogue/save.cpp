@@ -16,7 +16,8 @@
  * beside the file it leads to, so the link stays. Only regular files under
  * the temporary and backup names are ever removed; anything else there is
  * named as being in the way. Program ends requested meanwhile wait until the
- * save is over.
+ * save is over. Once the new file is in place, the old one is kept in the
+ * history (see history.h) before its backup name is removed.
  */
 #include "catalogue/save.h"
 
@@ -30,6 +31,7 @@
 #include <optional>
 
 #include "catalogue/fileops.h"
+#include "catalogue/history.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "state.h"
@@ -39,8 +41,12 @@ namespace korvanel {
 namespace {
 
 constexpr int kMessageRow = 12;
-constexpr const char* kChangedMessage =
-    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
+// What a save refused because the catalogue changed on disk shows.
+std::string catalogueChangedMessage() {
+    return catalogueFile() +
+           " was changed by another program. Nothing was saved; reading it again.";
+}
 
 // How a save that did not finish left things.
 struct SaveFailure {
@@ -135,8 +141,10 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
         ops.syncDirectory(p.directory.c_str());
         return failure;
     }
-    // The new catalogue is in place; a backup that will not go is only a
-    // stale copy, removed by the next save.
+    // The new catalogue is in place: the old one goes into the history before
+    // its backup name goes. A backup that will not go is only a stale copy,
+    // removed by the next save.
+    if (mode) keepVersion(p, p.backup);
     ops.removeFile(p.backup.c_str());
     return std::nullopt;
 }
@@ -149,26 +157,27 @@ bool folderNotWritable(const CataloguePaths& p, int error) {
 
 std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
     if (!f.inTheWay.empty()) {
-        return "Could not save videos.dat: " + f.inTheWay +
+        return "Could not save " + catalogueFile() + ": " + f.inTheWay +
                "; move or rename it. Nothing was changed.";
     }
     if (f.onlyInBackup) {
-        return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+        return "Could not save " + catalogueFile() + ": " + std::strerror(f.error) +
                ". The catalogue is in " + splitPath(p.backup).second +
                ", from where the next start puts it back.";
     }
     if (f.newInPlace) {
         std::string message =
-            std::string("Could not finish saving videos.dat: ") + std::strerror(f.error) + ".";
+            "Could not finish saving " + catalogueFile() + ": " + std::strerror(f.error) + ".";
         if (f.oldInBackup)
             message += " The previous catalogue is in " + splitPath(p.backup).second + ".";
         return message;
     }
     if (folderNotWritable(p, f.error)) {
-        return "Could not save videos.dat: this folder is not writable, and Korvanel saves "
-               "through a new file beside it. Nothing was changed.";
+        return "Could not save " + catalogueFile() +
+               ": this folder is not writable, and Korvanel saves through a new file beside "
+               "it. Nothing was changed.";
     }
-    return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+    return "Could not save " + catalogueFile() + ": " + std::strerror(f.error) +
            ". Nothing was changed.";
 }
 
@@ -177,7 +186,7 @@ bool changedOnDisk() {
     const std::optional<FileStamp>& loaded = state().loadedFile;
     if (!loaded) return false;
     struct stat st;
-    if (fileOps().statPath(kCatalogueFile, &st) != 0) return errno == ENOENT;
+    if (fileOps().statPath(catalogueFile().c_str(), &st) != 0) return errno == ENOENT;
     return stampOf(st) != *loaded;
 }
 
@@ -219,17 +228,17 @@ SaveResult writeCatalogue(const std::string& bytes) {
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths)
         return {SaveOutcome::Failed,
-                "Could not save videos.dat: " + problem + ". Nothing was changed."};
+                "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
     holdEnd(true);
     SaveResult result;
     if (changedOnDisk()) {
-        result = {SaveOutcome::ChangedOnDisk, kChangedMessage};
+        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
     } else if (const std::optional<SaveFailure> failure = replaceCatalogue(*paths, bytes)) {
         result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
     } else {
         // The next save, in the same run of additions, compares with this file.
         struct stat st;
-        if (fileOps().statPath(kCatalogueFile, &st) == 0) state().loadedFile = stampOf(st);
+        if (fileOps().statPath(catalogueFile().c_str(), &st) == 0) state().loadedFile = stampOf(st);
     }
     holdEnd(false);
     return result;
@@ -238,7 +247,10 @@ SaveResult writeCatalogue(const std::string& bytes) {
 bool saveCatalogue() {
     present();  // the flushes to disk can take a while: the user sees why
     const SaveResult result = writeCatalogue(catalogueBytes());
-    if (result.outcome == SaveOutcome::Saved) return true;
+    if (result.outcome == SaveOutcome::Saved) {
+        if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
+        return true;
+    }
     showFailure(result.reason);
     return false;
 }

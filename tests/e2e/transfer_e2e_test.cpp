@@ -4,14 +4,8 @@
  * A round trip between two folders, a refused import, and an import while
  * the interactive program (in tmux) holds the catalogue.
  */
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,62 +14,13 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
-extern char** environ;
-
 namespace korvanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the program with args in workdir, without a terminal: standard input
-// from /dev/null, standard output and error to files, TERM removed.
 Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
-    const TempDir outputs;
-    const fs::path outFile = outputs.path / "stdout";
-    const fs::path errFile = outputs.path / "stderr";
-    std::vector<std::string> argvStore = {programPath().string()};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("TERM=")) envStore.emplace_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    Finished f;
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot run the program: " << std::strerror(rc);
-        return f;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    f.out = readFileBytes(outFile);
-    f.err = readFileBytes(errFile);
-    return f;
+    return runCommand(workdir, args);
 }
 
 const std::string kCatalogue =

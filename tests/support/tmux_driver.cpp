@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -263,6 +264,66 @@ std::filesystem::path programPath() {
     if (const char* env = std::getenv("KORVANEL_BINARY"); env != nullptr && *env != '\0')
         return env;
     return std::filesystem::path("build") / "korvanel";
+}
+
+Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+    char outputs[] = "/tmp/korvanel-command-XXXXXX";
+    Finished f;
+    if (::mkdtemp(outputs) == nullptr) {
+        f.err = std::string("cannot make a folder for the output: ") + std::strerror(errno);
+        return f;
+    }
+    const std::filesystem::path outFile = std::filesystem::path(outputs) / "stdout";
+    const std::filesystem::path errFile = std::filesystem::path(outputs) / "stderr";
+    std::vector<std::string> argvStore = {programPath().string()};
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    const auto setHere = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(),
+                           [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("TERM=") && !setHere(entry)) envStore.emplace_back(entry);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        f.err = std::string("cannot run the program: ") + std::strerror(rc);
+    } else {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto contents = [](const std::filesystem::path& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        f.out = contents(outFile);
+        f.err = contents(errFile);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(outputs, ec);
+    return f;
 }
 
 int pcColour(int ansi) {

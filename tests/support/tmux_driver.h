@@ -91,6 +91,20 @@ PcColours pcColours(const TermCell& cell);
 // One ANSI colour number (0..15) as the text-mode number; others unchanged.
 int pcColour(int ansi);
 
+// How a command of the built program ended: its exit status (-1 when a
+// signal ended it) and what it wrote.
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program with args in workdir as a script would, without a
+// terminal: standard input from /dev/null, standard output and error to
+// files, TERM removed, env ("NAME=value") added to the environment.
+Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {});
+
 // The built program's path: the one registered by the test binary (from
 // its KORVANEL_BINARY compile definition), else the environment setting
 // KORVANEL_BINARY, else build/korvanel.

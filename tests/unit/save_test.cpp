@@ -24,6 +24,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "console/console.h"
+#include "settings.h"
 #include "state.h"
 #include "support/scripted_terminal.h"
 
@@ -47,7 +48,10 @@ const std::string kOld =
 class CatalogueSave : public ::testing::Test {
   protected:
     void SetUp() override { testing::installScriptedTerminal(); }
-    void TearDown() override { useSystemFileOps(); }
+    void TearDown() override {
+        useSystemFileOps();
+        applySettings(Settings());
+    }
     TempDir dir;
 };
 
@@ -292,6 +296,11 @@ const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "sync
                                    "closeFile", "linkFile",  "renameFile", "syncDirectory"};
 
 TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
+    // The save's own steps; those of keeping the old file in the history,
+    // which never fail the save, are tried with the history.
+    Settings noHistory;
+    noHistory.historyVersions = 0;
+    applySettings(noHistory);
     std::vector<std::string> seen;
     for (int k = 0;; ++k) {
         testing::installScriptedTerminal();

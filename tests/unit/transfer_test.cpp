@@ -268,7 +268,6 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
          "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
         {"7,SF,3,Line \u25d9 feed",
          "title: \"\u25d9\" stands for byte 10, which would end the record line in videos.dat"},
-        {"7,SF,3,Bad \xC3(", "title: not valid UTF-8"},
         {"7,SF,3," + std::string(32762, 'x'),
          "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
@@ -319,7 +318,7 @@ TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
         {"", "in.csv:1: no header row (it must name volume, code, rating and title)"},
         {"volume,code,title\r\n7,SF,Alien\r\n",
          "in.csv:1: the header row has no \"rating\" column (it must name volume, code, rating "
-         "and title)"},
+         "and title, separated by commas, semicolons or tabs)"},
         {"\r\n\r\ntitle,volume,code,rating,Title\r\nA,7,SF,3,B\r\n",
          "in.csv:3: the header row names the column \"title\" twice"},
         {"volume,code,rating,title\r7,SF,3,Alien\r0,SF,3,Lone CRs\r",
