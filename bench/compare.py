@@ -11,8 +11,8 @@ comparisons, run side by side in one run, several times each:
   1. Start to the first complete menu frame: Korvanel with a full catalogue
      of 750 entries (chime off) against `dialog --menu` with the same ten
      lines and against a bare C++ ncurses program drawing one line, linked
-     the same way (bench/bare_curses.cpp, built with the benchmarks), all in
-     a pseudo-terminal of 80x25 with TERM=xterm-256color. Each is spawned as
+     the same way (bench/bare_curses.cpp, compiled here with the package's
+     flags), all in a pseudo-terminal of 80x25 with TERM=xterm-256color. Each is spawned as
      a shell spawns a program, and the three starts run back to back, each
      program first in turn. A frame is complete when the read that brought
      the last menu line and the line drawn below it (Korvanel: the version

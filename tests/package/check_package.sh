@@ -190,11 +190,14 @@ for f in bin/korvanel share/man/man1/korvanel.1 share/doc/korvanel/README.md \
 done
 
 echo "== the system as it was"
-[ "$(system_state)" = "$state_before" ] || fail "the package's state changed:
+# Nothing in this check installs: a change seen here was made by the build,
+# or by another program on the machine while the check ran.
+elsewhere="(nothing here installs; if another program installed korvanel meanwhile, run the check again)"
+[ "$(system_state)" = "$state_before" ] || fail "the package's state changed $elsewhere:
 before: $state_before
 after:  $(system_state)"
 if [ -r "$dpkg_log" ] && [ "$(log_size)" -gt "$log_before" ] \
     && tail -c +"$((log_before + 1))" "$dpkg_log" | grep -q " korvanel[: ]"; then
-  fail "dpkg's log has new lines about korvanel"
+  fail "dpkg's log has new lines about korvanel $elsewhere"
 fi
 echo "package check passed"
