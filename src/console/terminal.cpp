@@ -445,6 +445,17 @@ std::vector<std::string> smallWindowLines(int cols, int rows) {
     return out;
 }
 
+namespace {
+
+// A new terminal state, made in a frame of its own: the state holds the
+// screen model (6 KB), which made in startOn's frame would stay on the stack
+// beneath newterm's own large frame.
+[[gnu::noinline]] void resetState() {
+    gTerm = TerminalState{};
+}
+
+}  // namespace
+
 std::optional<Backend> start(std::string* reason) {
     return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr, reason);
 }
@@ -460,7 +471,7 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     // library's messages (the reasons a file could not be saved) stay in
     // English beside them.
     std::setlocale(LC_CTYPE, "");
-    gTerm = TerminalState{};
+    resetState();
     gTerm.inFd = inFd;
     gTerm.outFd = outFd;
     const char* codeset = nl_langinfo(CODESET);
