@@ -16,7 +16,8 @@ namespace {
 
 Settings gSettings;
 
-std::string environment(const char* name) {
+// Hot, as the settings' other start-up code is.
+[[gnu::hot]] std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
 }

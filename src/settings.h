@@ -37,11 +37,13 @@ struct Settings {
     bool colour = true;
 };
 
+// Hot (as all a start-up runs is marked): the compiler keeps hot code together,
+// so that a start-up maps fewer pages of the program.
 // The settings the environment gives now.
-Settings settingsFromEnvironment();
+[[gnu::hot]] Settings settingsFromEnvironment();
 // The settings in force.
-const Settings& settings();
+[[gnu::hot]] const Settings& settings();
 // Puts settings in force: main does it once at start-up, tests as they need.
-void applySettings(Settings chosen);
+[[gnu::hot]] void applySettings(Settings chosen);
 
 }  // namespace korvanel

@@ -13,7 +13,7 @@
 namespace korvanel::cp437 {
 
 // The Unicode character drawn for a byte. Hot: every frame converts every
-// cell; the compiler keeps hot code beside the start-up's.
+// cell, and the compiler keeps hot code together, beside the start-up's.
 [[gnu::hot]] char32_t toUnicode(unsigned char byte);
 // The byte whose glyph is cp (ASCII as itself); nullopt when the code page
 // has no such character.
