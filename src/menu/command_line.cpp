@@ -16,24 +16,23 @@ namespace korvanel::cli {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: korvanel\n"
-    "       korvanel export [FILE]\n"
-    "       korvanel import FILE\n"
-    "       korvanel history | undo | restore N\n"
-    "       korvanel --help | --version\n"
+    "Usage: korvanel [-f FILE]\n"
+    "       korvanel [-f FILE] export [--bom] [FILE]\n"
+    "       korvanel [-f FILE] import [--replace] FILE\n"
+    "       korvanel [-f FILE] history | undo | restore N\n"
     "\n"
     "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
-    "a command on it. The catalogue is the FILE of -f FILE, else the file\n"
+    "a command on it. The catalogue is the FILE of -f or --file, else the file\n"
     "KORVANEL_FILE names, else videos.dat in the current directory.\n"
     "\n"
     "Commands:\n"
-    "  export [--bom] [FILE]  write every entry as CSV to FILE (standard output\n"
-    "                  when FILE is - or not given); --bom: a byte-order mark first\n"
-    "  import [--replace] FILE  add the rows of the CSV file FILE behind the\n"
-    "                  entries; --replace: put them in the place of every entry\n"
-    "  history         list the earlier versions kept, newest first\n"
-    "  undo            put back the catalogue as it was before the last save\n"
-    "  restore N       put back version N of the history\n"
+    "  export     write every entry as CSV to FILE (standard output when FILE is -\n"
+    "             or not given); --bom: begin with a byte-order mark\n"
+    "  import     add the rows of the CSV file FILE (- for standard input) behind\n"
+    "             the entries; --replace: put them in the place of every entry\n"
+    "  history    list the earlier versions kept, newest first\n"
+    "  undo       put back the catalogue as it was before the last save\n"
+    "  restore N  put back version N of the history (1 is the newest)\n"
     "\n"
     "Options:\n"
     "  -f, --file=FILE  the catalogue to open or change (default videos.dat)\n"
@@ -42,7 +41,8 @@ constexpr std::string_view kUsage =
     "See korvanel(1) for the file format, the settings and the exit statuses.\n";
 
 constexpr std::string_view kVersionText =
-    "korvanel " KORVANEL_VERSION "\n"
+    "korvanel " KORVANEL_VERSION
+    "\n"
     "Copyright (C) 2026 The Korvanel developers\n"
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"

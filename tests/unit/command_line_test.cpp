@@ -58,6 +58,79 @@ TEST(CommandLine, EachFormOfArguments) {
     }
 }
 
+TEST(CommandLine, TheCatalogueTheHistoryCommandsAndTheOptionsOfImportAndExport) {
+    const struct {
+        std::vector<std::string> args;
+        Action action;
+        std::string catalogue;
+        int version;
+        bool replace;
+        bool bom;
+        std::string problem;
+    } cases[] = {
+        {{"-f", "tapes.dat"}, Action::RunProgram, "tapes.dat", 0, false, false, ""},
+        {{"-ftapes.dat"}, Action::RunProgram, "tapes.dat", 0, false, false, ""},
+        {{"--file=/srv/k/mine"}, Action::RunProgram, "/srv/k/mine", 0, false, false, ""},
+        {{"--file", "a b.dat"}, Action::RunProgram, "a b.dat", 0, false, false, ""},
+        // Before or after the command.
+        {{"history", "-f", "t.dat"}, Action::History, "t.dat", 1, false, false, ""},
+        {{"-f", "t.dat", "undo"}, Action::Undo, "t.dat", 1, false, false, ""},
+        {{"restore", "12"}, Action::Restore, "", 12, false, false, ""},
+        {{"import", "--replace", "x.csv"}, Action::Import, "", 0, true, false, ""},
+        {{"import", "x.csv", "--replace"}, Action::Import, "", 0, true, false, ""},
+        {{"export", "--bom", "x.csv"}, Action::Export, "", 0, false, true, ""},
+        {{"-f"}, Action::Wrong, "", 0, false, false, "option '-f' needs a file name"},
+        {{"--file"}, Action::Wrong, "", 0, false, false, "option '--file' needs a file name"},
+        {{"--file="}, Action::Wrong, "", 0, false, false, "the catalogue's file name is empty"},
+        {{"-f", "a", "-f", "b"},
+         Action::Wrong,
+         "",
+         0,
+         false,
+         false,
+         "the catalogue is named twice"},
+        {{"history", "x"}, Action::Wrong, "", 0, false, false, "history takes no arguments"},
+        {{"undo", "1"}, Action::Wrong, "", 0, false, false, "undo takes no arguments"},
+        {{"restore"}, Action::Wrong, "", 0, false, false, "restore needs one version number"},
+        {{"restore", "0"},
+         Action::Wrong,
+         "",
+         0,
+         false,
+         false,
+         "restore needs a version number from 1 (found '0')"},
+        {{"restore", "-1"}, Action::Wrong, "", 0, false, false, "unknown option '-1'"},
+        {{"restore", "2x"},
+         Action::Wrong,
+         "",
+         0,
+         false,
+         false,
+         "restore needs a version number from 1 (found '2x')"},
+        {{"export", "--replace"}, Action::Wrong, "", 0, false, false, "--replace goes with import"},
+        {{"import", "--bom", "x.csv"},
+         Action::Wrong,
+         "",
+         0,
+         false,
+         false,
+         "--bom goes with export"},
+        {{"--replace"}, Action::Wrong, "", 0, false, false, "--replace goes with import"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " [" + a + "]";
+        SCOPED_TRACE("arguments:" + shown);
+        const Request r = parse(c.args);
+        EXPECT_EQ(r.action, c.action);
+        EXPECT_EQ(r.catalogue, c.catalogue);
+        EXPECT_EQ(r.version, c.version);
+        EXPECT_EQ(r.replace, c.replace);
+        EXPECT_EQ(r.bom, c.bom);
+        EXPECT_EQ(r.problem, c.problem);
+    }
+}
+
 TEST(CommandLine, AParseDoesNotDependOnTheOneBefore) {
     // getopt_long keeps its place between calls unless it is reset.
     EXPECT_EQ(parse({"--bogus"}).action, Action::Wrong);
@@ -66,12 +139,21 @@ TEST(CommandLine, AParseDoesNotDependOnTheOneBefore) {
     EXPECT_EQ(parse({"import", "y.csv"}).file, "y.csv");
 }
 
-TEST(CommandLine, UsageNamesEveryFormAndVersionIsTheRelease) {
+TEST(CommandLine, UsageNamesEveryFormAndFitsAScreenAndVersionIsTheRelease) {
     const std::string text(usage());
     for (const char* form :
-         {"korvanel export [FILE]", "korvanel import FILE", "--help", "--version", "videos.dat"})
+         {"korvanel [-f FILE] export [--bom] [FILE]", "korvanel [-f FILE] import [--replace] FILE",
+          "korvanel [-f FILE] history | undo | restore N", "-f, --file=FILE", "KORVANEL_FILE",
+          "--help", "--version", "videos.dat"})
         EXPECT_NE(text.find(form), std::string::npos) << form;
     EXPECT_EQ(text.back(), '\n');
+    // Whole on a terminal of 80x24, with the shell's prompt below it.
+    int lines = 0;
+    for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        ++lines;
+        EXPECT_LT(end - at, 80u) << text.substr(at, end - at);
+    }
+    EXPECT_LE(lines, 23);
     const std::string shown(versionText());
     EXPECT_EQ(shown.substr(0, shown.find('\n')), "korvanel 2.2");
     EXPECT_NE(shown.find("There is NO WARRANTY"), std::string::npos) << shown;
