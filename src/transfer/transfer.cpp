@@ -521,8 +521,8 @@ int importRows(const std::string& path, bool replacing) {
     std::string_view text = *csvBytes;
     if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
     if (const std::optional<int> line = firstLineNotUtf8(text)) {
-        std::fprintf(stderr, "%s:%d: not valid UTF-8: save the file as CSV UTF-8\n", path.c_str(),
-                     *line);
+        std::fprintf(stderr, "%s:%d: the file is not valid UTF-8: save the file as CSV UTF-8\n",
+                     path.c_str(), *line);
         return refused();
     }
     const CsvFile csv = parseSpreadsheetCsv(text);
