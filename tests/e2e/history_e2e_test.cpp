@@ -374,6 +374,49 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
     EXPECT_EQ(f.err, "korvanel: No earlier version of videos.dat is kept.\n");
 }
 
+TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kTapes);
+    writeFileBytes(dir.path / "videos.dat.history", "mine");
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
+    {
+        const std::unique_ptr<TmuxSession> s = openAt(dir.path, {});
+        if (!s) return;
+        answer(*s, kMenuMark, "7");
+        answer(*s, "2  Tape Volume Number", "1");
+        ASSERT_TRUE(
+            s->waitForText("Saved, but the version it replaced could not be kept in "
+                           "videos.dat.history:"))
+            << s->screen();
+        EXPECT_NE(s->screen().find("something else is in its place (a file)."), std::string::npos)
+            << s->screen();
+        waitForMenu(*s);
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
+                  catalogueOf({"  1AB3Alpha", "  2EF2Bravo", "  3CD1Charlie"}));
+        // The next save meets the same and says nothing.
+        answer(*s, kMenuMark, "9");
+        answer(*s, "Type number: ", "2");
+        answer(*s, "Delete which entry number? ", "1");
+        answer(*s, "Delete (Y/N)?", "y");
+        EXPECT_FALSE(s->waitForText("could not be kept", 1500)) << s->screen();
+        waitForMenu(*s);
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
+                  catalogueOf({"  2EF2Bravo", "  3CD1Charlie"}));
+        quit(*s);
+    }
+    const Finished f = runCommand(dir.path, {"import", "new.csv"});
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(f.out, "Imported 1 entry into videos.dat.\n");
+    EXPECT_EQ(f.err,
+              "korvanel: Saved, but the version it replaced could not be kept in "
+              "videos.dat.history: something else is in its place (a file).\n");
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
+              catalogueOf({"  2EF2Bravo", "  3CD1Charlie", "  5IJ4Echo"}));
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat.history"), "mine");
+    EXPECT_EQ(names(dir.path),
+              (std::vector<std::string>{"new.csv", "videos.dat", "videos.dat.history"}));
+}
+
 // ---- The spreadsheet round trip ----
 
 // Runs a Python script without a shell; its exit status, -1 when it could not run.
