@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +103,13 @@ std::string lockRefusal(const std::string& file, TmuxSession& holder) {
            std::to_string(holder.pid()) + ").\n";
 }
 
+// "2026-12-24 14:05:09" from a version's name, "000005-20261224T140509Z".
+std::string momentOf(const std::string& name) {
+    const std::string m = name.substr(name.find('-') + 1);
+    return m.substr(0, 4) + "-" + m.substr(4, 2) + "-" + m.substr(6, 2) + " " + m.substr(9, 2) +
+           ":" + m.substr(11, 2) + ":" + m.substr(13, 2);
+}
+
 const std::string kTapes = catalogueOf({"  3CD1Charlie", "  1AB3Alpha", "  2EF2Bravo"});
 const std::string kOther = catalogueOf({"  9ZZ0Other"});
 
@@ -150,11 +156,10 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_EQ(f.out,
                   "entry,volume,code,rating,title\r\n1,1,AB,PG13,Alpha\r\n2,2,EF,PG,Bravo\r\n");
-        f = command({"history"}, true);
+        f = runCommand(dir.path, joined(way.args, {"history"}), joined(way.env, {"TZ=UTC0"}));
         EXPECT_EQ(f.status, 0) << f.err;
-        EXPECT_TRUE(std::regex_match(f.out, std::regex("  1  [-0-9]{10} [:0-9]{8}  3 entries  "
-                                                       "1 deleted\n")))
-            << f.out;
+        EXPECT_EQ(f.out, "  1  " + momentOf(names(dir.path / "shelf/tapes.dat.history").at(0)) +
+                             "  3 entries  1 deleted\n");
         f = command({"undo"}, false);
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_TRUE(f.out.starts_with("Restored shelf/tapes.dat as it was before the save of "))
@@ -248,13 +253,6 @@ TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsC
 }
 
 // ---- The history ----
-
-// "2026-12-24 14:05:09" from a version's name, "000005-20261224T140509Z".
-std::string momentOf(const std::string& name) {
-    const std::string m = name.substr(name.find('-') + 1);
-    return m.substr(0, 4) + "-" + m.substr(4, 2) + "-" + m.substr(6, 2) + " " + m.substr(9, 2) +
-           ":" + m.substr(11, 2) + ":" + m.substr(13, 2);
-}
 
 TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExactBytesBack) {
     const TempDir dir;
