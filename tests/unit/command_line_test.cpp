@@ -15,6 +15,10 @@ struct Case {
     Action action;
     std::string file;     // for Export and Import
     std::string problem;  // for Wrong: the whole line
+    std::string catalogue = "";
+    int version = 0;
+    bool replace = false;
+    bool bom = false;
 };
 
 TEST(CommandLine, EachFormOfArguments) {
@@ -46,6 +50,33 @@ TEST(CommandLine, EachFormOfArguments) {
         {{"import", ""}, Action::Wrong, "", "the file name is empty"},
         {{"export", ""}, Action::Wrong, "", "the file name is empty"},
         {{"import", "-q"}, Action::Wrong, "", "unknown option '-q'"},
+        // The catalogue, before or after the command.
+        {{"-f", "tapes.dat"}, Action::RunProgram, "", "", "tapes.dat"},
+        {{"-ftapes.dat"}, Action::RunProgram, "", "", "tapes.dat"},
+        {{"--file=/srv/k/mine"}, Action::RunProgram, "", "", "/srv/k/mine"},
+        {{"--file", "a b.dat"}, Action::RunProgram, "", "", "a b.dat"},
+        {{"history", "-f", "t.dat"}, Action::History, "", "", "t.dat", 1},
+        {{"-f", "t.dat", "undo"}, Action::Undo, "", "", "t.dat", 1},
+        {{"restore", "12"}, Action::Restore, "", "", "", 12},
+        {{"import", "--replace", "x.csv"}, Action::Import, "x.csv", "", "", 0, true},
+        {{"import", "x.csv", "--replace"}, Action::Import, "x.csv", "", "", 0, true},
+        {{"export", "--bom", "x.csv"}, Action::Export, "x.csv", "", "", 0, false, true},
+        {{"-f"}, Action::Wrong, "", "option '-f' needs a file name"},
+        {{"--file"}, Action::Wrong, "", "option '--file' needs a file name"},
+        {{"--file="}, Action::Wrong, "", "the catalogue's file name is empty"},
+        {{"-f", "a", "-f", "b"}, Action::Wrong, "", "the catalogue is named twice"},
+        {{"history", "x"}, Action::Wrong, "", "history takes no arguments"},
+        {{"undo", "1"}, Action::Wrong, "", "undo takes no arguments"},
+        {{"restore"}, Action::Wrong, "", "restore needs one version number"},
+        {{"restore", "0"}, Action::Wrong, "", "restore needs a version number from 1 (found '0')"},
+        {{"restore", "-1"}, Action::Wrong, "", "unknown option '-1'"},
+        {{"restore", "2x"},
+         Action::Wrong,
+         "",
+         "restore needs a version number from 1 (found '2x')"},
+        {{"export", "--replace"}, Action::Wrong, "", "--replace goes with import"},
+        {{"import", "--bom", "x.csv"}, Action::Wrong, "", "--bom goes with export"},
+        {{"--replace"}, Action::Wrong, "", "--replace goes with import"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -55,79 +86,10 @@ TEST(CommandLine, EachFormOfArguments) {
         EXPECT_EQ(r.action, c.action);
         EXPECT_EQ(r.file, c.file);
         EXPECT_EQ(r.problem, c.problem);
-    }
-}
-
-TEST(CommandLine, TheCatalogueTheHistoryCommandsAndTheOptionsOfImportAndExport) {
-    const struct {
-        std::vector<std::string> args;
-        Action action;
-        std::string catalogue;
-        int version;
-        bool replace;
-        bool bom;
-        std::string problem;
-    } cases[] = {
-        {{"-f", "tapes.dat"}, Action::RunProgram, "tapes.dat", 0, false, false, ""},
-        {{"-ftapes.dat"}, Action::RunProgram, "tapes.dat", 0, false, false, ""},
-        {{"--file=/srv/k/mine"}, Action::RunProgram, "/srv/k/mine", 0, false, false, ""},
-        {{"--file", "a b.dat"}, Action::RunProgram, "a b.dat", 0, false, false, ""},
-        // Before or after the command.
-        {{"history", "-f", "t.dat"}, Action::History, "t.dat", 1, false, false, ""},
-        {{"-f", "t.dat", "undo"}, Action::Undo, "t.dat", 1, false, false, ""},
-        {{"restore", "12"}, Action::Restore, "", 12, false, false, ""},
-        {{"import", "--replace", "x.csv"}, Action::Import, "", 0, true, false, ""},
-        {{"import", "x.csv", "--replace"}, Action::Import, "", 0, true, false, ""},
-        {{"export", "--bom", "x.csv"}, Action::Export, "", 0, false, true, ""},
-        {{"-f"}, Action::Wrong, "", 0, false, false, "option '-f' needs a file name"},
-        {{"--file"}, Action::Wrong, "", 0, false, false, "option '--file' needs a file name"},
-        {{"--file="}, Action::Wrong, "", 0, false, false, "the catalogue's file name is empty"},
-        {{"-f", "a", "-f", "b"},
-         Action::Wrong,
-         "",
-         0,
-         false,
-         false,
-         "the catalogue is named twice"},
-        {{"history", "x"}, Action::Wrong, "", 0, false, false, "history takes no arguments"},
-        {{"undo", "1"}, Action::Wrong, "", 0, false, false, "undo takes no arguments"},
-        {{"restore"}, Action::Wrong, "", 0, false, false, "restore needs one version number"},
-        {{"restore", "0"},
-         Action::Wrong,
-         "",
-         0,
-         false,
-         false,
-         "restore needs a version number from 1 (found '0')"},
-        {{"restore", "-1"}, Action::Wrong, "", 0, false, false, "unknown option '-1'"},
-        {{"restore", "2x"},
-         Action::Wrong,
-         "",
-         0,
-         false,
-         false,
-         "restore needs a version number from 1 (found '2x')"},
-        {{"export", "--replace"}, Action::Wrong, "", 0, false, false, "--replace goes with import"},
-        {{"import", "--bom", "x.csv"},
-         Action::Wrong,
-         "",
-         0,
-         false,
-         false,
-         "--bom goes with export"},
-        {{"--replace"}, Action::Wrong, "", 0, false, false, "--replace goes with import"},
-    };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args) shown += " [" + a + "]";
-        SCOPED_TRACE("arguments:" + shown);
-        const Request r = parse(c.args);
-        EXPECT_EQ(r.action, c.action);
         EXPECT_EQ(r.catalogue, c.catalogue);
         EXPECT_EQ(r.version, c.version);
         EXPECT_EQ(r.replace, c.replace);
         EXPECT_EQ(r.bom, c.bom);
-        EXPECT_EQ(r.problem, c.problem);
     }
 }
 
