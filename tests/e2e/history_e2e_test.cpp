@@ -196,16 +196,26 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
               lockRefusal("films.dat", *filmsWindow));
     EXPECT_EQ(runCommand(dir.path, {"undo", "-f", "series.dat"}).err,
               lockRefusal("series.dat", *seriesWindow));
+    // A line added by hand to one of them is seen by its own program only.
+    const std::string filmsByHand = films + "  3AC4Alpha\r\n";
+    writeFileBytes(dir.path / "films.dat", filmsByHand);
+    answer(*filmsWindow, kMenuMark, "7");
+    answer(*filmsWindow, "2  Tape Volume Number", "1");
+    ASSERT_TRUE(filmsWindow->waitForText(
+        "films.dat was changed by another program. Nothing was saved; reading it again."))
+        << filmsWindow->screen();
+    EXPECT_EQ(readFileBytes(dir.path / "films.dat"), filmsByHand);
     for (TmuxSession* s : {plain.get(), filmsWindow.get(), seriesWindow.get()}) {
         sortByTitle(*s);
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  1AB3Alpha", "  2EF2Bravo", "  3CD1Charlie"}));
-    EXPECT_EQ(readFileBytes(dir.path / "films.dat"), catalogueOf({"  1CM2Heat", "  2DR1Zulu"}));
+    EXPECT_EQ(readFileBytes(dir.path / "films.dat"),
+              catalogueOf({"  3AC4Alpha", "  1CM2Heat", "  2DR1Zulu"}));
     EXPECT_EQ(readFileBytes(dir.path / "series.dat"), catalogueOf({"  6SF3Blue", "  5SF3Star"}));
     EXPECT_EQ(versionBytes(dir.path / "videos.dat.history"), std::vector<std::string>{kTapes});
-    EXPECT_EQ(versionBytes(dir.path / "films.dat.history"), std::vector<std::string>{films});
+    EXPECT_EQ(versionBytes(dir.path / "films.dat.history"), std::vector<std::string>{filmsByHand});
     EXPECT_EQ(versionBytes(dir.path / "series.dat.history"), std::vector<std::string>{series});
     for (TmuxSession* s : {plain.get(), filmsWindow.get(), seriesWindow.get()}) quit(*s);
     EXPECT_EQ(names(dir.path),
