@@ -422,7 +422,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             if (name.rfind(std::string(step) + ", ", 0) == 0) n += count;
         if (n > 0) ++covered;
     }
-    for (const auto& [step, n] : steps) std::printf("[ crash runs ]   %-52s %d\n", step.c_str(), n);
+    for (const auto& [step, n] : steps) std::printf("[ crash runs ]   %-56s %d\n", step.c_str(), n);
     std::printf(
         "[ crash runs ] %d of %zu save steps hit; after the restart: %d old, %d new, %d lost "
         "(bytes lost: %s)\n",
