@@ -106,7 +106,11 @@ const std::string& catalogueFile() {
 }
 
 std::optional<std::string> missingCatalogueFolder() {
-    const std::string folder = splitPath(gCatalogueFile).first;
+    const auto [folder, name] = splitPath(gCatalogueFile);
+    // Such a name is a folder's whatever it holds, and would give the
+    // companions names such as ".lock" inside it.
+    if (name.empty() || name == "." || name == "..")
+        return "Cannot open " + gCatalogueFile + ": it names a folder, not a file";
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::nullopt;

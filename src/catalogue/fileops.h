@@ -35,7 +35,8 @@ inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
 void chooseCatalogueFile(std::string path);
 const std::string& catalogueFile();
 // Why the chosen catalogue's folder cannot hold it (it does not exist, or is
-// not a folder); nullopt when it can.
+// not a folder, or the name itself names a folder: "shelf/", "."); nullopt
+// when it can.
 std::optional<std::string> missingCatalogueFolder();
 
 // The catalogue's companions, named after it: for videos.dat the backup is

@@ -252,8 +252,18 @@ TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsC
     }
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"new.csv"});
 
-    // In a folder that is there, a missing catalogue is made as videos.dat is.
+    // Nor is a name that can only be a folder's, whose companions would be
+    // named ".lock" and ".history" inside it.
     fs::create_directory(dir.path / "shelf");
+    for (const std::string folder : {"shelf/", ".", ".."}) {
+        const Finished g = runCommand(dir.path, {"-f", folder, "import", "new.csv"});
+        EXPECT_EQ(g.status, 1);
+        EXPECT_EQ(g.err, "korvanel: Cannot open " + folder + ": it names a folder, not a file\n");
+    }
+    EXPECT_TRUE(names(dir.path / "shelf").empty());
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "shelf"}));
+
+    // In a folder that is there, a missing catalogue is made as videos.dat is.
     {
         const std::unique_ptr<TmuxSession> s = openAt(dir.path, {"-f", "shelf/tapes.dat"});
         if (!s) return;
