@@ -110,10 +110,24 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
 }
 
 FileStamp stampOf(const struct stat& st) {
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.changeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    stamp.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+    return stamp;
+}
+
+std::optional<FileStamp> stampAt(const char* path) {
+    struct stat st;
+    if (gOps.statPath(path, &st) == 0) return stampOf(st);
+    if (errno != ENOENT) return std::nullopt;
+    FileStamp none;
+    none.missing = true;
+    return none;
 }
 
 FileOps systemFileOps() {
@@ -216,7 +230,8 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode) {
+int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode, int* kept) {
+    if (kept != nullptr) *kept = -1;
     const int fd =
         openFileRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
@@ -224,10 +239,18 @@ int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t>
     int error = writeAll(fd, bytes);
     if (error == 0 && mode && gOps.changeMode(fd, *mode) != 0) error = errno;
     if (error == 0 && gOps.syncFile(fd) != 0) error = errno;
+    int copy = -1;
+    if (error == 0 && kept != nullptr && (copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0)
+        error = errno;
     // A failed close may mean data never reached the disk.
     if (gOps.closeFile(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) gOps.removeFile(path);
-    return error;
+    if (error != 0) {
+        if (copy >= 0) ::close(copy);
+        gOps.removeFile(path);
+        return error;
+    }
+    if (kept != nullptr) *kept = copy;
+    return 0;
 }
 
 }  // namespace korvanel

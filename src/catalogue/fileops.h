@@ -48,16 +48,24 @@ std::pair<std::string, std::string> splitPath(const std::string& path);
 std::optional<std::string> notAFile(const std::string& path);
 
 // A file as a save compares it with what the last load read: its identity,
-// size and modification time.
+// size, and the times of its last change of content and of any change at all
+// (which no program can set back), to the nanosecond; or the absence of any
+// file under the name.
 struct FileStamp {
+    bool missing = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t seconds = 0;
     std::int64_t nanoseconds = 0;
+    std::int64_t changeSeconds = 0;
+    std::int64_t changeNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp stampOf(const struct stat& st);
+// The stamp of what path leads to (missing when nothing is there); nullopt,
+// errno set, when it cannot be looked at.
+std::optional<FileStamp> stampAt(const char* path);
 
 // What the symbolic link at path holds, as it was written; nullopt (errno
 // set) when it cannot be read.
@@ -115,7 +123,10 @@ int writeAll(int fd, std::string_view bytes);
 bool isCatalogueFile(const std::string& path);
 
 // Creates path exclusively and writes bytes to it durably; mode, when given,
-// is set on the file before it is flushed.
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode);
+// is set on the file before it is flushed. With kept, a descriptor of the
+// new file is left open there on success (for its stamp, whatever its name
+// leads to later), -1 otherwise.
+int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode,
+                 int* kept = nullptr);
 
 }  // namespace korvanel

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scripted_terminal.h"
@@ -33,13 +36,21 @@ struct Finished {
     std::string err;
 };
 
-// Runs the program with args in workdir, without a terminal: standard input
-// from /dev/null, standard output and error to files, TERM removed.
-Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
-    const TempDir outputs;
-    const fs::path outFile = outputs.path / "stdout";
-    const fs::path errFile = outputs.path / "stderr";
-    std::vector<std::string> argvStore = {programPath().string()};
+// A run of the program (or of a command that runs it) in workdir, without a
+// terminal: standard input from /dev/null, standard output and error to
+// files, TERM removed.
+struct Started {
+    pid_t pid = 0;
+    TempDir outputs;
+};
+
+std::unique_ptr<Started> startProgram(const fs::path& workdir, const std::vector<std::string>& args,
+                                      const std::vector<std::string>& before = {}) {
+    auto started = std::make_unique<Started>();
+    const fs::path outFile = started->outputs.path / "stdout";
+    const fs::path errFile = started->outputs.path / "stderr";
+    std::vector<std::string> argvStore = before;
+    argvStore.push_back(programPath().string());
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvStore) argv.push_back(a.data());
@@ -49,6 +60,8 @@ Finished runProgram(const fs::path& workdir, const std::vector<std::string>& arg
         const std::string_view entry(*e);
         if (!entry.starts_with("TERM=")) envStore.emplace_back(entry);
     }
+    // LeakSanitizer cannot work under a tracer.
+    if (!before.empty()) envStore.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -61,21 +74,29 @@ Finished runProgram(const fs::path& workdir, const std::vector<std::string>& arg
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&started->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    Finished f;
     if (rc != 0) {
         ADD_FAILURE() << "cannot run the program: " << std::strerror(rc);
-        return f;
+        started->pid = 0;
     }
+    return started;
+}
+
+Finished waitFor(std::unique_ptr<Started> started) {
+    Finished f;
+    if (started->pid == 0) return f;
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(started->pid, &status, 0) < 0 && errno == EINTR) {
     }
     f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    f.out = readFileBytes(outFile);
-    f.err = readFileBytes(errFile);
+    f.out = readFileBytes(started->outputs.path / "stdout");
+    f.err = readFileBytes(started->outputs.path / "stderr");
     return f;
+}
+
+Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
+    return waitFor(startProgram(workdir, args));
 }
 
 const std::string kCatalogue =
@@ -145,6 +166,45 @@ TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
     const Finished f = runProgram(dir.path, {"import", "new.csv"});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + "  9WE4Later\r\n");
+}
+
+// Waits up to timeoutMs for a file to exist.
+bool waitForFile(const fs::path& p, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 2) {
+        if (fs::exists(p)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The import's new file is written, and its flush held up by strace for two
+// seconds; a line appended by hand meanwhile is kept, and the import says it
+// did not import.
+TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    writeFileBytes(dir.path / "row.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
+    auto started = startProgram(dir.path, {"import", "row.csv"},
+                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 "trace=fsync", "-e", "inject=fsync:delay_enter=2000000:when=1"});
+    ASSERT_TRUE(waitForFile(dir.path / "videos.dat.tmp", 10000));
+    const std::string byHand = "  8SF1Typed by hand\r\n";
+    {
+        std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(byHand.c_str(), f);
+        std::fclose(f);
+    }
+    const Finished f = waitFor(std::move(started));
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err,
+              "korvanel: videos.dat was changed by another program while the import ran. "
+              "Nothing was imported.\n");
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + byHand);
+    EXPECT_FALSE(fs::exists(dir.path / "videos.dat.tmp"));
+    EXPECT_FALSE(fs::exists(dir.path / "viddat.bak"));
 }
 
 }  // namespace

@@ -495,4 +495,19 @@ int TmuxSession::pid() {
     return r.out.empty() ? -1 : std::atoi(r.out.c_str());
 }
 
+bool straceWorks() {
+    if (access("/usr/bin/strace", X_OK) != 0) return false;
+    const char* argv[] = {"/usr/bin/strace", "-qq",       "-o",   "/dev/null", "-e",
+                          "trace=none",      "/bin/true", nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 }  // namespace korvanel::testing

@@ -97,6 +97,10 @@ int pcColour(int ansi);
 std::filesystem::path programPath();
 void registerProgramPath(const char* path);
 
+// True when strace can trace here (installed, and no ptrace restriction in
+// the way), so that a test can hold up a system call with it.
+bool straceWorks();
+
 #ifdef KORVANEL_BINARY
 namespace detail {
 inline const bool kProgramPathRegistered = (registerProgramPath(KORVANEL_BINARY), true);
