@@ -19,7 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/lock.h"
 #include "state.h"
 
 namespace korvanel {
@@ -91,6 +90,7 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
                 const std::string beside = paths.directory == "/" ? "/" : paths.directory + "/";
                 paths.temporary = beside + kTemporaryFile;
                 paths.backup = beside + kBackupFile;
+                paths.lock = beside + kLockFile;
             }
             return paths;
         }
@@ -188,7 +188,7 @@ bool isCatalogueFile(const std::string& path) {
             own.push_back(paths->file);
             own.push_back(paths->temporary);
             own.push_back(paths->backup);
-            own.push_back(paths->directory + "/" + kLockFile);
+            own.push_back(paths->lock);
         }
     }
     struct stat target;

@@ -28,6 +28,8 @@ namespace korvanel {
 inline constexpr const char* kCatalogueFile = "videos.dat";
 inline constexpr const char* kBackupFile = "viddat.bak";
 inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
+// The file every program on the catalogue locks, beside it (see lock.h).
+inline constexpr const char* kLockFile = "videos.dat.lock";
 
 // The files a save works with. Normally videos.dat itself and the temporary
 // file and backup beside it; when videos.dat is a symbolic link, the file it
@@ -38,6 +40,7 @@ struct CataloguePaths {
     std::string file = kCatalogueFile;
     std::string temporary = kTemporaryFile;
     std::string backup = kBackupFile;
+    std::string lock = kLockFile;
     bool throughLink = false;
 };
 

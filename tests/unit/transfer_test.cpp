@@ -139,9 +139,11 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     EXPECT_EQ(r.err, "korvanel: Could not write stuck.csv: Input/output error\n");
 }
 
+// The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "videos.dat.lock") out.push_back(entry.path().filename());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -386,9 +388,8 @@ TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
         const std::string catalogue = catalogueOf({"  7SF3Alien"});
         writeFileBytes("videos.dat", catalogue);
         writeFileBytes("in.csv", importCsv(1));
-        // The lock as a running program holds it: the folder locked through an
-        // open file of its own.
-        const int held = ::open(".", O_RDONLY | O_DIRECTORY);
+        // The lock as a running program holds it.
+        const int held = ::open("videos.dat.lock", O_RDONLY | O_CREAT, 0644);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         const std::string pid = std::to_string(::getpid());
