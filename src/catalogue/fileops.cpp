@@ -159,13 +159,19 @@ void useSystemFileOps() {
     gOps = systemFileOps();
 }
 
-int readAll(int fd, std::string& bytes, std::size_t expected) {
-    std::size_t got = bytes.size();
+int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit) {
+    const std::size_t start = bytes.size();
+    std::size_t got = start;
     // Room for the expected bytes and one more, so the read that finds the
-    // end needs no further room.
-    bytes.resize(got + std::max<std::size_t>(expected + 1, 4096));
+    // end needs no further room; never more than one byte past the limit.
+    const std::size_t most = limit == SIZE_MAX ? SIZE_MAX : limit + 1;
+    bytes.resize(got + std::min(std::max<std::size_t>(expected + 1, 4096), most));
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (got - start > limit) {
+            bytes.resize(start);
+            return EFBIG;
+        }
+        if (got == bytes.size()) bytes.resize(start + std::min((got - start) * 2, most));
         const ssize_t n = gOps.readFile(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -106,7 +106,8 @@ void useSystemFileOps();
 
 // Reads everything from fd (retrying interrupted reads) onto the end of
 // bytes; expected, the size the file is thought to have, sizes the buffer.
-int readAll(int fd, std::string& bytes, std::size_t expected = 0);
+// EFBIG, with nothing added, as soon as there are more than limit bytes.
+int readAll(int fd, std::string& bytes, std::size_t expected = 0, std::size_t limit = SIZE_MAX);
 
 // Opens path through the file operations, trying again after an interrupted
 // try; -1 with errno as the open left it on failure.

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -62,6 +63,10 @@ namespace {
 constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
 constexpr std::size_t kMaxLineBytes = 32767;
 constexpr char kCtrlZ = 26;
+// The most an import reads. The CSV of a full catalogue (750 record lines of
+// at most 32,767 bytes, each byte up to three in UTF-8, with quotes and the
+// other fields) stays well below it.
+constexpr std::size_t kMaxImportBytes = 100'000'000;
 
 void complain(const std::string& message) {
     std::fprintf(stderr, "korvanel: %s\n", message.c_str());
@@ -71,14 +76,16 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// Reads a whole file ("-" for standard input), which must be a regular file
-// when regularOnly; nullopt and the reason when it cannot be read.
+// Reads a whole file ("-" for standard input) of at most limit bytes, which
+// must be a regular file when regularOnly (then opened without waiting,
+// should it be a FIFO); nullopt and the reason when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path, bool regularOnly,
-                                         std::string* reason) {
+                                         std::size_t limit, std::string* reason) {
     FileOps& ops = fileOps();
     int fd = STDIN_FILENO;
     if (path != "-") {
-        fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = openFileRetrying(path.c_str(),
+                              O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
         if (fd < 0) {
             *reason = reasonOf(errno);
             return std::nullopt;
@@ -94,11 +101,19 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
         error = EISDIR;
     } else if (regularOnly && !S_ISREG(st.st_mode)) {
         *reason = "not a regular file";
+    } else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
+        error = EFBIG;
     } else {
-        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0,
+                        limit);
     }
     if (fd != STDIN_FILENO) ops.closeFile(fd);
-    if (error != 0) *reason = reasonOf(error);
+    if (error == EFBIG) {
+        *reason = "larger than " + std::to_string(limit / 1'000'000) +
+                  " MB, more than the CSV of a full catalogue can be";
+    } else if (error != 0) {
+        *reason = reasonOf(error);
+    }
     if (!reason->empty()) return std::nullopt;
     return bytes;
 }
@@ -460,7 +475,7 @@ int exportCommand(const std::string& path) {
     // program that may be about to change it.
     if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
     std::string reason;
-    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, &reason);
+    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, SIZE_MAX, &reason);
     if (!bytes) return fail(std::string("Could not read ") + kCatalogueFile + ": " + reason);
     std::string csv;
     {
@@ -474,7 +489,7 @@ int exportCommand(const std::string& path) {
 
 int importCommand(const std::string& path) {
     std::string reason;
-    std::optional<std::string> csvBytes = readWholeFile(path, false, &reason);
+    std::optional<std::string> csvBytes = readWholeFile(path, false, kMaxImportBytes, &reason);
     if (!csvBytes) return fail("Could not read " + path + ": " + reason);
     if (std::optional<std::string> missing = loadCsv())
         return fail("Could not import " + path + ": " + *missing + ".");
@@ -495,12 +510,13 @@ int importCommand(const std::string& path) {
     const std::size_t rowCount = csv.rows.empty() ? 0 : csv.rows.size() - 1;
     const std::size_t room = static_cast<std::size_t>(kLastSlot - entries);
     if (rowCount > room) {
-        rows.problems.insert(
-            rows.problems.begin(),
-            {csv.rows[room + 1].line,
-             "no room: videos.dat holds " + std::to_string(entries) + " entries, and only " +
-                 std::to_string(room) + " of these " + std::to_string(rowCount) +
-                 " rows fit in its 750 (this is the first that does not)"});
+        std::string problem = "no room: videos.dat holds " + std::to_string(entries) +
+                              (entries == 1 ? " entry" : " entries") + ", and ";
+        problem += rowCount == 1
+                       ? "this row does not fit in its 750"
+                       : "only " + std::to_string(room) + " of these " + std::to_string(rowCount) +
+                             " rows fit in its 750 (this is the first that does not)";
+        rows.problems.insert(rows.problems.begin(), {csv.rows[room + 1].line, std::move(problem)});
     }
     if (!rows.problems.empty()) {
         for (const auto& [line, problem] : rows.problems)

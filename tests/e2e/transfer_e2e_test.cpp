@@ -6,7 +6,9 @@
  */
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,27 @@ Finished waitFor(std::unique_ptr<Started> started) {
 
 Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
     return waitFor(startProgram(workdir, args));
+}
+
+// The same, killed when it has not ended within timeoutMs (status -2 then).
+Finished runProgramWithin(const fs::path& workdir, const std::vector<std::string>& args,
+                          int timeoutMs) {
+    std::unique_ptr<Started> started = startProgram(workdir, args);
+    for (int waited = 0; started->pid != 0 && waited < timeoutMs; waited += 5) {
+        int status = 0;
+        if (waitpid(started->pid, &status, WNOHANG) == started->pid) {
+            Finished f;
+            f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            f.out = readFileBytes(started->outputs.path / "stdout");
+            f.err = readFileBytes(started->outputs.path / "stderr");
+            return f;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (started->pid != 0) ::kill(started->pid, SIGKILL);
+    Finished f = waitFor(std::move(started));
+    f.status = -2;
+    return f;
 }
 
 const std::string kCatalogue =
@@ -205,6 +228,40 @@ TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + byHand);
     EXPECT_FALSE(fs::exists(dir.path / "videos.dat.tmp"));
     EXPECT_FALSE(fs::exists(dir.path / "viddat.bak"));
+}
+
+// Endless input is refused at once, whatever it is: a device that never ends
+// and a regular file too large to be any catalogue's CSV; nothing is saved.
+TEST(TransferE2E, AnImportOfMoreThanAFullCatalogueCouldHoldIsRefusedAtOnce) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    {
+        const int fd = ::open((dir.path / "huge.csv").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 100'000'001), 0);  // sparse: nothing is written to disk
+        ::close(fd);
+    }
+    for (const char* input : {"/dev/zero", "huge.csv"}) {
+        SCOPED_TRACE(input);
+        const Finished f = runProgramWithin(dir.path, {"import", input}, 20000);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, std::string("korvanel: Could not read ") + input +
+                             ": larger than 100 MB, more than the CSV of a full catalogue can "
+                             "be\n");
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
+    }
+}
+
+// A FIFO under the catalogue's name is refused without waiting for a writer
+// (while it waited, the lock refused every other start).
+TEST(TransferE2E, AnExportOfAFifoIsRefusedWithoutWaiting) {
+    const TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path / "videos.dat").c_str(), 0644), 0);
+    const Finished f = runProgramWithin(dir.path, {"export", "out.csv"}, 10000);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "korvanel: Could not read videos.dat: not a regular file\n");
+    EXPECT_FALSE(fs::exists(dir.path / "out.csv"));
 }
 
 }  // namespace

@@ -456,7 +456,9 @@ TEST(CsvImport, ChecksRoomForEveryRowFirst) {
          "in.csv:3: no room: videos.dat holds 749 entries, and only 1 of these 2 rows fit in its "
          "750 (this is the first that does not)\n"},
         {750, 1,
-         "in.csv:2: no room: videos.dat holds 750 entries, and only 0 of these 1 rows fit in its "
+         "in.csv:2: no room: videos.dat holds 750 entries, and this row does not fit in its 750\n"},
+        {1, 750,
+         "in.csv:751: no room: videos.dat holds 1 entry, and only 749 of these 750 rows fit in its "
          "750 (this is the first that does not)\n"},
     };
     for (const Case& c : cases) {
