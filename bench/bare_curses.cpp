@@ -1,8 +1,10 @@
 /*
  * The baseline of the whole-process figures (bench/compare.py): the least a
- * C++ ncurses program does to show one line, linked as the program is (the
- * shared libstdc++ and ncursesw): takes the terminal in the user's locale,
- * draws the line, waits for a key and gives the terminal back.
+ * C++ ncurses program does to show one line, built and linked as the
+ * packaged program is (the package's flags, the shared libstdc++ and
+ * ncursesw): takes the character encoding from the user's locale, as the
+ * program does, takes the terminal, draws the line, waits for a key and gives
+ * the terminal back.
  */
 #include <curses.h>
 
@@ -10,7 +12,7 @@
 #include <string>
 
 int main() {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     const std::string line = "bare curses: one line";
     initscr();
     raw();

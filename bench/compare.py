@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Whole-process figures for Korvanel, each beside a familiar program.
 
-The figures are those of the build a distribution ships: the build type's
-own flags, the shared libstdc++ and ncurses, and the executables stripped as
-the package strips them (copies are stripped into the work folder; pass
---unstripped to run them as built). Two comparisons, run side by side in one
-run, several times each:
+The figures are those of the package a distribution ships: the program is
+the one in the Debian package as dpkg-buildpackage makes it (built from a
+fresh copy of the tree by scripts/package.sh, or the .deb given with --deb),
+with every hardening flag, stripped; the bare baseline is compiled with the
+same flags from dpkg-buildflags and stripped as dh_strip strips. Two
+comparisons, run side by side in one run, several times each:
 
   1. Start to the first complete menu frame: Korvanel with a full catalogue
      of 750 entries (chime off) against `dialog --menu` with the same ten
@@ -31,12 +32,15 @@ at the menu; the bare program and dialog end without one. The script prints
 the medians, the ratios and the targets, and exits with 1 when a target is
 missed.
 
-Targets: the first frame at most 0.9 times dialog's and 1.2 times the bare
-program's; peak memory at the menu at most 1.1 times the bare program's.
+Targets, on the medians of at least 21 runs: the first frame at most 1.0
+times dialog's (Debian's own build) and 1.1 times the bare program's; peak
+memory at the menu at most 1.1 times the bare program's. The bare program's
+own ratio to dialog is printed beside them: it is the share of the C++
+runtime (the loader's relocation of the shared libstdc++), which no code of
+the program's can remove.
 
-Usage: bench/compare.py [--program build-bench/korvanel]
-                        [--bare build-bench/bench/bare_curses] [--runs 21]
-                        [--unstripped]
+Usage: bench/compare.py [--deb korvanel_VERSION_ARCH.deb] [--runs 21]
+                        [--program EXECUTABLE]
 """
 
 import argparse
@@ -219,14 +223,54 @@ class Terminal:
         return self.status
 
 
-def stripped_copy(path, work):
-    """A copy of the executable without its debugging information, as the
-    package installs it (CPack strips what it packages): the sections a
-    debugger reads are not the program's, yet they make its start slower."""
-    folder = os.path.join(work, "bin")
-    os.makedirs(folder, exist_ok=True)
-    target = os.path.join(folder, os.path.basename(path))
-    subprocess.run(["strip", "-o", target, path], check=True)
+def packaged_program(args, here, work):
+    """The program from the Debian package, extracted into the work folder;
+    the package is built first when none is given."""
+    deb = args.deb
+    if deb is None:
+        out = os.path.join(work, "package")
+        subprocess.run(["bash", os.path.join(here, "..", "scripts", "package.sh"), out],
+                       check=True, stdout=subprocess.DEVNULL)
+        debs = [name for name in os.listdir(out)
+                if name.startswith("korvanel_") and name.endswith(".deb")]
+        if len(debs) != 1:
+            raise RuntimeError("package.sh made no korvanel package in " + out)
+        deb = os.path.join(out, debs[0])
+    root = os.path.join(work, "root")
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return os.path.join(root, "usr", "bin", "korvanel")
+
+
+def package_flags(here):
+    """The compiler and linker flags the package is built with: those of
+    dpkg-buildflags under the maintainer options of debian/rules."""
+    env = dict(os.environ)
+    with open(os.path.join(here, "..", "debian", "rules")) as f:
+        for line in f:
+            m = re.match(r"export\s+DEB_BUILD_MAINT_OPTIONS\s*=\s*(.*)", line)
+            if m:
+                env["DEB_BUILD_MAINT_OPTIONS"] = m.group(1).strip()
+    flags = {}
+    for name in ("CPPFLAGS", "CXXFLAGS", "LDFLAGS"):
+        out = subprocess.run(["dpkg-buildflags", "--get", name], env=env, check=True,
+                             capture_output=True, text=True).stdout
+        flags[name] = out.split()
+    return flags
+
+
+def bare_program(here, work):
+    """bench/bare_curses.cpp built with the package's flags, linked with the
+    shared ncursesw and libstdc++ as the program is, and stripped as dh_strip
+    strips an executable."""
+    flags = package_flags(here)
+    ncurses = subprocess.run(["pkg-config", "--cflags", "--libs", "ncursesw"], check=True,
+                             capture_output=True, text=True).stdout.split()
+    target = os.path.join(work, "bare_curses")
+    subprocess.run([os.environ.get("CXX", "c++")] + flags["CPPFLAGS"] + flags["CXXFLAGS"]
+                   + ["-std=c++20", os.path.join(here, "bare_curses.cpp"), "-o", target]
+                   + flags["LDFLAGS"] + ncurses, check=True)
+    subprocess.run(["strip", "--remove-section=.comment", "--remove-section=.note", target],
+                   check=True)
     return target
 
 
@@ -356,28 +400,29 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument(
-        "--program", default=os.path.join(here, "..", "build-bench", "korvanel"),
-        help="the korvanel executable (default: build-bench/korvanel)")
+        "--deb", default=None,
+        help="the korvanel package to take the program from (default: build it)")
     parser.add_argument(
-        "--bare", default=None,
-        help="the bare ncurses baseline (default: bench/bare_curses beside the program)")
-    parser.add_argument("--runs", type=int, default=21, help="runs of each measurement")
-    parser.add_argument("--unstripped", action="store_true",
-                        help="run the executables as built, debugging information and all")
+        "--program", default=None,
+        help="run this korvanel executable instead of the package's")
+    parser.add_argument("--runs", type=int, default=21,
+                        help="runs of each measurement (at least 21)")
     parser.add_argument("--entries", type=int, default=750, help="entries in the catalogue")
     args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    if args.bare is None:
-        args.bare = os.path.join(os.path.dirname(args.program), "bench", "bare_curses")
-    args.bare = os.path.abspath(args.bare)
-    for tool in (args.program, args.bare, shutil.which("dialog"), shutil.which("sort"),
-                 shutil.which("strip"), "/usr/bin/time"):
-        if tool is None or not os.access(tool, os.X_OK):
-            sys.exit("missing: %s" % (tool or "dialog/sort/strip"))
+    if args.runs < 21:
+        parser.error("--runs: the medians are of at least 21 runs")
+    if args.deb is not None:
+        args.deb = os.path.abspath(args.deb)
+    if args.program is not None:
+        args.program = os.path.abspath(args.program)
+    for tool in ("dialog", "sort", "strip", "dpkg-deb", "dpkg-buildflags", "pkg-config",
+                 "/usr/bin/time"):
+        if shutil.which(tool) is None:
+            sys.exit("missing: %s" % tool)
 
     env = dict(os.environ, TERM="xterm-256color", KORVANEL_SOUND="off")
-    env.pop("LINES", None)
-    env.pop("COLUMNS", None)
+    for name in ("LINES", "COLUMNS", "NO_COLOR"):
+        env.pop(name, None)
     lines = record_lines(args.entries)
     parent = os.environ.get("KORVANEL_BENCH_DIR") or os.getcwd()
     work = tempfile.mkdtemp(prefix="korvanel-compare-", dir=parent)
@@ -386,9 +431,9 @@ def main():
                                "k_run", "d_run", "b_run", "k_sort", "s_sort", "k_smem",
                                "s_smem")}
     try:
-        if not args.unstripped:
-            args.program = stripped_copy(args.program, work)
-            args.bare = stripped_copy(args.bare, work)
+        if args.program is None:
+            args.program = packaged_program(args, here, work)
+        args.bare = bare_program(here, work)
         # The timed starts run back to back, each program in turn first, so
         # that none always follows the same one (or a run that wrote files).
         starts = [
@@ -428,16 +473,19 @@ def main():
     ms = lambda s: "%.2f ms" % (s * 1000)
     kib = lambda k: "%d KiB" % k
     print("Whole-process figures, medians of %d runs each, %d entries" % (args.runs, args.entries))
-    print("%-34s %12s %12s %7s" % ("", "korvanel", "reference", "ratio"))
-    ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 0.9)
-    ok &= row("start to first menu frame (bare)", med["k_start"], med["b_start"], ms, 1.2)
+    print("%-34s %12s %12s %7s" % ("", "subject", "reference", "ratio"))
+    ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 1.0)
+    ok &= row("start to first menu frame (bare)", med["k_start"], med["b_start"], ms, 1.1)
+    row("  bare's own first frame (dialog)", med["b_start"], med["d_start"], ms, None)
     ok &= row("peak memory, menu (bare)", med["k_mem"], med["b_mem"], kib, 1.1)
     row("peak memory, menu (dialog)", med["k_mem"], med["d_mem"], kib, None)
     row("peak memory, to exit (bare)", med["k_run"], med["b_run"], kib, None)
     row("peak memory, to exit (dialog)", med["k_run"], med["d_run"], kib, None)
     row("title sort (LC_ALL=C sort -s)", med["k_sort"], med["s_sort"], ms, None)
     row("peak memory, sort (sort -s)", med["k_smem"], med["s_smem"], kib, None)
-    print("bare: a C++ ncurses program drawing one line, linked as Korvanel is.")
+    print("korvanel: %s" % args.program)
+    print("bare: a C++ ncurses program drawing one line, built with the package's flags and")
+    print("linked as Korvanel is; its row beside dialog is the C++ runtime's share.")
     print("Korvanel's sort runs from the key that chooses it to the menu drawn again after")
     print("its save and restart; sort -s runs from its start to its exit.")
     return 0 if ok else 1

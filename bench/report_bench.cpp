@@ -34,10 +34,10 @@ void runToFile(int option, void (*report)(), const char* searchText) {
     s.titlePageCount = 1;
     s.codePageCount = 1;
     s.ratingPageCount = 1;
+    s.volumePageCount = 1;
     testing::scripted().keys.clear();
     if (searchText != nullptr) testing::typeLine(searchText);
     testing::typeText(" ");
-    s.OutputMode = 3;
     s.deviceName.assign(1, '3');
     if (channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
     report();
@@ -50,7 +50,6 @@ void reportToFile(benchmark::State& st, int option, void (*report)(), const char
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     ProgramState& s = state();
     s.deviceName = "SCRN:";
-    s.OutputMode = 1;
     channel::open(s.deviceName);
     loadCatalogue();
     std::string bytes;
@@ -67,7 +66,7 @@ void reportToFile(benchmark::State& st, int option, void (*report)(), const char
         st.SkipWithError("the report waited for a key none was queued for");
         return;
     }
-    if (bytes.empty() || s.OutputMode != 1 || !testing::scripted().keys.empty()) {
+    if (bytes.empty() || !channel::onScreen() || !testing::scripted().keys.empty()) {
         st.SkipWithError("the report did not end as a report to a file should");
         return;
     }

@@ -11,8 +11,7 @@
  *    joined or cut short;
  *  - every new line is a well-formed record line: a volume of three
  *    characters whose leading number is not 0, a type code of two
- *    characters none of them a to z, a rating digit 0 to 5, and a title that
- *    does not end in a line feed.
+ *    characters none of them a to z and a rating digit 0 to 5.
  */
 #include <fcntl.h>
 #include <stdlib.h>
@@ -93,7 +92,6 @@ void checkNewLine(const std::string& line) {
     for (char c : line.substr(3, 2))
         if (c >= 'a' && c <= 'z') fail("a new line whose code is not upper-cased");
     if (line[5] < '0' || line[5] > '5') fail("a new line without a rating digit");
-    if (line.back() == '\n') fail("a new line ending in a line feed");
 }
 
 }  // namespace
@@ -121,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = added.find("\r\n");
         if (end == std::string_view::npos) fail("a new line without CR LF");
         const std::string line(added.substr(0, end));
-        if (line.find_first_of(std::string_view("\r\x1a\0", 3)) != std::string::npos)
-            fail("a new line holding CR, Ctrl-Z or NUL");
+        if (line.find_first_of(std::string_view("\r\n\x1a\0", 4)) != std::string::npos)
+            fail("a new line holding CR, LF, Ctrl-Z or NUL");
         checkNewLine(line);
         if (oldLines.size() + count >= lines.size()) fail("a new line was not read back");
         if (lines[oldLines.size() + count] != line) fail("a new line reads back differently");

@@ -4,16 +4,17 @@
  * bytes a save would write are built from the table and loaded again.
  *
  * Checked for every input:
- *  - the lines in the table are the first 751 lines that an independent
- *    reader of the file rules finds (data ends at the end or the first
- *    Ctrl-Z; CR ends a line and swallows one LF right after it; other LFs,
- *    and a CR right after such an LF, are ordinary characters; NULs dropped);
+ *  - the lines in the table are those an independent reader of the file
+ *    rules finds (data ends at the end or the first Ctrl-Z; a CR, an LF or
+ *    CR LF ends a line; NULs dropped): the first 751, or the sentinel line
+ *    and the first 750 when the first line is an entry's record line;
  *  - lineCount is 0..751 and every slot from lineCount on is empty;
  *  - the derived columns are those of the record lines, each rating label
  *    one of the six or empty;
  *  - a save loses and alters nothing: the non-empty lines of the saved bytes,
- *    read back, are the non-empty lines of the input, in the same order, and
- *    saving the reloaded table gives the same lines again.
+ *    read back, are the non-empty lines of the table followed by those of
+ *    the kept tail, in the same order, and saving the reloaded table gives
+ *    the same lines again.
  */
 #include <cstddef>
 #include <cstdint>
@@ -52,14 +53,6 @@ std::vector<std::string> nonEmpty(const std::vector<std::string>& lines) {
     return out;
 }
 
-// The lines a save writes back: in the table's lines (the first 751) trailing
-// LFs give way to the CR LF line end; the kept tail is written as it was.
-std::vector<std::string> tableSavedForms(std::vector<std::string> lines) {
-    for (std::size_t i = 0; i < lines.size() && i < 751; ++i)
-        lines[i] = testing::savedForm(std::move(lines[i]));
-    return lines;
-}
-
 void compareLines(const std::vector<std::string>& got, const std::vector<std::string>& want,
                   const char* what) {
     if (got == want) return;
@@ -75,7 +68,7 @@ void compareLines(const std::vector<std::string>& got, const std::vector<std::st
 
 void checkTable(const std::vector<std::string>& expectedLines) {
     const ProgramState& st = state();
-    const std::size_t count = expectedLines.size() < 751 ? expectedLines.size() : 751;
+    const std::size_t count = expectedLines.size();
     if (st.lineCount != static_cast<int>(count))
         fail("lineCount " + std::to_string(st.lineCount) + ", expected " + std::to_string(count));
     for (int i = 0; i < kSlotCount; ++i) {
@@ -109,22 +102,25 @@ void checkTable(const std::vector<std::string>& expectedLines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     gInput = bytes;
-    const std::vector<std::string> lines = testing::referenceLines(bytes);
+    std::string tail;
+    const std::vector<std::string> table = testing::referenceTable(bytes, &tail);
+    // What a save writes: the table's lines, then the tail as it was.
+    std::vector<std::string> lines = table;
+    for (std::string& l : testing::referenceLines(tail)) lines.push_back(std::move(l));
 
     std::string saved;
     {
         const StateScope fresh;
         loadFromBytes(bytes);
-        checkTable(lines);
+        checkTable(table);
         saved = catalogueBytes();
-        compareLines(nonEmpty(testing::referenceLines(saved)), nonEmpty(tableSavedForms(lines)),
+        compareLines(nonEmpty(testing::referenceLines(saved)), nonEmpty(lines),
                      "the save changed the lines");
     }
     const StateScope fresh;
     loadFromBytes(saved);
     const std::string savedAgain = catalogueBytes();
     compareLines(nonEmpty(testing::referenceLines(savedAgain)),
-                 nonEmpty(tableSavedForms(testing::referenceLines(saved))),
-                 "a second save changed the lines");
+                 nonEmpty(testing::referenceLines(saved)), "a second save changed the lines");
     return 0;
 }

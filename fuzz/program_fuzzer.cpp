@@ -34,7 +34,8 @@
  *    by quitting or Ctrl-C, never with a failure;
  *  - "videos.dat" exists (a report may be given any name, "viddat.bak"
  *    included, so leftovers beside it are not judged here);
- *  - its first line is still the one the file began with;
+ *  - its first line is still the one the file began with, or, once saved,
+ *    the sentinel line when the file began with an entry's record line;
  *  - from one look to the next (one save at most lies between two, since
  *    every save restarts the program into a menu pass) at most one
  *    non-empty line has gone (an edit or a delete), and
@@ -125,15 +126,16 @@ void checkDisk(bool force) {
     if (now == r.lastBytes) return;
     ++r.changes;
 
-    // Lines are compared in the form a save writes them: a last line's
-    // trailing LFs give way to the line end.
-    const std::vector<std::string> after = testing::savedForms(testing::referenceLines(now));
-    if (after.empty() || after[0] != testing::savedForm(r.firstLine))
+    // A first line that is an entry gets the sentinel line before it.
+    const std::vector<std::string> after = testing::referenceLines(now);
+    const std::string first =
+        testing::isEntryLine(r.firstLine) ? std::string(kSentinelLine) : r.firstLine;
+    if (after.empty() || after[0] != first)
         fail("the first line changed to" + hex(after.empty() ? std::string() : after[0]) +
              "\n  it was" + hex(r.firstLine));
 
     std::map<std::string, int> count;
-    for (const std::string& l : testing::savedForms(testing::referenceLines(r.lastBytes)))
+    for (const std::string& l : testing::referenceLines(r.lastBytes))
         if (!l.empty()) ++count[l];
     for (const std::string& l : after) {
         if (l.empty()) continue;

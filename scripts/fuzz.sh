@@ -15,7 +15,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 targets="${FUZZ_TARGETS:-leading_number number_text load program import}"
-jobs="$(nproc)"
+jobs="${KORVANEL_JOBS:-$(nproc)}"
 
 (cd "$root" && cmake --preset fuzz -B "$build" >/dev/null)
 cmake --build "$build" --target fuzzers -j"$jobs"

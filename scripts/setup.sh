@@ -17,15 +17,16 @@ packages=(
 )
 # The tests add: clang for libFuzzer, GoogleTest and Google Benchmark, tmux
 # to drive the program, valgrind, the print spooler, sound tools, dialog, GNU
-# time and Python for the whole-process figures, a UTF-8 locale, and what
-# builds and checks the Debian package and its manual page; for the
-# printing tests' queue that renders text, the spooler's filters, a
-# monospaced font, and what reads the text back out of the PDF.
+# time and Python for the whole-process figures, a UTF-8 locale, what builds
+# and checks the Debian package (debhelper, lintian, hardening-check from
+# devscripts), its manual page and its bash completion; for the printing
+# tests' queue that renders text, the spooler's filters, a monospaced font,
+# and what reads the text back out of the PDF.
 test_packages=(
   clang libgtest-dev libgmock-dev libbenchmark-dev
   tmux valgrind cups cups-client cups-bsd
   alsa-utils dialog time python3 locales strace
-  dpkg-dev fakeroot lintian mandoc man-db
+  dpkg-dev debhelper devscripts lintian mandoc man-db bash-completion
   cups-filters fonts-dejavu-core python3-pypdf python3-fonttools
 )
 
@@ -44,7 +45,13 @@ done
 
 if [ "${#missing[@]}" -gt 0 ]; then
   SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "setup.sh: missing ${missing[*]}; run it as root (or with sudo) to install them" >&2
+      exit 1
+    fi
+    SUDO="sudo"
+  fi
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null

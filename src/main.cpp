@@ -1,28 +1,31 @@
 /*
- * The program: reads the command line; with no arguments takes over the
+ * The program: reads the command line; without a command takes over the
  * terminal, runs the catalogue until it ends, gives the terminal back and
  * exits with the program's status. --help, --version, a wrong command line
- * and the export and import commands need no terminal.
+ * and the commands need no terminal. The catalogue is the file -f names,
+ * else the one KORVANEL_FILE names, else videos.dat; its folder must exist.
  */
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalogue/fileops.h"
 #include "catalogue/lock.h"
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
 #include "settings.h"
 #include "transfer/transfer.h"
+#include "transfer/versions.h"
 
 namespace {
 
 // The catalogue in the terminal, as the program runs with no arguments.
 int runInTerminal() {
     using namespace korvanel;
-    applySettings(settingsFromEnvironment());
     terminal::installSignalHandlers();
     // A second program on the same catalogue is refused before it takes the terminal.
     if (const std::optional<std::string> refusal = lockCatalogue()) {
@@ -49,11 +52,32 @@ int runInTerminal() {
     return status;
 }
 
+// Puts the settings in force and chooses the catalogue; the reason when its
+// folder is not there.
+std::optional<std::string> prepareCatalogue(const std::string& named) {
+    using namespace korvanel;
+    applySettings(settingsFromEnvironment());
+    const std::string& file = !named.empty()                      ? named
+                              : !settings().catalogueFile.empty() ? settings().catalogueFile
+                                                                  : std::string(kCatalogueFile);
+    chooseCatalogueFile(file);
+    return missingCatalogueFolder();
+}
+
 // Runs what the command line asks for.
 int runRequest(int argc, char** argv) {
     using namespace korvanel;
     const cli::Request request = cli::parse(
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
+    const bool opensCatalogue = request.action != cli::Action::Help &&
+                                request.action != cli::Action::Version &&
+                                request.action != cli::Action::Wrong;
+    if (opensCatalogue) {
+        if (const std::optional<std::string> problem = prepareCatalogue(request.catalogue)) {
+            std::fprintf(stderr, "korvanel: %s\n", problem->c_str());
+            return kExitFailure;
+        }
+    }
     switch (request.action) {
         case cli::Action::RunProgram:
             return runInTerminal();
@@ -61,13 +85,17 @@ int runRequest(int argc, char** argv) {
             std::fwrite(cli::usage().data(), 1, cli::usage().size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         case cli::Action::Version:
-            std::printf("%.*s\n", static_cast<int>(cli::versionLine().size()),
-                        cli::versionLine().data());
+            std::fwrite(cli::versionText().data(), 1, cli::versionText().size(), stdout);
             return std::fflush(stdout) == 0 ? 0 : kExitFailure;
         case cli::Action::Export:
-            return exportCommand(request.file);
+            return request.bom ? exportWithMarkCommand(request.file) : exportCommand(request.file);
         case cli::Action::Import:
-            return importCommand(request.file);
+            return request.replace ? replaceCommand(request.file) : importCommand(request.file);
+        case cli::Action::History:
+            return historyCommand();
+        case cli::Action::Undo:
+        case cli::Action::Restore:
+            return restoreCommand(request.version);
         case cli::Action::Wrong:
             break;
     }

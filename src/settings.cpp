@@ -4,7 +4,9 @@
  */
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +21,14 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
+// A count of versions: digits only, up to a million; nullopt otherwise.
+std::optional<int> versionCount(const std::string& text) {
+    if (text.empty() || text.size() > 7 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::min(std::stoi(text), 1000000);
+}
+
 }  // namespace
 
 Settings settingsFromEnvironment() {
@@ -28,6 +38,10 @@ Settings settingsFromEnvironment() {
         s.audioDevice = std::move(device);
     s.printer = environment("KORVANEL_PRINTER");
     s.printFormat = environment("KORVANEL_PRINT_FORMAT");
+    s.catalogueFile = environment("KORVANEL_FILE");
+    s.historyVersions =
+        versionCount(environment("KORVANEL_HISTORY")).value_or(kDefaultHistoryVersions);
+    s.colour = environment("NO_COLOR").empty();
     return s;
 }
 

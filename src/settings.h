@@ -7,9 +7,17 @@
  *   KORVANEL_AUDIO_DEVICE    the ALSA device for the chime ("default")
  *   KORVANEL_PRINTER         the print queue ("": the user's or system's default)
  *   KORVANEL_PRINT_FORMAT    raw or text: the form print jobs take ("": by queue)
+ *   KORVANEL_FILE            the catalogue when -f/--file does not name one
+ *                            ("": videos.dat)
+ *   KORVANEL_HISTORY         how many earlier versions a save keeps (100; 0
+ *                            for none; a value that is not a whole number
+ *                            keeps the default)
+ *   NO_COLOR                 set and not empty: the screens in monochrome, as on
+ *                            a terminal without colour
  *
  * Nothing else reads these variables. Until settings are applied the
- * defaults hold (sound on, the default device, the default queue).
+ * defaults hold (sound on, the default device, the default queue, 100
+ * versions, colour).
  */
 #pragma once
 
@@ -17,11 +25,16 @@
 
 namespace korvanel {
 
+inline constexpr int kDefaultHistoryVersions = 100;
+
 struct Settings {
     bool sound = true;
     std::string audioDevice = "default";
     std::string printer;
     std::string printFormat;
+    std::string catalogueFile;
+    int historyVersions = kDefaultHistoryVersions;
+    bool colour = true;
 };
 
 // The settings the environment gives now.

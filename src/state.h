@@ -1,7 +1,7 @@
 /*
  * The program's state, all in one value so that a restart can discard it as
  * a whole: the catalogue table and its line count, the menu choice and page
- * counters, the output mode, device name and report channel.
+ * counters, the device name and the report channel.
  *
  * Ownership: runProgram's loop makes a fresh ProgramState for every start-up
  * (a StateScope) and destroys it when a restart or the end of the program
@@ -173,9 +173,11 @@ struct ProgramState {
     int titlePageCount = 0;
     int codePageCount = 0;
     int ratingPageCount = 0;
+    int volumePageCount = 0;
 
-    int OutputMode = 0;  // 1 screen, 2 printer, 3 file
     std::string deviceName;
+    // Where reports go: the screen, the printer or a file (see channel.h);
+    // the one record of it, which the paging and the legend ask.
     ReportChannel channel;
 };
 

@@ -4,9 +4,8 @@
  * The file is read whole into the state's load buffer (one read of the size
  * it has, and the read that finds its end) and cut into lines there, in
  * place: each line and its title are stretches of the buffer, and only a line
- * holding NULs (or a CR kept as an ordinary byte) has its bytes moved, down
- * over what is dropped. Nothing is copied out, and the file is searched for
- * NUL bytes only once.
+ * holding NULs has its bytes moved, down over what is dropped. Nothing is
+ * copied out.
  *
  * A missing file is restored from "viddat.bak" when a cut-off save left only
  * that (and that is a regular file), and is otherwise created holding the
@@ -29,12 +28,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
+#include "console/textrules.h"
 
 namespace korvanel {
 
@@ -50,9 +52,6 @@ constexpr std::size_t kLongLine = 1 << 16;
 struct LineReader {
     std::string_view data;  // up to, not including, the first Ctrl-Z
     std::size_t pos = 0;
-    // Where the first NUL at or after some earlier pos is (or the end), kept
-    // so the data is searched for NULs only once.
-    std::size_t nextNul = 0;
 };
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
@@ -60,15 +59,17 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
                                                        ShortText<4>(" PG "), ShortText<4>("PG13"),
                                                        ShortText<4>(" R  "), ShortText<4>("NC17")};
 
-std::string failureOf(const char* what, int error) {
-    return std::string(what) + ": " + std::strerror(error);
+std::string failureOf(const std::string& what, int error) {
+    return what + ": " + std::strerror(error);
 }
 
 // Gives the name back to the previous catalogue a save left behind.
 std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
-        return failureOf("Could not restore videos.dat from viddat.bak", errno);
+        return failureOf(
+            "Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
+            errno);
     }
     ops.syncDirectory(paths.directory.c_str());
     return std::nullopt;
@@ -82,9 +83,9 @@ std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
 std::optional<std::string> replaceMissingCatalogue() {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return "Could not open videos.dat: " + problem;
+    if (!paths) return "Could not open " + catalogueFile() + ": " + problem;
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        return "videos.dat is missing, and " + paths->backup +
+        return catalogueFile() + " is missing, and " + paths->backup +
                ", which could hold the catalogue, is " + *kind +
                ". Move it away to start a new catalogue.";
     }
@@ -93,7 +94,7 @@ std::optional<std::string> replaceMissingCatalogue() {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        return "videos.dat is a link to " + readLink(kCatalogueFile).value_or("") +
+        return catalogueFile() + " is a link to " + readLink(catalogueFile()).value_or("") +
                ", which does not exist (is its drive mounted?). Nothing was created.";
     }
     return createMissingCatalogue();
@@ -104,10 +105,10 @@ std::optional<std::string> replaceMissingCatalogue() {
 int openCatalogue(bool createMissing, std::string* failure) {
     for (int attempt = 0;; ++attempt) {
         const int fd =
-            openFileRetrying(kCatalogueFile, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            openFileRetrying(catalogueFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) return fd;
         if (errno != ENOENT || attempt > 0 || !createMissing) {
-            *failure = failureOf("Could not open videos.dat", errno);
+            *failure = failureOf("Could not open " + catalogueFile(), errno);
             return -1;
         }
         if (std::optional<std::string> problem = replaceMissingCatalogue()) {
@@ -130,7 +131,7 @@ std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* f
         error = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
         ops.closeFile(fd);
-        *failure = "Could not read videos.dat: not a regular file";
+        *failure = "Could not read " + catalogueFile() + ": not a regular file";
         return std::nullopt;
     }
     std::string bytes;
@@ -139,7 +140,7 @@ std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* f
     if (error == 0) state().loadedFile = stampOf(st);
     ops.closeFile(fd);
     if (error != 0) {
-        *failure = failureOf("Could not read videos.dat", error);
+        *failure = failureOf("Could not read " + catalogueFile(), error);
         return std::nullopt;
     }
     return bytes;
@@ -154,23 +155,45 @@ std::optional<std::string> load(bool createMissing) {
     return std::nullopt;
 }
 
-// The position of the first NUL at or after pos, or the end.
-std::size_t nulFrom(std::string_view data, std::size_t pos) {
-    if (pos >= data.size()) return data.size();
-    const void* nul = std::memchr(data.data() + pos, '\0', data.size() - pos);
-    return nul != nullptr ? static_cast<std::size_t>(static_cast<const char*>(nul) - data.data())
-                          : data.size();
+// The bytes of w that are 0, each as its high bit (exactly: no carry from
+// one byte reaches the next).
+constexpr std::uint64_t zeroBytes(std::uint64_t w) {
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
 }
 
-// The position of the first CR or NUL at or after the reader's position, or
-// the end: the bytes the reading rules look at one by one. The reader keeps
-// the position of the next NUL, so a whole file is searched for NULs once.
-std::size_t nextSpecial(LineReader& r) {
-    if (r.nextNul < r.pos) r.nextNul = nulFrom(r.data, r.pos);
-    const std::size_t limit = r.nextNul - r.pos;
-    const void* cr = std::memchr(r.data.data() + r.pos, '\r', limit);
-    return cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - r.data.data())
-                         : r.nextNul;
+// The position of the first CR, LF or NUL at or after the reader's position,
+// or the end: where a line ends, or a byte to drop. Eight bytes are looked at
+// a time, for all three at once.
+std::size_t nextSpecial(const LineReader& r) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const char* const bytes = r.data.data();
+    const std::size_t size = r.data.size();
+    std::size_t pos = r.pos;
+    for (; pos + 8 <= size; pos += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes + pos, 8);
+        // No byte below 14 (CR is 13): none of the three, as most words go.
+        if (((w - kOnes * 14) & ~w & (kOnes * 0x80)) == 0) continue;
+        const std::uint64_t hits =
+            zeroBytes(w) | zeroBytes(w ^ (kOnes * '\r')) | zeroBytes(w ^ (kOnes * '\n'));
+        if (hits != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits)
+                                                                       : std::countl_zero(hits);
+            return pos + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    for (; pos < size; ++pos) {
+        const char c = bytes[pos];
+        if (c == '\r' || c == '\n' || c == '\0') return pos;
+    }
+    return size;
+}
+
+// Takes the line end at the reader's position, a CR or an LF: a CR followed
+// by an LF is one line end.
+void skipLineEnd(LineReader& r) {
+    if (r.data[r.pos++] == '\r' && r.pos < r.data.size() && r.data[r.pos] == '\n') ++r.pos;
 }
 
 // Reads the next line, handing its bytes to put(first, count) in order, a
@@ -179,30 +202,22 @@ std::size_t nextSpecial(LineReader& r) {
 template <typename Put>
 void readLineBytes(LineReader& r, Put put) {
     const std::string_view data = r.data;
-    const std::size_t size = data.size();
-    bool afterOrdinaryLineFeed = false;
-    while (r.pos < size) {
-        const char* start = data.data() + r.pos;
+    while (r.pos < data.size()) {
         const std::size_t run = nextSpecial(r) - r.pos;
-        if (run > 0) {
-            afterOrdinaryLineFeed = start[run - 1] == '\n';
-            put(start, run);
-        }
+        if (run > 0) put(data.data() + r.pos, run);
         r.pos += run;
-        if (r.pos >= size) break;
-        const char c = data[r.pos++];
-        if (c == '\0') {
-            afterOrdinaryLineFeed = false;
-            continue;
-        }
-        // A CR: ends the line, unless it follows an ordinary LF.
-        if (!afterOrdinaryLineFeed) {
-            if (r.pos < size && data[r.pos] == '\n') ++r.pos;
-            return;
-        }
-        put(&c, 1);
-        afterOrdinaryLineFeed = false;
+        if (r.pos >= data.size()) return;
+        if (data[r.pos] != '\0') return skipLineEnd(r);
+        ++r.pos;  // a NUL: dropped
     }
+}
+
+// True when the line is a record line that names an entry: a volume whose
+// number is not 0 (the sentinel line's is), a two-character type code and a
+// rating digit.
+bool isEntryLine(std::string_view line) {
+    return line.size() >= 6 && storedNumber(leadingNumber(line.substr(0, 3))) != 0 &&
+           line[5] >= '0' && line[5] <= '9';
 }
 
 // The rating column's value: a digit gives its value, anything else 0 (as the
@@ -233,7 +248,7 @@ void fillSlot(Slot& s, Text text) {
 LineReader makeReader(std::string_view bytes) {
     const std::size_t end = bytes.find(kCtrlZ);
     const std::string_view data = bytes.substr(0, end);
-    return LineReader{data, 0, nulFrom(data, 0)};
+    return LineReader{data};
 }
 
 bool atEndOfFile(const LineReader& r) {
@@ -254,14 +269,16 @@ std::optional<std::string> loadExistingCatalogue() {
 // leaves no partial catalogue behind.
 std::optional<std::string> createMissingCatalogue() {
     FileOps& ops = fileOps();
-    ops.removeFile(kTemporaryFile);
-    int error = writeNewFile(kTemporaryFile, kSentinelBytes, std::nullopt);
-    if (error == 0 && ops.renameFile(kTemporaryFile, kCatalogueFile) != 0) {
+    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    const char* temporary = paths.temporary.c_str();
+    ops.removeFile(temporary);
+    int error = writeNewFile(temporary, kSentinelBytes, std::nullopt);
+    if (error == 0 && ops.renameFile(temporary, paths.file.c_str()) != 0) {
         error = errno;
-        ops.removeFile(kTemporaryFile);
+        ops.removeFile(temporary);
     }
-    if (error == 0 && ops.syncDirectory(".") != 0) error = errno;
-    if (error != 0) return failureOf("Could not create videos.dat", error);
+    if (error == 0 && ops.syncDirectory(paths.directory.c_str()) != 0) error = errno;
+    if (error != 0) return failureOf("Could not create " + catalogueFile(), error);
     return std::nullopt;
 }
 
@@ -283,22 +300,27 @@ void loadFromBytes(std::string bytes) {
     while (!atEndOfFile(r) && st.lineCount < kSlotCount) {
         const std::size_t first = r.pos;
         std::size_t end = first;
-        // Most lines are a run of ordinary bytes ended by a CR that follows
-        // no LF: taken as they stand. Any other line goes by every rule.
+        // Most lines are a run of ordinary bytes ended by a CR or an LF:
+        // taken as they stand. A line holding a NUL has its bytes moved.
         const std::size_t special = nextSpecial(r);
-        if (special < r.data.size() && store[special] == '\r' &&
-            (special == first || store[special - 1] != '\n')) {
+        if (special == r.data.size() || store[special] != '\0') {
             end = special;
-            r.pos = special + 1;
-            if (r.pos < r.data.size() && store[r.pos] == '\n') ++r.pos;
+            r.pos = special;
+            if (r.pos < r.data.size()) skipLineEnd(r);
         } else {
             readLineBytes(r, [&](const char* from, std::size_t count) {
                 if (from != store + end) std::memmove(store + end, from, count);
                 end += count;
             });
         }
-        Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
         const Text line(std::string_view(store + first, end - first));
+        if (st.lineCount == 0 && isEntryLine(line)) {
+            // A file made without the sentinel line: its first line is entry
+            // 1, and the next save writes the sentinel line before it.
+            st.Catalogue[0].line = Text(kSentinelLine);
+            ++st.lineCount;
+        }
+        Slot& s = st.Catalogue[static_cast<std::size_t>(st.lineCount)];
         if (st.lineCount > 0) {
             fillSlot(s, line);
         } else {
@@ -310,6 +332,18 @@ void loadFromBytes(std::string bytes) {
     // From where the table stops: the lines after the 751st and everything
     // from the first Ctrl-Z on.
     st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
+}
+
+bool appendEntry(std::string_view line) {
+    ProgramState& st = state();
+    if (st.lineCount > kLastSlot) return false;
+    if (st.lineCount <= 0) {
+        st.Catalogue[0].line = Text(kSentinelLine);
+        st.lineCount = 1;
+    }
+    st.Catalogue[static_cast<std::size_t>(st.lineCount)].line = st.stored.keep(line);
+    ++st.lineCount;
+    return true;
 }
 
 }  // namespace korvanel

@@ -5,11 +5,19 @@
  * columns: volume 1-3 (right-justified), type code 4-5, rating digit 6,
  * title from 7. Lines end with CR LF when written.
  *
- * Reading rules: data ends at the physical end or the first Ctrl-Z; a CR ends
- * a line and swallows one LF right after it; any other LF is an ordinary
- * character, and so is a CR right after such an LF; NUL bytes are dropped; a
- * last line without a line end is read in full. At most 751 lines go into
- * the table; the bytes after them are kept (tailBytes) for the next save.
+ * Reading rules: data ends at the physical end or the first Ctrl-Z; a CR, an
+ * LF, or a CR followed by an LF ends a line, so no line holds either; NUL
+ * bytes are dropped; a last line without a line end is read in full. The
+ * first line is the sentinel line, whatever it holds, unless it is an entry's
+ * record line (a volume whose number is not 0, a two-character type code, a
+ * rating digit): then slot 0 gets the sentinel line and that line is entry
+ * 1, so the next save writes the sentinel line before it. At most 751 lines
+ * (the sentinel line included) go into the table; the bytes after them are
+ * kept (tailBytes) for the next save.
+ *
+ * Entries are added in one place, appendEntry, which stores the line in slot
+ * lineCount and counts it at once, so the entries are always the slots 1 to
+ * lineCount-1 and a save writes exactly those.
  */
 #pragma once
 
@@ -33,5 +41,10 @@ std::optional<std::string> createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
+
+// Stores a record line as the entry after the last one and counts it; a
+// table with no sentinel line (an empty file) gets it first, so the entry is
+// never taken for it. False, with nothing stored, when the table is full.
+bool appendEntry(std::string_view line);
 
 }  // namespace korvanel

@@ -41,6 +41,27 @@ int syncDirectoryNow(const char* dir) {
 
 FileOps gOps = systemFileOps();
 
+std::string gCatalogueFile = kCatalogueFile;
+
+// A name in folder: bare when the folder is the current one as a bare name
+// gives it, so the default's companions are named as they always were.
+std::string beside(const std::string& folder, const std::string& name) {
+    if (folder == ".") return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The paths of the catalogue at file, its companions in folder.
+CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
+    CataloguePaths paths;
+    paths.directory = folder;
+    paths.file = file;
+    paths.temporary = beside(folder, companionName(Companion::Temporary));
+    paths.backup = beside(folder, companionName(Companion::Backup));
+    paths.lock = beside(folder, companionName(Companion::Lock));
+    paths.history = beside(folder, companionName(Companion::History));
+    return paths;
+}
+
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -76,22 +97,52 @@ std::optional<std::string> readLink(const std::string& path) {
     return target;
 }
 
+void chooseCatalogueFile(std::string path) {
+    gCatalogueFile = std::move(path);
+}
+
+const std::string& catalogueFile() {
+    return gCatalogueFile;
+}
+
+std::optional<std::string> missingCatalogueFolder() {
+    const std::string folder = splitPath(gCatalogueFile).first;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::nullopt;
+        return "Cannot open " + gCatalogueFile + ": " + folder + " is not a folder";
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return "Cannot open " + gCatalogueFile + ": the folder " + folder + ": " +
+               std::strerror(errno);
+    }
+    return "Cannot open " + gCatalogueFile + ": the folder " + folder + " does not exist";
+}
+
+std::string companionName(Companion which) {
+    const std::string name = splitPath(gCatalogueFile).second;
+    switch (which) {
+        case Companion::Backup:
+            return name == kCatalogueFile ? std::string(kBackupFile) : name + ".bak";
+        case Companion::Temporary:
+            return name + ".tmp";
+        case Companion::Lock:
+            return name + ".lock";
+        case Companion::History:
+            return name + ".history";
+    }
+    return name;
+}
+
 std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
-    CataloguePaths paths;
-    std::string path = paths.file;
+    const std::string& chosen = gCatalogueFile;
+    std::string path = chosen;
     // As many links as the system itself follows.
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st;
         if (gOps.linkStatPath(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            if (path != paths.file) {
-                paths.throughLink = true;
-                paths.file = path;
-                paths.directory = splitPath(path).first;
-                const std::string beside = paths.directory == "/" ? "/" : paths.directory + "/";
-                paths.temporary = beside + kTemporaryFile;
-                paths.backup = beside + kBackupFile;
-                paths.lock = beside + kLockFile;
-            }
+            CataloguePaths paths = pathsIn(splitPath(path).first, path);
+            paths.throughLink = path != chosen;
             return paths;
         }
         const std::optional<std::string> read = readLink(path);
@@ -105,7 +156,7 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
         path = target.front() == '/' || folder == "." ? target : folder + "/" + target;
     }
     if (problem != nullptr)
-        *problem = "the link videos.dat cannot be followed: " + std::string(std::strerror(ELOOP));
+        *problem = "the link " + chosen + " cannot be followed: " + std::strerror(ELOOP);
     return std::nullopt;
 }
 
@@ -188,13 +239,16 @@ int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit)
 }
 
 bool isCatalogueFile(const std::string& path) {
-    std::vector<std::string> own = {kCatalogueFile, kBackupFile, kTemporaryFile, kLockFile};
+    const CataloguePaths named = pathsIn(splitPath(gCatalogueFile).first, gCatalogueFile);
+    std::vector<std::string> own = {named.file, named.backup, named.temporary, named.lock};
+    std::vector<std::string> historyFolders = {named.history};
     if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
         if (paths->throughLink) {
             own.push_back(paths->file);
             own.push_back(paths->temporary);
             own.push_back(paths->backup);
             own.push_back(paths->lock);
+            historyFolders.push_back(paths->history);
         }
     }
     struct stat target;
@@ -202,6 +256,12 @@ bool isCatalogueFile(const std::string& path) {
     const auto [folder, name] = splitPath(path);
     struct stat folderStat;
     const bool folderExists = gOps.statPath(folder.c_str(), &folderStat) == 0;
+    // Nothing inside the history folder is anyone else's to write.
+    for (const std::string& history : historyFolders) {
+        struct stat st;
+        if (folderExists && gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat))
+            return true;
+    }
     for (const std::string& ownPath : own) {
         struct stat st;
         if (exists && gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;

@@ -23,24 +23,38 @@
 
 namespace korvanel {
 
-// The catalogue, the name the old one bears while a save puts the new one in
-// place, and where a save writes the new one before it takes the name.
+// The default catalogue, the name the old one bears while a save puts the new
+// one in place, and where a save writes the new one before it takes the name.
 inline constexpr const char* kCatalogueFile = "videos.dat";
 inline constexpr const char* kBackupFile = "viddat.bak";
 inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
-// The file every program on the catalogue locks, beside it (see lock.h).
-inline constexpr const char* kLockFile = "videos.dat.lock";
 
-// The files a save works with. Normally videos.dat itself and the temporary
-// file and backup beside it; when videos.dat is a symbolic link, the file it
-// leads to, with those two beside that file, so the link is kept and the save
-// reaches the folder it points into.
+// The catalogue the program works on, as the user named it (relative or
+// absolute, possibly a link): videos.dat unless another file is chosen.
+// Every message names it so.
+void chooseCatalogueFile(std::string path);
+const std::string& catalogueFile();
+// Why the chosen catalogue's folder cannot hold it (it does not exist, or is
+// not a folder); nullopt when it can.
+std::optional<std::string> missingCatalogueFolder();
+
+// The catalogue's companions, named after it: for videos.dat the backup is
+// viddat.bak, for any other name N it is N.bak, and the temporary file, the
+// lock file and the history folder are N.tmp, N.lock and N.history.
+enum class Companion { Backup, Temporary, Lock, History };
+std::string companionName(Companion which);
+
+// The files a save works with. Normally the catalogue itself and its
+// companions beside it; when the catalogue is a symbolic link, the file it
+// leads to, with the companions beside that file, so the link is kept and
+// the save reaches the folder it points into.
 struct CataloguePaths {
     std::string directory = ".";  // the folder flushed after a rename
     std::string file = kCatalogueFile;
     std::string temporary = kTemporaryFile;
     std::string backup = kBackupFile;
-    std::string lock = kLockFile;
+    std::string lock = "videos.dat.lock";
+    std::string history = "videos.dat.history";
     bool throughLink = false;
 };
 
@@ -74,7 +88,7 @@ std::optional<FileStamp> stampAt(const char* path);
 // set) when it cannot be read.
 std::optional<std::string> readLink(const std::string& path);
 
-// Where videos.dat leads; the file at the end may be missing. nullopt, with
+// Where the catalogue leads; the file at the end may be missing. nullopt, with
 // the reason in problem, when the links loop or cannot be read.
 std::optional<CataloguePaths> cataloguePaths(std::string* problem);
 

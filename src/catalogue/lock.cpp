@@ -1,5 +1,6 @@
 /*
- * The single-instance lock (see lock.h): flock() on "videos.dat.lock". A
+ * The single-instance lock (see lock.h): flock() on the catalogue's lock
+ * file (videos.dat.lock, N.lock for a catalogue N). A
  * refused start finds the holder's process number in the kernel's table of
  * locks. The lock file is made readable by everyone (whatever the umask), so
  * that every user who may use the catalogue can open it to lock it.
@@ -52,7 +53,7 @@ long holderOf(int fd) {
 
 // Why the lock cannot be taken.
 std::string cannotLock(const std::string& what) {
-    return "Could not lock videos.dat: " + what + ".";
+    return "Could not lock " + catalogueFile() + ": " + what + ".";
 }
 
 std::string inTheWay(const std::string& path, const std::string& kind) {
@@ -86,8 +87,14 @@ std::optional<std::string> lockCatalogue() {
         ::close(gLockFd);
         gLockFd = -1;
     }
-    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths{});
-    const std::string& path = paths.lock;
+    // Where the links cannot be followed (the load says why), the lock file
+    // beside the name itself.
+    std::string path = companionName(Companion::Lock);
+    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
+        path = paths->lock;
+    } else if (const std::string folder = splitPath(catalogueFile()).first; folder != ".") {
+        path = folder + "/" + path;
+    }
     if (const std::optional<std::string> kind = notAFile(path)) {
         return inTheWay(path, *kind);
     }
@@ -122,7 +129,7 @@ std::optional<std::string> lockCatalogue() {
         const long pid = error == EWOULDBLOCK ? holderOf(fd) : 0;
         fileOps().closeFile(fd);
         if (error != EWOULDBLOCK) return cannotLock(path + ": " + std::strerror(error));
-        std::string message = "videos.dat is already open in another Korvanel";
+        std::string message = catalogueFile() + " is already open in another Korvanel";
         if (pid != 0) message += " (process " + std::to_string(pid) + ")";
         return message + ".";
     }

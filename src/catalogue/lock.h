@@ -5,8 +5,9 @@
  * refuses a start.
  *
  * Every program locks the same object whatever it may do in the folder: the
- * file "videos.dat.lock" beside the catalogue (beside the file videos.dat
- * links to, where saves write), made by the first program that needs it and
+ * catalogue's lock file ("videos.dat.lock", N.lock for a catalogue N) beside
+ * it (beside the file it links to, where saves write), made by the first
+ * program that needs it and
  * never removed, since removing it would let a second program lock a fresh
  * file while the first still holds the old one.
  */
@@ -18,7 +19,7 @@
 namespace korvanel {
 
 // Takes the lock for the process's life; nullopt when it is held. Refused
-// while another program holds it: "videos.dat is already open in another
+// while another program holds it: "<catalogue> is already open in another
 // Korvanel (process N)." (without the number where it cannot be known).
 // Refused too, with what is in the way, when it cannot be taken: the lock
 // file is not a file, cannot be opened, or the file system cannot lock it.

@@ -19,7 +19,8 @@
  * beside the file it leads to, so the link stays. Only regular files under
  * the temporary and backup names are ever removed; anything else there is
  * named as being in the way. Program ends requested meanwhile wait until the
- * save is over.
+ * save is over. Once the new file is in place, the old one is kept in the
+ * history (see history.h) before its backup name is removed.
  */
 #include "catalogue/save.h"
 
@@ -33,6 +34,7 @@
 #include <optional>
 
 #include "catalogue/fileops.h"
+#include "catalogue/history.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "state.h"
@@ -42,8 +44,12 @@ namespace korvanel {
 namespace {
 
 constexpr int kMessageRow = 12;
-constexpr const char* kChangedMessage =
-    "videos.dat was changed by another program. Nothing was saved; reading it again.";
+
+// What a save refused because the catalogue changed on disk shows.
+std::string catalogueChangedMessage() {
+    return catalogueFile() +
+           " was changed by another program. Nothing was saved; reading it again.";
+}
 
 // How a save that did not finish left things.
 struct SaveFailure {
@@ -79,7 +85,7 @@ bool linksUnsupported(int error) {
 std::optional<SaveFailure> changeSinceLoad() {
     const std::optional<FileStamp>& loaded = state().loadedFile;
     if (!loaded) return std::nullopt;
-    const std::optional<FileStamp> now = stampAt(kCatalogueFile);
+    const std::optional<FileStamp> now = stampAt(catalogueFile().c_str());
     if (!now) return failedWith(errno);
     if (*now == *loaded) return std::nullopt;
     SaveFailure failure;
@@ -93,13 +99,14 @@ std::optional<SaveFailure> changeSinceLoad() {
 FileStamp stampOfWritten(int fd) {
     struct stat st;
     if (fileOps().statFile(fd, &st) == 0) return stampOf(st);
-    return stampAt(kCatalogueFile).value_or(FileStamp{});
+    return stampAt(catalogueFile().c_str()).value_or(FileStamp{});
 }
 
 // The steps from a flushed new file (open at kept under the temporary name)
-// to the catalogue in place; see replaceCatalogue.
+// to the catalogue in place, the old one kept in the history when it is a
+// regular file (oldIsFile); see replaceCatalogue.
 std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool keepOld,
-                                      FileStamp* written) {
+                                      bool oldIsFile, FileStamp* written) {
     FileOps& ops = fileOps();
     if (std::optional<SaveFailure> changed = changeSinceLoad()) {
         ops.removeFile(p.temporary.c_str());
@@ -148,8 +155,10 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
         ops.syncDirectory(p.directory.c_str());
         return failure;
     }
-    // The new catalogue is in place; a backup that will not go is only a
-    // stale copy, removed by the next save.
+    // The new catalogue is in place: the old one goes into the history before
+    // its backup name goes. A backup that will not go is only a stale copy,
+    // removed by the next save.
+    if (oldIsFile) keepVersion(p, p.backup);
     ops.removeFile(p.backup.c_str());
     return std::nullopt;
 }
@@ -183,7 +192,8 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     if (const int error = writeNewFile(p.temporary.c_str(), bytes, mode, &kept); error != 0) {
         return failedWith(error);
     }
-    const std::optional<SaveFailure> failure = putInPlace(p, kept, keepOld, written);
+    const std::optional<SaveFailure> failure =
+        putInPlace(p, kept, keepOld, mode.has_value(), written);
     // Only a copy for the stamp: the file's own close was checked.
     ::close(kept);
     return failure;
@@ -197,26 +207,27 @@ bool folderNotWritable(const CataloguePaths& p, int error) {
 
 std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
     if (!f.inTheWay.empty()) {
-        return "Could not save videos.dat: " + f.inTheWay +
+        return "Could not save " + catalogueFile() + ": " + f.inTheWay +
                "; move or rename it. Nothing was changed.";
     }
     if (f.onlyInBackup) {
-        return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+        return "Could not save " + catalogueFile() + ": " + std::strerror(f.error) +
                ". The catalogue is in " + splitPath(p.backup).second +
                ", from where the next start puts it back.";
     }
     if (f.newInPlace) {
         std::string message =
-            std::string("Could not finish saving videos.dat: ") + std::strerror(f.error) + ".";
+            "Could not finish saving " + catalogueFile() + ": " + std::strerror(f.error) + ".";
         if (f.oldInBackup)
             message += " The previous catalogue is in " + splitPath(p.backup).second + ".";
         return message;
     }
     if (folderNotWritable(p, f.error)) {
-        return "Could not save videos.dat: this folder is not writable, and Korvanel saves "
-               "through a new file beside it. Nothing was changed.";
+        return "Could not save " + catalogueFile() +
+               ": this folder is not writable, and Korvanel saves through a new file beside "
+               "it. Nothing was changed.";
     }
-    return std::string("Could not save videos.dat: ") + std::strerror(f.error) +
+    return "Could not save " + catalogueFile() + ": " + std::strerror(f.error) +
            ". Nothing was changed.";
 }
 
@@ -237,17 +248,12 @@ void showFailure(const std::string& message) {
 
 std::string catalogueBytes() {
     const ProgramState& st = state();
-    const int last = std::min(st.lineCount + 1, kLastSlot);
+    const int end = std::min(st.lineCount, kSlotCount);  // the lines read and the entries added
     std::string bytes;
-    for (int i = 0; i <= last; ++i) {
-        std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        // A loaded line ends in LF when it was the file's last line and ended
-        // so, or when a NUL stood between its LF and the CR that ended it
-        // ("  1AB3abc\n\0\r\n" anywhere in the file). Written before CR LF,
-        // that LF would make the CR part of the line and join the next line
-        // to it. The line end takes the place of those LFs, and a line of
-        // nothing but LFs is no line at all.
-        while (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    for (int i = 0; i < end; ++i) {
+        // No line holds a CR or an LF: each ends a line when read, and
+        // neither can be typed or imported.
+        const std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
         // The sentinel's slot always gives its line, empty or not: otherwise
         // the first entry would be read back as the sentinel line.
         if (line.empty() && !(i == 0 && st.lineCount > 0)) continue;
@@ -263,7 +269,7 @@ SaveResult writeCatalogue(const std::string& bytes) {
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths)
         return {SaveOutcome::Failed,
-                "Could not save videos.dat: " + problem + ". Nothing was changed."};
+                "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
     holdEnd(true);
     // Looked at first too, so that nothing is written for a save that cannot be.
     std::optional<SaveFailure> failure = changeSinceLoad();
@@ -274,7 +280,7 @@ SaveResult writeCatalogue(const std::string& bytes) {
         // The next save, in the same run of additions, compares with this file.
         state().loadedFile = written;
     } else if (failure->changedOnDisk) {
-        result = {SaveOutcome::ChangedOnDisk, kChangedMessage};
+        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
     } else {
         result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
     }
@@ -285,7 +291,10 @@ SaveResult writeCatalogue(const std::string& bytes) {
 bool saveCatalogue() {
     present();  // the flushes to disk can take a while: the user sees why
     const SaveResult result = writeCatalogue(catalogueBytes());
-    if (result.outcome == SaveOutcome::Saved) return true;
+    if (result.outcome == SaveOutcome::Saved) {
+        if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
+        return true;
+    }
     showFailure(result.reason);
     return false;
 }

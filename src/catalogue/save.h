@@ -12,8 +12,8 @@
 
 namespace korvanel {
 
-// The bytes a save writes: every non-empty line of slots 0..min(lineCount+1,
-// 750), each with CR LF, then the kept tail.
+// The bytes a save writes: every non-empty line of slots 0..lineCount-1,
+// each with CR LF, then the kept tail.
 std::string catalogueBytes();
 
 // What became of a save.

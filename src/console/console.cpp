@@ -9,6 +9,7 @@
  */
 #include "console/console.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include "console/lineedit.h"
@@ -119,64 +120,45 @@ void writeLine(std::string_view text) {
 std::string readLine(std::string_view prompt) {
     Screen& s = gScreen;
     screen::writeText(s, prompt);
-    // The row of the line's first character, and of its second stretch of
-    // 80: they differ from start + 1 once echoing has scrolled, and on row 25,
-    // which never scrolls, the rest of the line goes on at row 24 as writing
-    // does.
-    int startRow = s.row;
-    int nextRow = startRow < kRows ? startRow + 1 : kRows;
+    const int startRow = s.row;
     const int startCol = s.col;  // may be 81: the prompt filled its row
+    int scrolled = 0;
     LineEdit e;
     std::size_t drawn = 0;
-
-    // Screen position of a character offset in the line; an offset that ends
-    // a row exactly is the pending-wrap position of that row.
-    auto place = [&](std::size_t offset, bool pendingAtRowEnd) {
-        const long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
-        int stretch = static_cast<int>(pos / kCols);
-        int col = static_cast<int>(pos % kCols) + 1;
-        if (pendingAtRowEnd && col == 1 && pos > 0) {
-            --stretch;
-            col = kCols + 1;
-        }
-        const int row = stretch == 0 ? startRow : nextRow + stretch - 1;
-        s.row = std::clamp(row, 1, stretch == 0 ? kRows : kRows - 1);
-        s.col = col;
-    };
-    // Echoes the text from the start, blanking what a longer earlier text left.
-    // A character whose row would lie below row 24 scrolls rows 1-24 up first.
-    auto redraw = [&]() {
-        const std::size_t total = std::max(drawn, e.text.size());
-        for (std::size_t i = 0; i < total; ++i) {
-            const long stretch = (static_cast<long>(startCol - 1) + static_cast<long>(i)) / kCols;
-            if (stretch > 0 && nextRow + stretch - 1 > kRows - 1) {
-                s.row = kRows - 1;
-                screen::lineEnd(s);
-                if (startRow < kRows) --startRow;
-                --nextRow;
-            }
-            place(i, false);
-            screen::putChar(s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
-        }
-        drawn = e.text.size();
-        place(e.cursor, false);
+    const auto moveTo = [&](const EchoPlace& place) {
+        s.row = place.row;
+        s.col = place.col;
     };
 
     for (;;) {
         const Key key = takeKey();
         switch (applyKey(e, key)) {
             case EditResult::Done:
-                place(e.text.size(), true);
+                moveTo(echoPlace(startRow, startCol, scrolled, e.text.size(), true));
                 screen::lineEnd(s);
                 return e.text;
-            case EditResult::Interrupt:
-                throw ProgramEnd{kExitInterrupt, {}};
             case EditResult::Beep:
                 if (gBackend.beep) gBackend.beep();
                 break;
-            case EditResult::Changed:
-                redraw();
+            case EditResult::Changed: {
+                // The text from the start, blanking what a longer earlier
+                // text left.
+                const std::size_t total = std::max(drawn, e.text.size());
+                for (std::size_t i = 0; i < total; ++i) {
+                    const EchoPlace place = echoPlace(startRow, startCol, scrolled, i, false);
+                    for (int n = 0; n < place.scrolls; ++n) {
+                        s.row = kRows - 1;
+                        screen::lineEnd(s);  // on row 24: rows 1-24 scroll up
+                    }
+                    scrolled += place.scrolls;
+                    moveTo(place);
+                    screen::putChar(
+                        s, i < e.text.size() ? static_cast<unsigned char>(e.text[i]) : ' ');
+                }
+                drawn = e.text.size();
+                moveTo(echoPlace(startRow, startCol, scrolled, e.cursor, false));
                 break;
+            }
             case EditResult::Unchanged:
                 break;
         }

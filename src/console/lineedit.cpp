@@ -1,10 +1,13 @@
 /*
  * readLine's edit step: Backspace, Delete, Left, Right, Home, End, Insert
- * (overwrite <-> insert), Esc erasing the line, Enter, Ctrl-C, and printable
- * bytes up to 255 characters (a key past the limit beeps, and so does a
- * typed character the code page cannot hold).
+ * (overwrite <-> insert), Esc erasing the line, Enter, and printable bytes up
+ * to 255 characters (a key past the limit beeps, and so does a typed
+ * character the code page cannot hold). And the echo's geometry (see
+ * lineedit.h).
  */
 #include "console/lineedit.h"
+
+#include <algorithm>
 
 namespace korvanel {
 
@@ -20,8 +23,6 @@ EditResult applyKey(LineEdit& e, Key key) {
     switch (key.code) {
         case kKeyEnter:
             return EditResult::Done;
-        case kKeyCtrlC:
-            return EditResult::Interrupt;
         case kKeyEsc:
             if (e.text.empty()) return EditResult::Unchanged;
             e.text.clear();
@@ -67,6 +68,30 @@ EditResult applyKey(LineEdit& e, Key key) {
     if (e.text.size() >= kMaxLineLength) return EditResult::Beep;
     e.text.insert(e.cursor++, 1, ch);
     return EditResult::Changed;
+}
+
+EchoPlace echoPlace(int startRow, int startCol, int scrolled, std::size_t offset, bool atRowEnd) {
+    const long pos = static_cast<long>(startCol - 1) + static_cast<long>(offset);
+    int stretch = static_cast<int>(pos / kCols);
+    int col = static_cast<int>(pos % kCols) + 1;
+    if (atRowEnd && col == 1 && pos > 0) {
+        --stretch;
+        col = kCols + 1;
+    }
+    EchoPlace place;
+    place.col = col;
+    if (stretch == 0) {
+        // Row 25 never scrolls; any other row has moved up with each scroll.
+        place.row = std::clamp(startRow < kRows ? startRow - scrolled : kRows, 1, kRows);
+        return place;
+    }
+    // The second stretch goes on the row below the first, or on row 25's
+    // own row when the line began there, as writing does.
+    const int secondRow = (startRow < kRows ? startRow + 1 : kRows) - scrolled;
+    const int row = secondRow + stretch - 1;
+    place.scrolls = std::max(0, row - (kRows - 1));
+    place.row = std::max(1, row - place.scrolls);
+    return place;
 }
 
 }  // namespace korvanel

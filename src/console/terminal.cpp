@@ -19,9 +19,12 @@
  *  - colours: sixteen-colour terminals get the PC colours in ANSI order,
  *    eight-colour terminals bold for bright foregrounds, terminals without
  *    colour reverse video for every background but black and blue (the
- *    panels) and bold for bright foregrounds;
+ *    panels) and bold for bright foregrounds, as do all terminals when the
+ *    settings ask for no colour (NO_COLOR);
  *  - while the terminal is smaller than 80x25 a notice gives its size and
- *    asks for a larger window; the model is drawn whole again when it grows;
+ *    asks for a larger window; the model is drawn whole again when it grows,
+ *    and the keys typed meanwhile (all but Ctrl-C) are dropped: the user
+ *    could not see what they would act on;
  *  - signals only set flags (and wake the wait through a pipe): the end is
  *    taken between steps, so a save is never cut in half.
  */
@@ -270,23 +273,15 @@ void presentModel(const Screen& s) {
     drawModel(s);
 }
 
-// Takes a pending window-size change: the new size, then a full redraw.
-void takeResize() {
-    if (!gResized) return;
-    gResized = 0;
-    struct winsize ws {};
-    if (ioctl(gTerm.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-        resizeterm(ws.ws_row, ws.ws_col);
-    }
-    clearok(curscr, TRUE);
-    if (gTerm.havePresented) {
-        drawModel(gTerm.last);
-    } else {
-        sendScreen();
+enum class Input { AllRead, MoreWaiting, Gone };
+
+// Puts decoded keys on the console's queue; while the window is too small
+// they are dropped, all but Ctrl-C, which ends the program as always.
+void queueKeys(const std::vector<Key>& decoded, std::deque<Key>& keys) {
+    for (const Key k : decoded) {
+        if (!gTerm.tooSmall || k.code == kKeyCtrlC) keys.push_back(k);
     }
 }
-
-enum class Input { AllRead, MoreWaiting, Gone };
 
 // Reads and decodes what the terminal has waiting, without blocking, onto
 // the console's queue: all of it, unless the queue fills first. Gone when
@@ -303,14 +298,36 @@ Input readWaiting(std::deque<Key>& keys) {
         char buf[kReadBytes];
         const ssize_t n = read(gTerm.inFd, buf, sizeof buf);
         if (n > 0) {
-            for (const Key k :
-                 feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
-                           monotonicMs()))
-                keys.push_back(k);
+            queueKeys(feedBytes(gTerm.decoder, std::string_view(buf, static_cast<std::size_t>(n)),
+                                monotonicMs()),
+                      keys);
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
             requestEnd(kExitHangup);
             return Input::Gone;
         }
+    }
+}
+
+// Takes a pending window-size change: the new size, then a full redraw. A
+// window that grows out of the notice first has the keys typed while the
+// notice stood dropped (read, when they are still waiting), so that nothing
+// the user could not see the screen for runs.
+void takeResize(std::deque<Key>& keys) {
+    if (!gResized) return;
+    gResized = 0;
+    struct winsize ws {};
+    if (ioctl(gTerm.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        resizeterm(ws.ws_row, ws.ws_col);
+    }
+    if (gTerm.tooSmall && LINES >= kRows && COLS >= kCols) {
+        readWaiting(keys);
+        gTerm.decoder.pending.clear();
+    }
+    clearok(curscr, TRUE);
+    if (gTerm.havePresented) {
+        drawModel(gTerm.last);
+    } else {
+        sendScreen();
     }
 }
 
@@ -321,13 +338,11 @@ bool waitKeys(int timeoutMs, std::deque<Key>& keys) {
     const std::int64_t start = monotonicMs();
     const std::size_t before = keys.size();
     for (bool first = true;; first = false) {
-        takeResize();
+        takeResize(keys);
         const Input input = readWaiting(keys);
         if (input == Input::Gone) return keys.size() > before;
         // Only with nothing more waiting may an unfinished sequence expire.
-        if (input == Input::AllRead) {
-            for (const Key k : expire(gTerm.decoder, monotonicMs())) keys.push_back(k);
-        }
+        if (input == Input::AllRead) queueKeys(expire(gTerm.decoder, monotonicMs()), keys);
         if (keys.size() > before) return true;
         if (gSignalled) {
             gSignalled = 0;
@@ -490,7 +505,8 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     // presented when no key is waiting, so the check would only cut a frame
     // short (and costs a poll every few lines).
     typeahead(-1);
-    if (has_colors() && start_color() == OK) {
+    // NO_COLOR asks for the screens a terminal without colour gets.
+    if (settings().colour && has_colors() && start_color() == OK) {
         gTerm.colours = COLORS >= 16 ? ColourMode::Sixteen : ColourMode::Eight;
     } else {
         gTerm.colours = ColourMode::None;

@@ -2,10 +2,11 @@
  * Menu option 8: adding titles one after another behind the existing
  * entries.
  *
- * Each entry is checked field by field (a volume number that is not 0, a
- * type code of exactly two characters, a rating from 0 to 5), assembled into
- * a record line and stored in slot lineCount; lineCount grows only when the
- * user asks for another title. The run ends in a save and a restart.
+ * Each entry is checked field by field as it is typed (a volume number that
+ * is not 0, of at most three characters; a type code of exactly two
+ * characters; a rating from 0 to 5 of at most one character, none stored as
+ * 0), so that the record line keeps its columns, and is added behind the
+ * entries (appendEntry). The run ends in a save and a restart.
  *
  * Rules kept here beyond the checks:
  *  - no accepted entry is lost: each entry the user goes on from with Y is
@@ -14,15 +15,14 @@
  *    why and ends the run. When a later entry fails a check, or the table
  *    fills up, the program restarts after the message;
  *  - nothing is ever stored outside the table: with slot 750 used, the next
- *    entry is refused with a message;
- *  - an empty catalogue (no sentinel line) gets its sentinel line with its
- *    first entry, so that entry is never taken for the sentinel, and a run
- *    that stores nothing leaves the table as it was;
+ *    entry is refused with a message before its fields are asked;
+ *  - a run that stores nothing leaves the table as it was;
  *  - the closing notice is shown only when the save succeeded.
  */
 #include <algorithm>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -37,14 +37,6 @@ namespace {
 
 constexpr const char* kUpdatedNotice = "Database has been updated; select option 7 to re-sort.";
 constexpr const char* kFullMessage = "The catalogue is full (750 entries).";
-
-// Shows why the entry was refused for 3 seconds.
-void showRefusal(int col, const char* message) {
-    clearScreen();
-    moveCursor(10, col);
-    writeLine(message);
-    timedPause(3);
-}
 
 // Saves and restarts, with the closing notice when the save succeeded.
 [[noreturn]] void saveAndRestart() {
@@ -62,10 +54,10 @@ void endRefused(int accepted) {
 
 void addTitles() {
     ProgramState& st = state();
-    int accepted = 0;  // entries of this run counted in lineCount
+    int accepted = 0;  // entries of this run saved so far
     for (;;) {
         if (st.lineCount > kLastSlot) {
-            showRefusal(22, kFullMessage);
+            refused(Refusal{22, kFullMessage});
             return endRefused(accepted);
         }
         clearScreen();
@@ -77,50 +69,30 @@ void addTitles() {
         moveCursor(10, 20);
         writeText("Enter Tape Volume: ");
         const std::string volume = readLine("");
-        if (storedNumber(leadingNumber(volume)) == 0) {
-            showRefusal(10, "There must be a Volume Number.");
-            return endRefused(accepted);
-        }
+        if (refused(volumeRefusal(volume))) return endRefused(accepted);
 
         moveCursor(11, 20);
         const std::string code = upperCase(readLine("Enter Code (see below): "));
-        if (code.size() != 2) {
-            showRefusal(20, "Invalid Code Entry");
-            return endRefused(accepted);
-        }
+        if (refused(codeRefusal(code))) return endRefused(accepted);
 
         moveCursor(12, 20);
         const std::string rating = readLine("Enter Rating Number (see below): ");
-        const float ratingNumber = storedNumber(leadingNumber(rating));
-        if (!(ratingNumber >= 0 && ratingNumber <= 5)) {
-            showRefusal(25, "Invalid Ratings Entry...");
-            return endRefused(accepted);
-        }
+        if (refused(ratingRefusal(rating))) return endRefused(accepted);
 
         moveCursor(13, 20);
         const std::string title = readLine("Enter Title: ");
 
-        if (st.lineCount <= 0) {
-            st.Catalogue[0].line = Text(kSentinelLine);
-            st.lineCount = 1;
-        }
-        st.Catalogue[st.lineCount].line =
-            st.stored.keep(filledVolume(volume) + code + rating + title);
+        // The table has room: it was looked at before the fields were asked.
+        // No rating is stored as 0, so that the title starts in its column.
+        appendEntry(filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
 
         clearScreen();
         moveCursor(9, 30);
         const std::string answer = readLine("Add another title?");
         if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart();
-        ++st.lineCount;
-        ++accepted;
         if (!saveCatalogue()) restartProgram();
+        ++accepted;
     }
-}
-
-std::string filledVolume(const std::string& volume) {
-    if (volume.size() == 1) return "  " + volume;
-    if (volume.size() == 2) return " " + volume;
-    return volume;
 }
 
 }  // namespace korvanel

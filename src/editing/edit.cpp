@@ -2,9 +2,13 @@
  * Menu option 9: editing or deleting one entry chosen by its entry number.
  *
  * The entry number is the typed number in single precision; its slot is the
- * nearest whole number (halves to even). The edit replaces the record line
- * with four newly typed fields, none of them checked; the delete empties the
- * line after a lone Y, so the save leaves it out and later entries move up.
+ * nearest whole number (halves to even). The edit asks for the four fields
+ * anew: an empty answer keeps the entry's own field, any other passes option
+ * 8's check for it as soon as it is typed (a refusal is shown for 3 seconds
+ * and changes nothing), and the record line is built from the kept and the
+ * new fields, so its columns stay in place. An edit that changes no field
+ * saves nothing. The delete empties the line after a lone Y, so the save
+ * leaves it out and later entries move up.
  *
  * Rules kept here:
  *  - only entries (slots 1..lineCount-1) are changed; the sentinel line in
@@ -16,6 +20,7 @@
  *    last entry or one whose slot is 0;
  *  - an edit is reported as an update only when its save succeeded.
  */
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -50,6 +55,16 @@ std::optional<int> tableSlot(float entryNumber) {
 
 bool isEntrySlot(int slot) {
     return slot >= 1 && slot < state().lineCount;
+}
+
+// The field of a record line that an edit keeps: its characters in the
+// column, which a line too short for the column fills with blanks (in
+// front of a volume, after the others) so that the fields after it stay in
+// their columns.
+std::string column(std::string_view line, std::size_t from, std::size_t width, bool rightJustify) {
+    std::string field(line.substr(std::min(from, line.size()), width));
+    field.insert(rightJustify ? 0 : field.size(), width - field.size(), ' ');
+    return field;
 }
 
 void refuseNoSuchEntry() {
@@ -101,12 +116,22 @@ void editEntry() {
         return;
     }
     showEntry(entryNumber);
+    const std::string volume = readLine("Enter new Volume Number: ");
+    if (!volume.empty() && refused(volumeRefusal(volume))) return;
+    const std::string rating = readLine("Enter new rating number: ");
+    if (!rating.empty() && refused(ratingRefusal(rating))) return;
+    const std::string code = upperCase(readLine("Enter new code: "));
+    if (!code.empty() && refused(codeRefusal(code))) return;
+    const std::string title = readLine("Enter new Title: ");
+    if (volume.empty() && rating.empty() && code.empty() && title.empty()) return;
+
     ProgramState& st = state();
+    const Text old = st.Catalogue[*slot].line;
     EditColumns& e = editColumns(*slot);
-    e.newVolume = st.stored.keep(filledVolume(readLine("Enter new Volume Number: ")));
-    e.newRating = st.stored.keep(readLine("Enter new rating number: "));
-    e.newCode = st.stored.keep(upperCase(readLine("Enter new code: ")));
-    e.newTitle = st.stored.keep(readLine("Enter new Title: "));
+    e.newVolume = st.stored.keep(volume.empty() ? column(old, 0, 3, true) : filledVolume(volume));
+    e.newCode = st.stored.keep(code.empty() ? column(old, 3, 2, false) : code);
+    e.newRating = st.stored.keep(rating.empty() ? column(old, 5, 1, false) : rating);
+    e.newTitle = title.empty() ? old.from(6) : st.stored.keep(title);
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
     st.Catalogue[*slot].line = st.stored.keep(line);

@@ -5,7 +5,9 @@
  */
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvanel {
 
@@ -19,6 +21,22 @@ void editOrDeleteEntry();
 void editEntry();
 void deleteEntry();
 void showEntry(float entryNumber);
+
+// Why a typed field is refused: the message and its column on row 10.
+struct Refusal {
+    int col = 10;
+    const char* message = "";
+};
+
+// The checks of a typed field (the type code upper-cased); nullopt when it
+// passes. An empty rating passes (the add stores it as 0, the edit keeps the
+// entry's own).
+std::optional<Refusal> volumeRefusal(std::string_view volume);
+std::optional<Refusal> codeRefusal(std::string_view code);
+std::optional<Refusal> ratingRefusal(std::string_view rating);
+// Shows a refusal, when there is one, on a cleared screen for 3 seconds;
+// true then.
+bool refused(const std::optional<Refusal>& refusal);
 
 // Blanks in front of a one- or two-character volume, to three characters;
 // other lengths stay as typed.

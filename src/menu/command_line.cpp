@@ -3,10 +3,13 @@
  * stand before or after the command, "--" ends them (so "import -- -x.csv"
  * names a file "-x.csv"), and "-" is a file name (standard output for
  * export). --help wins over everything else on the line, then --version.
+ * --replace belongs to import and --bom to export, wherever they stand.
  */
 #include "menu/command_line.h"
 
 #include <getopt.h>
+
+#include <optional>
 
 namespace korvanel::cli {
 
@@ -16,34 +19,63 @@ constexpr std::string_view kUsage =
     "Usage: korvanel\n"
     "       korvanel export [FILE]\n"
     "       korvanel import FILE\n"
+    "       korvanel history | undo | restore N\n"
     "       korvanel --help | --version\n"
     "\n"
-    "Without arguments, opens the catalogue videos.dat in the current directory\n"
-    "in the terminal (at least 80 columns by 25 rows).\n"
+    "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
+    "a command on it. The catalogue is the FILE of -f FILE, else the file\n"
+    "KORVANEL_FILE names, else videos.dat in the current directory.\n"
     "\n"
     "Commands:\n"
-    "  export [FILE]  write every entry as CSV to FILE (standard output when FILE\n"
-    "                 is - or not given)\n"
-    "  import FILE    add the rows of the CSV file FILE behind the entries\n"
+    "  export [--bom] [FILE]  write every entry as CSV to FILE (standard output\n"
+    "                  when FILE is - or not given); --bom: a byte-order mark first\n"
+    "  import [--replace] FILE  add the rows of the CSV file FILE behind the\n"
+    "                  entries; --replace: put them in the place of every entry\n"
+    "  history         list the earlier versions kept, newest first\n"
+    "  undo            put back the catalogue as it was before the last save\n"
+    "  restore N       put back version N of the history\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "\n"
-    "See korvanel(1) for the catalogue's format, the settings and the exit statuses.\n";
+    "  -f, --file=FILE  the catalogue to open or change (default videos.dat)\n"
+    "  -h, --help       show this help and exit\n"
+    "      --version    show the version and exit\n"
+    "See korvanel(1) for the file format, the settings and the exit statuses.\n";
 
-constexpr std::string_view kVersionLine = "korvanel " KORVANEL_VERSION;
+constexpr std::string_view kVersionText =
+    "korvanel " KORVANEL_VERSION "\n"
+    "Copyright (C) 2026 The Korvanel developers\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum Option { kHelp = 'h', kVersion = 256 };
+enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom };
 
 constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, kHelp},       {"version", no_argument, nullptr, kVersion},
+    {"file", required_argument, nullptr, kFile}, {"replace", no_argument, nullptr, kReplace},
+    {"bom", no_argument, nullptr, kBom},         {nullptr, 0, nullptr, 0},
 };
 
 Request wrong(std::string problem) {
-    return {Action::Wrong, {}, std::move(problem)};
+    Request r;
+    r.action = Action::Wrong;
+    r.problem = std::move(problem);
+    return r;
+}
+
+Request asking(Action action, std::string file = {}) {
+    Request r;
+    r.action = action;
+    r.file = std::move(file);
+    return r;
+}
+
+// The version number of restore N: a whole number from 1, digits only.
+int versionNumber(const std::string& text) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoi(text);
 }
 
 // Why getopt_long refused the argument it stopped at.
@@ -51,12 +83,50 @@ std::string refusal(const std::string& arg, int shortOption) {
     if (arg.rfind("--", 0) == 0) {
         const std::string name = arg.substr(0, arg.find('='));
         for (const option& o : kOptions) {
-            if (o.name != nullptr && name == std::string("--") + o.name)
-                return "option '" + name + "' takes no value";
+            if (o.name == nullptr || name != std::string("--") + o.name) continue;
+            if (o.has_arg == required_argument) return "option '" + name + "' needs a file name";
+            return "option '" + name + "' takes no value";
         }
         return "unknown option '" + name + "'";
     }
+    if (shortOption == kFile) return "option '-f' needs a file name";
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
+}
+
+// The request of a command and its operands.
+Request commandRequest(const std::vector<std::string>& operands, bool replace, bool bom) {
+    const std::string& command = operands[0];
+    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
+    if (replace && command != "import") return wrong("--replace goes with import");
+    if (bom && command != "export") return wrong("--bom goes with export");
+    if (command == "export") {
+        if (operands.size() > 2) return wrong("export takes at most one file name");
+        Request r = asking(Action::Export, operands.size() == 2 ? operands[1] : "-");
+        r.bom = bom;
+        return r;
+    }
+    if (command == "import") {
+        if (operands.size() < 2) return wrong("import needs the name of a CSV file");
+        if (operands.size() > 2) return wrong("import takes one file name");
+        Request r = asking(Action::Import, operands[1]);
+        r.replace = replace;
+        return r;
+    }
+    if (command == "history" || command == "undo") {
+        if (operands.size() > 1) return wrong(command + " takes no arguments");
+        Request r = asking(command == "history" ? Action::History : Action::Undo);
+        r.version = 1;
+        return r;
+    }
+    if (command == "restore") {
+        if (operands.size() != 2) return wrong("restore needs one version number");
+        Request r = asking(Action::Restore);
+        r.version = versionNumber(operands[1]);
+        if (r.version == 0)
+            return wrong("restore needs a version number from 1 (found '" + operands[1] + "')");
+        return r;
+    }
+    return wrong("unknown command '" + command + "'");
 }
 
 // The command line when it has arguments.
@@ -74,41 +144,49 @@ Request parseArguments(const std::vector<std::string>& args) {
 
     bool help = false;
     bool version = false;
+    bool replace = false;
+    bool bom = false;
+    std::optional<std::string> catalogue;
     std::string problem;
     optind = 0;  // a fresh scan (glibc), whatever an earlier parse left
     opterr = 0;
     for (;;) {
-        const int c = getopt_long(argc, argv.data(), "h", kOptions, nullptr);
+        const int c = getopt_long(argc, argv.data(), "hf:", kOptions, nullptr);
         if (c == -1) break;
         if (c == kHelp) {
             help = true;
         } else if (c == kVersion) {
             version = true;
+        } else if (c == kReplace) {
+            replace = true;
+        } else if (c == kBom) {
+            bom = true;
+        } else if (c == kFile) {
+            if (catalogue && problem.empty()) problem = "the catalogue is named twice";
+            catalogue = optarg;
+            if (catalogue->empty() && problem.empty())
+                problem = "the catalogue's file name is empty";
         } else if (problem.empty()) {
             problem = refusal(argv[static_cast<std::size_t>(optind - 1)], optopt);
         }
     }
-    if (help) return {Action::Help, {}, {}};
+    if (help) return asking(Action::Help);
     if (!problem.empty()) return wrong(problem);
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
+    Request r;
     if (version) {
         if (!operands.empty()) return wrong("--version takes no command");
-        return {Action::Version, {}, {}};
+        r = asking(Action::Version);
+    } else if (operands.empty()) {
+        if (replace) return wrong("--replace goes with import");
+        if (bom) return wrong("--bom goes with export");
+        r = asking(Action::RunProgram);
+    } else {
+        r = commandRequest(operands, replace, bom);
     }
-    if (operands.empty()) return {Action::RunProgram, {}, {}};
-    const std::string& command = operands[0];
-    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
-    if (command == "export") {
-        if (operands.size() > 2) return wrong("export takes at most one file name");
-        return {Action::Export, operands.size() == 2 ? operands[1] : "-", {}};
-    }
-    if (command == "import") {
-        if (operands.size() < 2) return wrong("import needs the name of a CSV file");
-        if (operands.size() > 2) return wrong("import takes one file name");
-        return {Action::Import, operands[1], {}};
-    }
-    return wrong("unknown command '" + command + "'");
+    if (r.action != Action::Wrong) r.catalogue = catalogue.value_or("");
+    return r;
 }
 
 }  // namespace
@@ -116,7 +194,7 @@ Request parseArguments(const std::vector<std::string>& args) {
 Request parse(const std::vector<std::string>& args) {
     // The plain start calls nothing more: getopt_long's code would be paged
     // in for nothing.
-    if (args.empty()) return {Action::RunProgram, {}, {}};
+    if (args.empty()) return asking(Action::RunProgram);
     return parseArguments(args);
 }
 
@@ -124,8 +202,8 @@ std::string_view usage() {
     return kUsage;
 }
 
-std::string_view versionLine() {
-    return kVersionLine;
+std::string_view versionText() {
+    return kVersionText;
 }
 
 }  // namespace korvanel::cli

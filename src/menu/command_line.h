@@ -1,8 +1,10 @@
 /*
- * The command line: with no arguments the program runs in the terminal; the
- * options --help and --version and the commands export and import are
- * answered without a terminal and without opening the catalogue. A command
- * line that is not understood gets one line saying why, then the usage.
+ * The command line: without a command the program runs in the terminal; the
+ * options --help and --version are answered without a terminal and without
+ * opening the catalogue, and the commands export, import, history, undo and
+ * restore without a terminal. -f FILE (--file=FILE) names the catalogue for
+ * the program and every command. A command line that is not understood gets
+ * one line saying why, then the usage.
  */
 #pragma once
 
@@ -12,12 +14,16 @@
 
 namespace korvanel::cli {
 
-enum class Action { RunProgram, Help, Version, Export, Import, Wrong };
+enum class Action { RunProgram, Help, Version, Export, Import, History, Undo, Restore, Wrong };
 
 struct Request {
     Action action = Action::RunProgram;
-    std::string file;     // export ("-" for standard output) and import
-    std::string problem;  // Wrong: what was wrong, one line
+    std::string file;       // export ("-" for standard output) and import
+    std::string problem;    // Wrong: what was wrong, one line
+    std::string catalogue;  // -f/--file; empty when not given
+    bool replace = false;   // import --replace
+    bool bom = false;       // export --bom
+    int version = 0;        // restore N; undo is version 1
 };
 
 // Reads the arguments that follow the program's name.
@@ -25,8 +31,9 @@ Request parse(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 std::string_view usage();
-// "korvanel" and the version.
-std::string_view versionLine();
+// "korvanel" and the version, then the copyright and the licence, each line
+// ending in a line end.
+std::string_view versionText();
 
 // Exit status of a command line that is not understood.
 constexpr int kExitUsage = 2;

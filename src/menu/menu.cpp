@@ -95,6 +95,7 @@ void menuPass() {
     st.titlePageCount = 1;
     st.codePageCount = 1;
     st.ratingPageCount = 1;
+    st.volumePageCount = 1;
     drawMenu();
     playTune(kMenuChime);
     moveCursor(19, 23);
@@ -112,7 +113,6 @@ void menuPass() {
 void startUp() {
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    st.OutputMode = 1;
     channel::open(st.deviceName);
     if (std::optional<std::string> failure = loadCatalogue())
         throw ProgramEnd{kExitFailure, std::move(*failure)};

@@ -172,6 +172,10 @@ std::optional<std::string> end() {
     return reason;
 }
 
+bool onScreen() {
+    return ch().kind == ChannelKind::Screen;
+}
+
 void writeItem(std::string_view text) {
     switch (ch().kind) {
         case ChannelKind::Screen:

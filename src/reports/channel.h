@@ -53,6 +53,10 @@ std::optional<std::string> open(std::string_view name);
 // nothing.
 std::optional<std::string> end();
 
+// True while the channel is on the screen: reports then page and show their
+// legend at each pause.
+bool onScreen();
+
 void writeItem(std::string_view text);
 void writeLineItem(std::string_view text);
 void writeNumber(float n);

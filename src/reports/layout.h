@@ -4,6 +4,9 @@
  */
 #pragma once
 
+#include <span>
+#include <string_view>
+
 namespace korvanel {
 
 void printReportHeader();
@@ -11,9 +14,20 @@ void printLegend();
 // Waits for a key; Esc restarts the program without saving.
 void pagePause();
 void finishReport();
-void writeSearchLine(int entry);
-void writeListLine(int entry);
-void matchPageCheck(int& counter);
-void listPageCheck(int entry);
+// An entry's record line in the search form and in the list form, counted
+// in the page's count (see pageCheck); on the screen a line that would not
+// fit above the legend goes on a fresh page first.
+void writeSearchLine(int entry, int& pageCount);
+void writeListLine(int entry, int& pageCount);
+// Run after every entry a report examines: a count of 16 ends the page (the
+// pause and a fresh header, on the screen only) and starts the count again.
+// A search's count starts at 1 (its first page holds 15 lines), the list's
+// at 0.
+void pageCheck(int& pageCount);
+// The rows a line of items takes on the screen written from column 1, by the
+// screen's write rule: an item longer than what is left of a row that holds
+// something starts the next row, a character after column 80 goes on the
+// next row, and the line end after a filled column 80 moves down one row.
+long screenRows(std::span<const std::string_view> items);
 
 }  // namespace korvanel

@@ -48,7 +48,6 @@ std::string shownName(ChannelKind kind, const std::string& name) {
 
 void backToScreen() {
     ProgramState& st = state();
-    st.OutputMode = 1;
     st.deviceName = kScreenDevice;
     channel::open(st.deviceName);
 }
@@ -77,7 +76,6 @@ void showReportFailure(const std::string& message) {
 
 void resetOutputToScreen() {
     ProgramState& st = state();
-    st.OutputMode = 1;
     st.deviceName = kScreenDevice;
     if (auto failure = finishReportChannel()) showMessage(*failure);
     channel::open(st.deviceName);
@@ -98,10 +96,9 @@ void chooseOutputDestination() {
         backToScreen();
         return;
     }
-    st.OutputMode = static_cast<int>(choice);
-    if (st.OutputMode == 1) {
+    if (choice == 1) {
         channel::open(kScreenDevice);
-    } else if (st.OutputMode == 2) {
+    } else if (choice == 2) {
         openDestination(ChannelKind::Printer, kPrinterDevice);
     } else {
         clearScreen();

@@ -13,8 +13,8 @@
  *  - volumes compare by their leading numbers kept in single precision;
  *  - type-code and rating texts are upper-cased once when read, and compared
  *    exactly (the code column upper-cased, the rating label as it stands);
- *  - title, code and rating searches page on the screen by their counters;
- *    the volume search never pauses within the report.
+ *  - on the screen the four searches page by their counters and the list
+ *    by its own (see layout.h): every record line is seen on some page.
  */
 #include "reports/searches.h"
 
@@ -75,10 +75,9 @@ void searchByTitle() {
     for (int i = 1; i < entryEnd(); ++i) {
         checkEndRequest();
         if (titleHolds(st.Catalogue[i].title, searcher)) {
-            writeSearchLine(i);
-            ++st.titlePageCount;
+            writeSearchLine(i, st.titlePageCount);
         }
-        matchPageCheck(st.titlePageCount);
+        pageCheck(st.titlePageCount);
     }
     finishReport();
 }
@@ -90,7 +89,10 @@ void searchByVolume() {
     ProgramState& st = state();
     for (int i = 1; i < entryEnd(); ++i) {
         checkEndRequest();
-        if (storedNumber(leadingNumber(st.Catalogue[i].volume)) == wanted) writeSearchLine(i);
+        if (storedNumber(leadingNumber(st.Catalogue[i].volume)) == wanted) {
+            writeSearchLine(i, st.volumePageCount);
+        }
+        pageCheck(st.volumePageCount);
     }
     finishReport();
 }
@@ -102,10 +104,9 @@ void searchByCode() {
     for (int i = 1; i < entryEnd(); ++i) {
         checkEndRequest();
         if (upperCase(st.Catalogue[i].typeCode) == code) {
-            writeSearchLine(i);
-            ++st.codePageCount;
+            writeSearchLine(i, st.codePageCount);
         }
-        matchPageCheck(st.codePageCount);
+        pageCheck(st.codePageCount);
     }
     finishReport();
 }
@@ -117,10 +118,9 @@ void searchByRating() {
     for (int i = 1; i < entryEnd(); ++i) {
         checkEndRequest();
         if (st.Catalogue[i].ratingLabel == rating) {
-            writeSearchLine(i);
-            ++st.ratingPageCount;
+            writeSearchLine(i, st.ratingPageCount);
         }
-        matchPageCheck(st.ratingPageCount);
+        pageCheck(st.ratingPageCount);
     }
     finishReport();
 }
@@ -128,10 +128,11 @@ void searchByRating() {
 void listAllEntries() {
     clearScreen();
     printReportHeader();
+    int onPage = 0;
     for (int i = 1; i < entryEnd(); ++i) {
         checkEndRequest();
-        writeListLine(i);
-        listPageCheck(i);
+        writeListLine(i, onPage);
+        pageCheck(onPage);
     }
     finishReport();
 }

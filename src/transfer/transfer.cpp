@@ -15,14 +15,18 @@
  * which is loaded when an import first needs it (only the import uses it,
  * so the program itself starts without it),
  * takes a byte-order mark and any line end, and maps columns by the header
- * row's names. Every row passes the checks of adding a title, and those
+ * row's names. The separator is a comma, a semicolon or a tab, whichever
+ * splits the header row into fields that name the four columns, as
+ * spreadsheets save CSV in different locales; a row whose fields are all
+ * empty is skipped as a blank line is. A file that is not UTF-8 is refused
+ * at its first bad line, with one message. Every row passes the checks of adding a title, and those
  * that make each stored line read back as exactly the entry it was meant to
  * be: a volume number other than 0 of at most 3 characters (blanks around
  * it dropped, then filled to three as option 8 fills it), a type code of
  * exactly two characters (upper-cased), a rating label or digit stored as
  * its digit (so the title always starts in column 7), and texts that code
- * page 437 holds and that neither end the record line (CR, Ctrl-Z) nor
- * vanish from it (a line feed at its end). Nothing is saved unless every
+ * page 437 holds and that do not end the record line (CR, LF) or the
+ * file's data (Ctrl-Z). Nothing is saved unless every
  * row passes and all of them fit in the table; the catalogue's lock is held
  * throughout, and the one save is the program's safe save. A missing
  * catalogue is created only when there is something to save.
@@ -47,6 +51,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
+#include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
 #include "console/console.h"
@@ -61,6 +66,8 @@ namespace korvanel {
 namespace {
 
 constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
 constexpr std::size_t kMaxLineBytes = 32767;
 constexpr char kCtrlZ = 26;
 // The most an import reads. The CSV of a full catalogue (750 record lines of
@@ -150,9 +157,10 @@ std::string exportedRating(const Slot& s) {
     return std::string(s.line.substr(5, 1));
 }
 
-std::string catalogueCsv() {
+std::string catalogueCsv(bool byteOrderMark) {
     const ProgramState& st = state();
-    std::string out(kHeaderRow);
+    std::string out = byteOrderMark ? std::string(kByteOrderMark) : std::string();
+    out += kHeaderRow;
     for (int i = 1; i < st.lineCount; ++i) {
         const Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
         out += std::to_string(i);
@@ -206,6 +214,7 @@ struct CsvFile {
 struct CsvLibrary {
     decltype(&::csv_init) init;
     decltype(&::csv_set_space_func) setSpaceFunc;
+    decltype(&::csv_set_delim) setDelim;
     decltype(&::csv_parse) parse;
     decltype(&::csv_fini) fini;
     decltype(&::csv_free) free;
@@ -221,6 +230,7 @@ std::optional<std::string> loadCsv() {
     return loadLibrary(gCsvLibrary, [](auto need) {
         need("csv_init", gCsv.init);
         need("csv_set_space_func", gCsv.setSpaceFunc);
+        need("csv_set_delim", gCsv.setDelim);
         need("csv_parse", gCsv.parse);
         need("csv_fini", gCsv.fini);
         need("csv_free", gCsv.free);
@@ -256,9 +266,9 @@ constexpr const char* kQuoteRule =
     "not valid CSV: a quote inside a field that is not quoted, or text after a field's closing "
     "quote (a field holding quotes is quoted as a whole, its quotes doubled)";
 
-// Parses CSV bytes (RFC 4180), noting the line on which each row starts;
-// libcsv is loaded.
-CsvFile parseCsv(std::string_view bytes) {
+// Parses CSV bytes (RFC 4180, fields split at separator), noting the line on
+// which each row starts; libcsv is loaded.
+CsvFile parseCsv(std::string_view bytes, char separator) {
     CsvReading r;
     csv_parser p;
     if (gCsv.init(&p, CSV_STRICT | CSV_STRICT_FINI) != 0) {
@@ -266,6 +276,7 @@ CsvFile parseCsv(std::string_view bytes) {
         return std::move(r.file);
     }
     gCsv.setSpaceFunc(&p, noSpace);
+    gCsv.setDelim(&p, static_cast<unsigned char>(separator));
     int line = 1;
     // Fed one byte at a time, so the line is known when each row begins.
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -313,7 +324,8 @@ std::array<std::size_t, kColumnCount> mapColumns(const CsvRow& header,
     for (std::size_t c = 0; c < kColumnCount; ++c) {
         if (at[c] == SIZE_MAX) {
             problems.push_back(std::string("the header row has no \"") + kColumnNames[c] +
-                               "\" column (it must name volume, code, rating and title)");
+                               "\" column (it must name volume, code, rating and title, "
+                               "separated by commas, semicolons or tabs)");
         }
     }
     return at;
@@ -348,11 +360,12 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
                                codePointName(*cp) + ") has no character in code page 437");
             return std::nullopt;
         }
-        if (*byte == '\r' || *byte == kCtrlZ) {
-            problems.push_back(std::string(column) + ": \"" + cp437::utf8(*cp) +
-                               "\" stands for byte " + std::to_string(*byte) + ", which " +
-                               (*byte == '\r' ? "would end the record line in videos.dat"
-                                              : "would end the data of videos.dat"));
+        if (*byte == '\r' || *byte == '\n' || *byte == kCtrlZ) {
+            problems.push_back(
+                std::string(column) + ": \"" + cp437::utf8(*cp) + "\" stands for byte " +
+                std::to_string(*byte) + ", which " +
+                (*byte != kCtrlZ ? "would end the record line in " : "would end the data of ") +
+                catalogueFile());
             return std::nullopt;
         }
         bytes += static_cast<char>(*byte);
@@ -408,10 +421,7 @@ std::optional<std::string> recordLine(const CsvRow& row,
                            " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
     }
     const std::optional<std::string> title = field(kTitle);
-    if (title && !title->empty() && title->back() == '\n') {
-        problems.push_back("title: ends in \"" + cp437::utf8(cp437::toUnicode('\n')) +
-                           "\" (byte 10), which a save of videos.dat drops");
-    } else if (title && title->size() > kMaxLineBytes - 6) {
+    if (title && title->size() > kMaxLineBytes - 6) {
         problems.push_back("title: " + std::to_string(title->size()) +
                            " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
                            " a record line has room for");
@@ -420,12 +430,13 @@ std::optional<std::string> recordLine(const CsvRow& row,
     return filledVolume(*volume) + *code + *digit + *title;
 }
 
-// True when there is neither videos.dat nor a backup a cut-off save left.
+// True when there is neither the catalogue nor a backup a cut-off save left.
 bool catalogueMissing() {
+    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
     FileOps& ops = fileOps();
     struct stat st;
-    return ops.linkStatPath(kCatalogueFile, &st) != 0 && errno == ENOENT &&
-           ops.linkStatPath(kBackupFile, &st) != 0 && errno == ENOENT;
+    return ops.linkStatPath(catalogueFile().c_str(), &st) != 0 && errno == ENOENT &&
+           ops.linkStatPath(paths.backup.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 // The record lines of a CSV file's rows, or every problem found, each with
@@ -468,34 +479,68 @@ int fail(const std::string& message) {
     return kExitFailure;
 }
 
-}  // namespace
-
-int exportCommand(const std::string& path) {
-    // Held like any use of the catalogue, so an export never runs beside a
-    // program that may be about to change it.
-    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
-    std::string reason;
-    std::optional<std::string> bytes = readWholeFile(kCatalogueFile, true, SIZE_MAX, &reason);
-    if (!bytes) return fail(std::string("Could not read ") + kCatalogueFile + ": " + reason);
-    std::string csv;
-    {
-        const StateScope scope;
-        loadFromBytes(std::move(*bytes));
-        csv = catalogueCsv();
+// The line of the first byte that does not begin or continue a UTF-8
+// character; nullopt when the text is all UTF-8.
+std::optional<int> firstLineNotUtf8(std::string_view text) {
+    int line = 1;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            if (!cp437::nextUtf8(text, pos)) return line;
+            continue;
+        }
+        if (c == '\n' || (c == '\r' && (pos + 1 == text.size() || text[pos + 1] != '\n'))) ++line;
+        ++pos;
     }
-    if (std::optional<std::string> failure = writeOutput(path, csv)) return fail(*failure);
-    return 0;
+    return std::nullopt;
 }
 
-int importCommand(const std::string& path) {
+bool allFieldsEmpty(const CsvRow& row) {
+    return std::all_of(row.fields.begin(), row.fields.end(),
+                       [](const std::string& f) { return f.empty(); });
+}
+
+// The CSV read with the separator that makes its header row name the four
+// columns (a comma when none does), without its rows of empty fields.
+CsvFile parseSpreadsheetCsv(std::string_view text) {
+    CsvFile csv;
+    for (const char separator : kSeparators) {
+        csv = parseCsv(text, separator);
+        std::erase_if(csv.rows, allFieldsEmpty);
+        std::vector<std::string> problems;
+        if (!csv.rows.empty()) mapColumns(csv.rows.front(), problems);
+        if (!csv.rows.empty() && problems.empty()) return csv;
+    }
+    csv = parseCsv(text, kSeparators.front());
+    std::erase_if(csv.rows, allFieldsEmpty);
+    return csv;
+}
+
+std::string entriesText(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+// The import: the rows of the CSV file at path behind the entries, or in
+// their place when replacing.
+int importRows(const std::string& path, bool replacing) {
+    const char* const done = replacing ? "replaced" : "imported";
+    const auto refused = [&] {
+        return fail(std::string("nothing was ") + done + "; " + catalogueFile() + " is unchanged.");
+    };
     std::string reason;
     std::optional<std::string> csvBytes = readWholeFile(path, false, kMaxImportBytes, &reason);
     if (!csvBytes) return fail("Could not read " + path + ": " + reason);
     if (std::optional<std::string> missing = loadCsv())
         return fail("Could not import " + path + ": " + *missing + ".");
     std::string_view text = *csvBytes;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    const CsvFile csv = parseCsv(text);
+    if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
+    if (const std::optional<int> line = firstLineNotUtf8(text)) {
+        std::fprintf(stderr, "%s:%d: not valid UTF-8: save the file as CSV UTF-8\n", path.c_str(),
+                     *line);
+        return refused();
+    }
+    const CsvFile csv = parseSpreadsheetCsv(text);
     ImportRows rows = checkRows(csv);
 
     if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
@@ -508,43 +553,102 @@ int importCommand(const std::string& path) {
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
     const std::size_t rowCount = csv.rows.empty() ? 0 : csv.rows.size() - 1;
-    const std::size_t room = static_cast<std::size_t>(kLastSlot - entries);
+    const std::size_t room = static_cast<std::size_t>(kLastSlot - (replacing ? 0 : entries));
     if (rowCount > room) {
-        std::string problem = "no room: videos.dat holds " + std::to_string(entries) +
-                              (entries == 1 ? " entry" : " entries") + ", and ";
-        problem += rowCount == 1
-                       ? "this row does not fit in its 750"
-                       : "only " + std::to_string(room) + " of these " + std::to_string(rowCount) +
-                             " rows fit in its 750 (this is the first that does not)";
+        std::string problem = "no room: ";
+        if (replacing) {
+            problem += rowCount == 1 ? "this row does not fit"
+                                     : "only " + std::to_string(room) + " of these " +
+                                           std::to_string(rowCount) +
+                                           " rows fit in a catalogue's 750 entries (this is the "
+                                           "first that does not)";
+        } else {
+            problem += catalogueFile() + " holds " +
+                       entriesText(static_cast<std::size_t>(entries)) + ", and ";
+            problem += rowCount == 1 ? "this row does not fit in its 750"
+                                     : "only " + std::to_string(room) + " of these " +
+                                           std::to_string(rowCount) +
+                                           " rows fit in its 750 (this is the first that does not)";
+        }
         rows.problems.insert(rows.problems.begin(), {csv.rows[room + 1].line, std::move(problem)});
     }
     if (!rows.problems.empty()) {
         for (const auto& [line, problem] : rows.problems)
             std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, problem.c_str());
-        return fail("nothing was imported; videos.dat is unchanged.");
+        return refused();
+    }
+    // A file of no rows replacing every entry is far more often a mistake
+    // than a wish for an empty catalogue.
+    if (replacing && rows.lines.empty()) {
+        complain(path + " holds no entries to put in place of those of " + catalogueFile() + ".");
+        return refused();
     }
 
     if (!rows.lines.empty()) {
         if (missing) {
             if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
         }
-        if (st.lineCount <= 0) {
-            st.Catalogue[0].line = Text(kSentinelLine);
-            st.lineCount = 1;
+        if (replacing) {
+            for (int i = 1; i < kSlotCount; ++i)
+                st.Catalogue[static_cast<std::size_t>(i)].line.clear();
+            st.lineCount = std::min(st.lineCount, 1);
         }
-        for (const std::string& line : rows.lines) {
-            st.Catalogue[static_cast<std::size_t>(st.lineCount++)].line = st.stored.keep(line);
-        }
+        // The rows were counted against the room left, so every one fits.
+        for (const std::string& line : rows.lines) appendEntry(line);
         const SaveResult saved = writeCatalogue(catalogueBytes());
         if (saved.outcome == SaveOutcome::ChangedOnDisk)
-            return fail(
-                "videos.dat was changed by another program while the import ran. "
-                "Nothing was imported.");
+            return fail(catalogueFile() +
+                        " was changed by another program while the import ran. "
+                        "Nothing was " +
+                        done + ".");
         if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
+        if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     }
     const std::size_t count = rows.lines.size();
-    std::printf("Imported %zu %s into videos.dat.\n", count, count == 1 ? "entry" : "entries");
+    if (replacing) {
+        std::printf("Replaced the %s of %s with %s.\n",
+                    entriesText(static_cast<std::size_t>(entries)).c_str(), catalogueFile().c_str(),
+                    entriesText(count).c_str());
+    } else {
+        std::printf("Imported %s into %s.\n", entriesText(count).c_str(), catalogueFile().c_str());
+    }
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+}
+
+// The export, with or without a byte-order mark.
+int exportRows(const std::string& path, bool byteOrderMark) {
+    // Held like any use of the catalogue, so an export never runs beside a
+    // program that may be about to change it.
+    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
+    std::string reason;
+    std::optional<std::string> bytes = readWholeFile(catalogueFile(), true, SIZE_MAX, &reason);
+    if (!bytes) return fail("Could not read " + catalogueFile() + ": " + reason);
+    std::string csv;
+    {
+        const StateScope scope;
+        loadFromBytes(std::move(*bytes));
+        csv = catalogueCsv(byteOrderMark);
+    }
+    if (std::optional<std::string> failure = writeOutput(path, csv)) return fail(*failure);
+    return 0;
+}
+
+}  // namespace
+
+int exportCommand(const std::string& path) {
+    return exportRows(path, false);
+}
+
+int exportWithMarkCommand(const std::string& path) {
+    return exportRows(path, true);
+}
+
+int importCommand(const std::string& path) {
+    return importRows(path, false);
+}
+
+int replaceCommand(const std::string& path) {
+    return importRows(path, true);
 }
 
 }  // namespace korvanel

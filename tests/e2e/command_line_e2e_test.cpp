@@ -78,7 +78,12 @@ TEST(CommandLineE2E, HelpAndVersionAnswerWithoutATerminal) {
 
     const Outcome version = runWithArguments(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "korvanel 2.2\n");
+    EXPECT_EQ(version.out,
+              "korvanel 2.2\n"
+              "Copyright (C) 2026 The Korvanel developers\n"
+              "License MIT: <https://opensource.org/licenses/MIT>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
     EXPECT_EQ(version.err, "");
 
     EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat"));

@@ -186,7 +186,11 @@ TEST(DiskE2E, SaveOntoAFullDiskKeepsTheOldCatalogueSaysWhyAndGoesOn) {
         ASSERT_TRUE(s.waitForGone("Sort by...")) << s.screen();
         ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
         EXPECT_EQ(readFileBytes(disk.path / "videos.dat"), sortedCatalogue(entries));
-        EXPECT_EQ(names(disk.path), (std::vector<std::string>{"videos.dat"}));
+        EXPECT_EQ(names(disk.path), (std::vector<std::string>{"videos.dat", "videos.dat.history"}));
+        // The one save that went through kept the catalogue it replaced.
+        const std::vector<std::string> versions = names(disk.path / "videos.dat.history");
+        ASSERT_EQ(versions.size(), 1u);
+        EXPECT_EQ(readFileBytes(disk.path / "videos.dat.history" / versions[0]), before);
         s.typeLine("10");
         EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }

@@ -1,5 +1,6 @@
-// Options 7 to 9 in the built program: adding, refusing, editing, deleting
-// and sorting, each checked on the screen and in "videos.dat" afterwards; and
+// Options 7 to 9 in the built program: adding, refusing, editing (an empty
+// answer keeping its field), deleting and sorting, each checked on the screen
+// and in "videos.dat" afterwards; and
 // what is on disk kept whatever happens around them: an empty first line, an
 // entry accepted at option 8 when the program is then ended, a second
 // program on the same catalogue, a line added by hand while the program runs.
@@ -110,8 +111,10 @@ TEST_F(EditingE2E, EachRefusalShowsItsMessageAndSavesNothing) {
     };
     const std::vector<Case> cases = {
         {{"abc"}, 10, "There must be a Volume Number."},
+        {{"1000"}, 10, "A Volume Number has at most 3 characters."},
         {{"7", "sfx"}, 20, "Invalid Code Entry"},
         {{"7", "sf", "6"}, 25, "Invalid Ratings Entry..."},
+        {{"7", "sf", "2.5"}, 25, "Invalid Ratings Entry..."},
     };
     const std::vector<std::string> prompts = {
         "Enter Tape Volume: ", "Enter Code (see below): ", "Enter Rating Number (see below): "};
@@ -154,6 +157,73 @@ TEST_F(EditingE2E, EditStoresTheNewRecordLineAndShowsItsNotice) {
     ASSERT_TRUE(session->waitForText(notice, 5000, 11)) << session->screen();
     EXPECT_EQ(at(11, 15).substr(0, std::string(notice).size()), notice);
     EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  5DR3Heat", "  3CM0Airplane"}));
+}
+
+TEST_F(EditingE2E, AnEmptyRatingIsStoredAsNoRating) {
+    start({"  1DR1First"});
+    menu("8");
+    addEntry({"7", "sf", "", "Alien"});
+    answer("Add another title?", "n");
+    ASSERT_TRUE(session->waitForText("Database has been updated", 5000, 9)) << session->screen();
+    // The title starts in column 7, after the rating digit 0.
+    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF0Alien"}));
+}
+
+TEST_F(EditingE2E, EnterAtEveryEditPromptChangesNothing) {
+    // A last line without its line end: any save would add one.
+    startWith(std::string(kSentinel) + "\r\n  1DR1First\r\n  2sf3alien ");
+    menu("9");
+    answer("Type number: ", "1");
+    answer("Edit which entry number? ", "2");
+    answer("Enter new Volume Number: ", "");
+    answer("Enter new rating number: ", "");
+    answer("Enter new code: ", "");
+    answer("Enter new Title: ", "");
+    // Straight back: the update's notice would stand for 5 seconds first.
+    ASSERT_TRUE(session->waitForText(kMenuMark, 3000)) << session->screen();
+    EXPECT_EQ(file(), original);
+}
+
+TEST_F(EditingE2E, AnEditOfTheTitleAloneKeepsTheOtherFields) {
+    start({"  1DR1First", " 12SF3Alien", "  3CM0Airplane"});
+    menu("9");
+    answer("Type number: ", "1");
+    answer("Edit which entry number? ", "3");
+    answer("Enter new Volume Number: ", "");
+    answer("Enter new rating number: ", "");
+    answer("Enter new code: ", "");
+    answer("Enter new Title: ", "Price of Adventure");
+    ASSERT_TRUE(session->waitForText("Database updated; select option 7 to re-sort.", 5000, 11))
+        << session->screen();
+    EXPECT_EQ(file(),
+              fileOf({kSentinel, "  1DR1First", " 12SF3Alien", "  3CM0Price of Adventure"}));
+}
+
+TEST_F(EditingE2E, AnEditedFieldThatWouldMoveTheColumnsIsRefused) {
+    struct Case {
+        std::vector<std::string> answers;  // volume, rating, code, up to the refused one
+        int col;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"1000"}, 10, "A Volume Number has at most 3 characters."},
+        {{"", "12"}, 25, "Invalid Ratings Entry..."},
+        {{"", "", "x"}, 20, "Invalid Code Entry"},
+    };
+    const std::vector<std::string> prompts = {
+        "Enter new Volume Number: ", "Enter new rating number: ", "Enter new code: "};
+    for (const Case& c : cases) {
+        session.reset();
+        start({"  1DR1First", " 12SF3Alien"});
+        menu("9");
+        answer("Type number: ", "1");
+        answer("Edit which entry number? ", "2");
+        for (std::size_t i = 0; i < c.answers.size(); ++i) answer(prompts[i], c.answers[i]);
+        ASSERT_TRUE(session->waitForText(c.message, 5000, 10)) << session->screen();
+        EXPECT_EQ(at(10, c.col).substr(0, c.message.size()), c.message) << session->screen();
+        ASSERT_TRUE(session->waitForText(kMenuMark, 6000)) << session->screen();
+        EXPECT_EQ(file(), original) << c.message;
+    }
 }
 
 TEST_F(EditingE2E, EditOfANumberThatNamesNoEntryIsRefused) {

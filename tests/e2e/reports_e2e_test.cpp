@@ -1,8 +1,12 @@
 // The reports in the built program: each report on the screen, a report sent
-// to a file with option 6, and Esc at a page pause restarting the program.
+// to a file with option 6, Esc at a page pause restarting the program, and
+// pages that show every record line, long titles and many matches included.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scripted_terminal.h"
@@ -150,6 +154,127 @@ TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
     session.typeLine("5");
     ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
     EXPECT_EQ(row(session, 3).substr(0, 4), "   1") << session.screen();
+}
+
+// After a key at a pause: waits until the screen is no longer the one given
+// and shows either the next pause (true) or the menu (false).
+bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        const std::vector<std::string> now = s.lines();
+        if (now != before) {
+            for (const std::string& line : now) {
+                if (line.find(kMenuMark) != std::string::npos) return false;
+            }
+            if (now.size() >= 23 && now[22].find(kPrompt) != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "neither a pause nor the menu came\n" << s.screen();
+    return false;
+}
+
+// Runs a report that has been started through all its pages, a key at each
+// pause, back to the menu: for each page, the entry numbers of the record
+// lines on rows 3 to 20 (a record line starts with its number within its
+// first four columns; a title's own rows do not).
+std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
+    std::vector<std::vector<int>> pages;
+    if (!s.waitForText(kPrompt, 5000, 23)) {
+        ADD_FAILURE() << s.screen();
+        return pages;
+    }
+    for (int page = 0; page < 10; ++page) {
+        const std::vector<std::string> shown = s.lines();
+        EXPECT_EQ(row(s, 1).substr(0, kHeader.size()), kHeader) << s.screen();
+        EXPECT_EQ(row(s, 21).substr(1, kCodes1.size()), kCodes1) << s.screen();
+        std::vector<int> entries;
+        for (int r = 3; r <= 20; ++r) {
+            const std::string text = row(s, r);
+            const std::size_t digit = text.find_first_not_of(' ');
+            if (digit < 4 && text[digit] >= '0' && text[digit] <= '9')
+                entries.push_back(std::stoi(text));
+        }
+        pages.push_back(entries);
+        s.sendText("x");
+        if (!nextPause(s, shown)) return pages;
+    }
+    ADD_FAILURE() << "the report did not end\n" << s.screen();
+    return pages;
+}
+
+// The catalogue the paging is seen with: 30 entries on volume 7, rated G and
+// coded DR, of which entry 2 has a title of 117 characters and entry 3 one of
+// 81 when `longTitles`, so that each takes three rows.
+std::string thirtyEntries(bool longTitles) {
+    std::string file = "  000000Begin\r\n";
+    for (int i = 1; i <= 30; ++i) {
+        std::string title = "Tape " + std::to_string(i);
+        if (longTitles && i == 2) title = "Tape " + std::string(112, 'l');
+        if (longTitles && i == 3) title = "Tape " + std::string(76, 'w');
+        file += "  7DR1" + title + "\r\n";
+    }
+    return file;
+}
+
+std::vector<int> numbers(int from, int to) {
+    std::vector<int> out;
+    for (int i = from; i <= to; ++i) out.push_back(i);
+    return out;
+}
+
+TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
+    struct Case {
+        const char* option;
+        const char* typed;  // nullptr: the list asks nothing
+    };
+    // The list, a rating search and the volume search: each matches all 30.
+    const std::vector<Case> cases = {{"5", nullptr}, {"4", "g"}, {"2", "7"}};
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", thirtyEntries(true));
+    TmuxSession session(dir.path);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+        session.typeLine(c.option);
+        if (c.typed != nullptr) {
+            ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
+            session.typeLine(c.typed);
+        }
+        const std::vector<std::vector<int>> pages = pagesUntilTheMenu(session);
+        std::set<int> seen;
+        for (const std::vector<int>& page : pages) seen.insert(page.begin(), page.end());
+        EXPECT_EQ(std::vector<int>(seen.begin(), seen.end()), numbers(1, 30))
+            << "option " << c.option;
+        // Entries 1 to 14 fill rows 3 to 20; entry 15 begins the next page.
+        ASSERT_GE(pages.size(), 2u) << "option " << c.option;
+        EXPECT_EQ(pages[0], numbers(1, 14)) << "option " << c.option;
+        EXPECT_EQ(pages[1], numbers(15, 30)) << "option " << c.option;
+    }
+}
+
+TEST(ReportsE2E, ShortTitlesPageSixteenToAPageAndFifteenOnASearchsFirst) {
+    struct Case {
+        const char* option;
+        const char* typed;
+        std::vector<std::vector<int>> pages;
+    };
+    const std::vector<Case> cases = {
+        {"5", nullptr, {numbers(1, 16), numbers(17, 30)}},
+        {"3", "dr", {numbers(1, 15), numbers(16, 30)}},
+        {"2", "7", {numbers(1, 15), numbers(16, 30)}},
+    };
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", thirtyEntries(false));
+    TmuxSession session(dir.path);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+        session.typeLine(c.option);
+        if (c.typed != nullptr) {
+            ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
+            session.typeLine(c.typed);
+        }
+        EXPECT_EQ(pagesUntilTheMenu(session), c.pages) << "option " << c.option;
+    }
 }
 
 }  // namespace

@@ -235,14 +235,14 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
     ASSERT_TRUE(s.waitForText("This window is 40x10. Please make it at")) << s.screen();
     EXPECT_TRUE(s.waitForText("25 rows", 1000)) << s.screen();
     EXPECT_EQ(s.screen().find("Quit"), std::string::npos) << s.screen();
-    // Typing goes on while the window is small.
+    // What is typed while the window is small is dropped: the field keeps its 3.
     s.sendKeys({"BSpace"});
     s.sendText("4");
     pause(150);
 
     s.resize(80, 25);
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
-    ASSERT_TRUE(waitForField(s, "4"));
+    ASSERT_TRUE(waitForField(s, "3 "));
     auto after = s.cells();
     ASSERT_EQ(after.size(), before.size());
     int differences = 0;
@@ -272,6 +272,35 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
     s.sendKeys({"BSpace"});
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+}
+
+// A choice typed while the window is too small (here one row short) does not
+// run once the window has grown, whether the program read it while the
+// notice stood or finds it waiting as the window grows; Ctrl-C still ends
+// the program at once.
+TEST(TerminalResize, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1SF3Alien\r\n");
+    TmuxSession s(dir.path);
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    for (const int readMs : {150, 0}) {
+        SCOPED_TRACE(readMs);
+        s.resize(80, 24);
+        ASSERT_TRUE(s.waitForText("This window is 80x24.")) << s.screen();
+        s.sendText("5");
+        s.sendKeys({"Enter"});
+        pause(readMs);
+        s.resize(80, 25);
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        pause(300);
+        EXPECT_TRUE(s.waitForText("10 Quit", 100)) << s.screen();
+        EXPECT_EQ(s.screen().find("Alien"), std::string::npos) << "the list ran\n" << s.screen();
+        EXPECT_TRUE(waitForField(s, "  ", 100)) << s.screen();
+    }
+    s.resize(80, 24);
+    ASSERT_TRUE(s.waitForText("This window is 80x24.")) << s.screen();
+    s.sendKeys({"C-c"});
+    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
 }
 
 TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
@@ -313,6 +342,37 @@ TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
         s.sendKeys({"Enter"});
         EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
         EXPECT_EQ(s.format("#{alternate_on}"), "0");
+    }
+}
+
+// NO_COLOR set and not empty gives the screens of a terminal without colour,
+// the same texts at the same places with no cell in colour; set but empty, it
+// changes nothing.
+TEST(TerminalTypes, NoColorGivesTheMonochromeScreens) {
+    TempDir dir;
+    std::vector<std::string> colourRows;
+    for (const std::string value : {"", "1"}) {
+        SCOPED_TRACE("NO_COLOR=" + value);
+        TmuxSession s(dir.path, {"TERM=xterm-256color", "NO_COLOR=" + value});
+        ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+        expectMenuTexts(s);
+        const auto cells = s.cells();
+        int coloured = 0;
+        for (const auto& row : cells) {
+            for (const TermCell& cell : row) coloured += cell.fg != -1 || cell.bg != -1;
+        }
+        if (value.empty()) {
+            EXPECT_GT(coloured, 1000);
+            EXPECT_EQ(pcColours(cells[8][22]), (PcColours{14, 4}));
+            colourRows = s.lines();
+        } else {
+            EXPECT_EQ(coloured, 0) << "cells in colour";
+            EXPECT_TRUE(cells[8][22].reverse);
+            EXPECT_TRUE(cells[8][22].bold);
+            EXPECT_EQ(s.lines(), colourRows);
+        }
+        s.typeLine("10");
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }
 }
 

@@ -6,15 +6,11 @@
  */
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,101 +21,13 @@
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 
-extern char** environ;
-
 namespace korvanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Finished {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// A run of the program (or of a command that runs it) in workdir, without a
-// terminal: standard input from /dev/null, standard output and error to
-// files, TERM removed.
-struct Started {
-    pid_t pid = 0;
-    TempDir outputs;
-};
-
-std::unique_ptr<Started> startProgram(const fs::path& workdir, const std::vector<std::string>& args,
-                                      const std::vector<std::string>& before = {}) {
-    auto started = std::make_unique<Started>();
-    const fs::path outFile = started->outputs.path / "stdout";
-    const fs::path errFile = started->outputs.path / "stderr";
-    std::vector<std::string> argvStore = before;
-    argvStore.push_back(programPath().string());
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argvStore) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStore;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entry(*e);
-        if (!entry.starts_with("TERM=")) envStore.emplace_back(entry);
-    }
-    // LeakSanitizer cannot work under a tracer.
-    if (!before.empty()) envStore.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-    const int rc = posix_spawn(&started->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot run the program: " << std::strerror(rc);
-        started->pid = 0;
-    }
-    return started;
-}
-
-Finished waitFor(std::unique_ptr<Started> started) {
-    Finished f;
-    if (started->pid == 0) return f;
-    int status = 0;
-    while (waitpid(started->pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    f.out = readFileBytes(started->outputs.path / "stdout");
-    f.err = readFileBytes(started->outputs.path / "stderr");
-    return f;
-}
-
 Finished runProgram(const fs::path& workdir, const std::vector<std::string>& args) {
-    return waitFor(startProgram(workdir, args));
-}
-
-// The same, killed when it has not ended within timeoutMs (status -2 then).
-Finished runProgramWithin(const fs::path& workdir, const std::vector<std::string>& args,
-                          int timeoutMs) {
-    std::unique_ptr<Started> started = startProgram(workdir, args);
-    for (int waited = 0; started->pid != 0 && waited < timeoutMs; waited += 5) {
-        int status = 0;
-        if (waitpid(started->pid, &status, WNOHANG) == started->pid) {
-            Finished f;
-            f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            f.out = readFileBytes(started->outputs.path / "stdout");
-            f.err = readFileBytes(started->outputs.path / "stderr");
-            return f;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (started->pid != 0) ::kill(started->pid, SIGKILL);
-    Finished f = waitFor(std::move(started));
-    f.status = -2;
-    return f;
+    return runCommand(workdir, args);
 }
 
 const std::string kCatalogue =
@@ -208,7 +116,7 @@ TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     writeFileBytes(dir.path / "row.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
-    auto started = startProgram(dir.path, {"import", "row.csv"},
+    auto started = startCommand(dir.path, {"import", "row.csv"}, {},
                                 {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                  "trace=fsync", "-e", "inject=fsync:delay_enter=2000000:when=1"});
     ASSERT_TRUE(waitForFile(dir.path / "videos.dat.tmp", 10000));
@@ -219,7 +127,7 @@ TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
         std::fputs(byHand.c_str(), f);
         std::fclose(f);
     }
-    const Finished f = waitFor(std::move(started));
+    const Finished f = finishCommand(std::move(started));
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.out, "");
     EXPECT_EQ(f.err,
@@ -243,7 +151,7 @@ TEST(TransferE2E, AnImportOfMoreThanAFullCatalogueCouldHoldIsRefusedAtOnce) {
     }
     for (const char* input : {"/dev/zero", "huge.csv"}) {
         SCOPED_TRACE(input);
-        const Finished f = runProgramWithin(dir.path, {"import", input}, 20000);
+        const Finished f = finishCommand(startCommand(dir.path, {"import", input}), 20000);
         EXPECT_EQ(f.status, 1) << f.err;
         EXPECT_EQ(f.out, "");
         EXPECT_EQ(f.err, std::string("korvanel: Could not read ") + input +
@@ -258,7 +166,7 @@ TEST(TransferE2E, AnImportOfMoreThanAFullCatalogueCouldHoldIsRefusedAtOnce) {
 TEST(TransferE2E, AnExportOfAFifoIsRefusedWithoutWaiting) {
     const TempDir dir;
     ASSERT_EQ(mkfifo((dir.path / "videos.dat").c_str(), 0644), 0);
-    const Finished f = runProgramWithin(dir.path, {"export", "out.csv"}, 10000);
+    const Finished f = finishCommand(startCommand(dir.path, {"export", "out.csv"}), 10000);
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.err, "korvanel: Could not read videos.dat: not a regular file\n");
     EXPECT_FALSE(fs::exists(dir.path / "out.csv"));

@@ -1,10 +1,11 @@
 /*
  * An independent reader of the catalogue file's line rules, written the
  * plain way (byte by byte), for the tests and fuzz targets to hold the
- * program's own reader and its saves against: data ends at the first Ctrl-Z; a CR ends a
- * line and takes one LF right after it; an LF that did not follow such a CR
- * is an ordinary character, and so is a CR right after it; NULs vanish.
- * Also the hex dump the targets print with a broken invariant.
+ * program's own reader and its saves against: data ends at the first Ctrl-Z;
+ * a CR, an LF, or a CR followed by an LF ends a line; NULs vanish. And the
+ * table those lines make: the first line is the sentinel's, unless it is an
+ * entry's record line, which then follows the sentinel line. Also the hex
+ * dump the targets print with a broken invariant.
  */
 #pragma once
 
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "console/textrules.h"
 
 namespace korvanel::testing {
 
@@ -25,18 +28,14 @@ inline std::vector<std::string> referenceLines(std::string_view bytes, std::stri
     std::size_t p = 0;
     while (p < data.size() && lines.size() < maxLines) {
         std::string line;
-        bool afterOrdinaryLf = false;
         while (p < data.size()) {
             const char c = data[p++];
-            if (c == '\0') {
-                afterOrdinaryLf = false;
-            } else if (c == '\r' && !afterOrdinaryLf) {
+            if (c == '\r') {
                 if (p < data.size() && data[p] == '\n') ++p;
                 break;
-            } else {
-                line += c;
-                afterOrdinaryLf = c == '\n';
             }
+            if (c == '\n') break;
+            if (c != '\0') line += c;
         }
         lines.push_back(std::move(line));
     }
@@ -44,14 +43,23 @@ inline std::vector<std::string> referenceLines(std::string_view bytes, std::stri
     return lines;
 }
 
-// A line as a save writes it back: its trailing LFs give way to the line end.
-inline std::string savedForm(std::string line) {
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    return line;
+// True when a first line is an entry's record line rather than the
+// sentinel's: its volume's number is not 0, and a type code and a rating
+// digit follow.
+inline bool isEntryLine(std::string_view line) {
+    return line.size() >= 6 && storedNumber(leadingNumber(line.substr(0, 3))) != 0 &&
+           line[5] >= '0' && line[5] <= '9';
 }
 
-inline std::vector<std::string> savedForms(std::vector<std::string> lines) {
-    for (std::string& line : lines) line = savedForm(std::move(line));
+// The table's lines for the file's bytes: its first 751 lines, or, when the
+// first is an entry's record line, the sentinel line and the first 750.
+// tail (when given) gets the bytes after them.
+inline std::vector<std::string> referenceTable(std::string_view bytes,
+                                               std::string* tail = nullptr) {
+    const std::vector<std::string> first = referenceLines(bytes, nullptr, 1);
+    const bool entryFirst = !first.empty() && isEntryLine(first[0]);
+    std::vector<std::string> lines = referenceLines(bytes, tail, entryFirst ? 750 : 751);
+    if (entryFirst) lines.insert(lines.begin(), "  000000Begin");
     return lines;
 }
 

@@ -12,6 +12,7 @@
 #include "support/tmux_driver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -265,6 +267,108 @@ std::filesystem::path programPath() {
     return std::filesystem::path("build") / "korvanel";
 }
 
+StartedCommand::~StartedCommand() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    std::error_code ec;
+    if (!outputs.empty()) std::filesystem::remove_all(outputs, ec);
+}
+
+std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdir,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env,
+                                             const std::vector<std::string>& before) {
+    auto started = std::make_unique<StartedCommand>();
+    char outputs[] = "/tmp/korvanel-command-XXXXXX";
+    if (::mkdtemp(outputs) == nullptr) {
+        started->problem =
+            std::string("cannot make a folder for the output: ") + std::strerror(errno);
+        return started;
+    }
+    started->outputs = outputs;
+    const std::filesystem::path outFile = started->outputs / "stdout";
+    const std::filesystem::path errFile = started->outputs / "stderr";
+    std::vector<std::string> argvStore = before;
+    argvStore.push_back(programPath().string());
+    argvStore.insert(argvStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argvStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    const auto setHere = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(),
+                           [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("TERM=") && !setHere(entry)) envStore.emplace_back(entry);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    // LeakSanitizer cannot work under a tracer.
+    if (!before.empty()) envStore.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    const int rc = posix_spawn(&started->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        started->problem = std::string("cannot run the program: ") + std::strerror(rc);
+        started->pid = 0;
+    }
+    return started;
+}
+
+Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs) {
+    Finished f;
+    if (started->pid <= 0) {
+        f.err = started->problem;
+        return f;
+    }
+    int status = 0;
+    bool ended = false;
+    if (timeoutMs < 0) {
+        while (waitpid(started->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended = true;
+    } else {
+        for (int waited = 0; !ended && waited <= timeoutMs; waited += 5) {
+            ended = waitpid(started->pid, &status, WNOHANG) == started->pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (ended) {
+        started->pid = 0;
+        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        f.status = -2;  // the destructor kills it
+    }
+    const auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    f.out = contents(started->outputs / "stdout");
+    f.err = contents(started->outputs / "stderr");
+    return f;
+}
+
+Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+    return finishCommand(startCommand(workdir, args, env));
+}
+
 int pcColour(int ansi) {
     static constexpr int kSwap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     if (ansi < 0 || ansi > 15) return ansi;
@@ -301,6 +405,8 @@ TmuxSession::TmuxSession(const std::filesystem::path& workdir, std::vector<std::
     if (program.empty()) program.push_back(programPath().string());
     if (!envHas(env, "KORVANEL_SOUND")) env.emplace_back("KORVANEL_SOUND=off");
     if (!envHas(env, "LANG") && !envHas(env, "LC_ALL")) env.emplace_back("LC_ALL=C.UTF-8");
+    // Colour, whatever the environment the tests run in asks for.
+    if (!envHas(env, "NO_COLOR")) env.emplace_back("NO_COLOR=");
 
     std::vector<std::string> args = {"-L",          socket,
                                      "-f",          configFile.string(),

@@ -6,7 +6,10 @@
  */
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +30,8 @@ struct TermCell {
 
 struct TmuxSession {
     // Starts program (default: the built korvanel) in workdir, with extra
-    // environment settings ("NAME=value"). KORVANEL_SOUND=off is added unless
-    // env sets KORVANEL_SOUND itself.
+    // environment settings ("NAME=value"). KORVANEL_SOUND=off, LC_ALL=C.UTF-8
+    // and an empty NO_COLOR are added unless env sets them itself.
     explicit TmuxSession(const std::filesystem::path& workdir, std::vector<std::string> env = {},
                          std::vector<std::string> program = {}, int cols = 80, int rows = 25);
     ~TmuxSession();
@@ -90,6 +93,39 @@ struct PcColours {
 PcColours pcColours(const TermCell& cell);
 // One ANSI colour number (0..15) as the text-mode number; others unchanged.
 int pcColour(int ansi);
+
+// How a command of the built program ended: its exit status (-1 when a
+// signal ended it) and what it wrote.
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built program with args in workdir as a script would, without a
+// terminal: standard input from /dev/null, standard output and error to
+// files, TERM removed, env ("NAME=value") added to the environment.
+Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env = {});
+
+// The same in two steps, for a test that acts while the command runs: started
+// (under the commands in before, such as a tracer, when given), then waited
+// for, up to timeoutMs when that is not negative; one still running then is
+// killed and has status -2.
+struct StartedCommand {
+    pid_t pid = 0;
+    std::filesystem::path outputs;  // the folder of its standard output and error
+    std::string problem;            // why it could not be started
+    StartedCommand() = default;
+    StartedCommand(const StartedCommand&) = delete;
+    StartedCommand& operator=(const StartedCommand&) = delete;
+    ~StartedCommand();
+};
+std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdir,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env = {},
+                                             const std::vector<std::string>& before = {});
+Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs = -1);
 
 // The built program's path: the one registered by the test binary (from
 // its KORVANEL_BINARY compile definition), else the environment setting

@@ -1,8 +1,8 @@
 // The fast load against the plain rules it must keep: lines cut from many
 // made-up byte strings exactly as a byte-by-byte reader of the rules cuts
-// them; the rating column of every byte value; and a table that held a
-// larger catalogue, and an edit's leftovers, left as empty as a new one
-// after a smaller load; and the table's texts staying put as more are stored.
+// them, a first line that is an entry's record line included; the rating column of every byte
+// value; and a table that held a larger catalogue, and an edit's leftovers, left as empty as a new
+// one after a smaller load; and the table's texts staying put as more are stored.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,12 +20,6 @@ namespace {
 
 using testing::resetState;
 using testing::storedText;
-
-// The reading rules one byte at a time, at most a table's worth of lines;
-// tail gets the rest of the bytes, from the first Ctrl-Z on included.
-std::vector<std::string> referenceLines(const std::string& bytes, std::string* tail) {
-    return testing::referenceLines(bytes, tail, kSlotCount);
-}
 
 // A fixed generator, so every run sees the same cases.
 struct Lcg {
@@ -56,10 +50,13 @@ std::string madeUpBytes(Lcg& g) {
 TEST(CatalogueReading, CutsLinesAsTheByteByByteRulesDo) {
     Lcg g{7};
     for (int n = 0; n < 3000; ++n) {
-        const std::string bytes = madeUpBytes(g);
+        // Every third begins as a record line does, with volume 1 (an entry)
+        // or 0 (the sentinel's).
+        const std::string start = n % 3 == 0 ? (n % 2 == 0 ? "  1SF3" : "  0SF3") : "";
+        const std::string bytes = start + madeUpBytes(g);
         SCOPED_TRACE(::testing::PrintToString(bytes));
         std::string tail;
-        const std::vector<std::string> expected = referenceLines(bytes, &tail);
+        const std::vector<std::string> expected = testing::referenceTable(bytes, &tail);
 
         resetState();
         loadFromBytes(bytes);
@@ -82,7 +79,7 @@ TEST(CatalogueReading, ManyNulsAcrossLinesAndPastTheLastSlot) {
     }
     bytes.append("\0\0", 2);
     std::string tail;
-    const std::vector<std::string> expected = referenceLines(bytes, &tail);
+    const std::vector<std::string> expected = testing::referenceTable(bytes, &tail);
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kSlotCount));
 
     resetState();
@@ -99,7 +96,8 @@ TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
     static const char* const kLabels[] = {" -- ", " G  ", " PG ", "PG13", " R  ", "NC17"};
     std::string bytes = std::string(kSentinelLine) + "\r\n";
     for (int b = 0; b < 256; ++b) {
-        if (b == '\r' || b == '\0' || b == 0x1a) continue;  // those end or leave the line
+        if (b == '\r' || b == '\n' || b == '\0' || b == 0x1a)
+            continue;  // those end or leave the line
         bytes += std::string("  1AB") + static_cast<char>(b) + "T\r\n";
     }
     resetState();

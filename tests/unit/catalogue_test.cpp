@@ -60,19 +60,14 @@ TEST_F(CatalogueLoad, ReadingRules) {
         {"CR alone ends a line", "S\rA\rB\r", {"S", "A", "B"}},
         {"last line without line end", "S\r\nabc", {"S", "abc"}},
         {"mixed endings load the same", "S\rA\r\nB", {"S", "A", "B"}},
-        {"lone LFs are ordinary", "S\nA\nB\n", {"S\nA\nB\n"}},
-        {"CR only swallows one LF", "a\r\n\nb\r\n", {"a", "\nb"}},
-        {"CR after an ordinary LF is part of the line",
-         "S\r\nab\n\rcd\r\nx",
-         {"S", "ab\n\rcd", "x"}},
-        {"CR after a run of LFs", "ab\n\n\rcd\r", {"ab\n\n\rcd"}},
-        {"second CR after LF CR ends the line", "a\n\r\rb", {"a\n\r", "b"}},
-        {"LF right after a kept CR is ordinary", "a\n\r\nb\r\n", {"a\n\r\nb"}},
+        {"LF alone ends a line", "S\nA\nB\n", {"S", "A", "B"}},
+        {"CR LF is one line end, LF CR two", "S\r\nab\n\rcd\r\nx", {"S", "ab", "", "cd", "x"}},
+        {"LF LF gives an empty line", "a\r\n\nb\r\n", {"a", "", "b"}},
         {"CR CR gives an empty line", "a\r\rb", {"a", "", "b"}},
         {"lone CR leaves the next byte", "a\rb\r\n", {"a", "b"}},
         {"NUL inside a line vanishes", "S\r\n 1A\0B3Title\r\n"s, {"S", " 1AB3Title"}},
-        {"NUL between LF and CR", "a\n\0\rb"s, {"a\n", "b"}},
-        {"NUL between CR and LF", "a\r\0\nb"s, {"a", "\nb"}},
+        {"NUL between LF and CR", "a\n\0\rb"s, {"a", "", "b"}},
+        {"NUL between CR and LF", "a\r\0\nb"s, {"a", "", "b"}},
         {"a NUL alone is one empty line", "\0"s, {""}},
         {"line end alone", "\r\n", {""}},
         {"Ctrl-Z after the third record",
@@ -196,12 +191,51 @@ TEST_F(CatalogueLoad, DerivedColumns) {
     }
 }
 
-TEST_F(CatalogueLoad, FirstLineIsTheSentinelWhateverItHolds) {
-    writeFileBytes("videos.dat", "  1AB3Not shown\r\n  2CD1Shown\r\n");
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 2);
-    EXPECT_EQ(state().Catalogue[0].title, "");
-    EXPECT_EQ(state().Catalogue[1].title, "Shown");
+// The first line is the sentinel's, whatever it holds, unless it is an
+// entry's record line; the file itself is not changed by the load.
+TEST_F(CatalogueLoad, FirstLineIsTheSentinelUnlessItIsAnEntry) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string first;
+        bool entry;
+    };
+    const std::vector<Case> cases = {
+        {"  000000Begin", false},   {"", false},
+        {"My tapes", false},        {"  0SF3Volume 0", false},
+        {"   SF3No volume", false}, {"  1SFxNo rating digit", false},
+        {"  1SF", false},           {"  1SF3Alien", true},
+        {"  1SF3", true},           {"123dr7Seven", true},
+        {" -2  0Minus", true},      {"1.5SF1Half", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        resetState();
+        const std::string bytes = c.first + "\r\n  2DR4Heat\r\n";
+        writeFileBytes("videos.dat", bytes);
+        loadCatalogue();
+        const std::vector<std::string> entries =
+            c.entry ? std::vector<std::string>{c.first, "  2DR4Heat"}
+                    : std::vector<std::string>{"  2DR4Heat"};
+        std::vector<std::string> lines = {c.entry ? std::string(kSentinelLine) : c.first};
+        lines.insert(lines.end(), entries.begin(), entries.end());
+        EXPECT_EQ(loadedLines(), lines);
+        EXPECT_EQ(state().Catalogue[0].title, "");
+        EXPECT_EQ(state().Catalogue[1].line, entries[0]);
+        EXPECT_EQ(state().Catalogue[1].title, std::string_view(entries[0]).substr(6));
+        EXPECT_EQ(readFileBytes("videos.dat"), bytes);
+    }
+}
+
+// A file of 751 lines whose first is an entry: the sentinel line and 750 of
+// them fill the table, and the last is kept with the tail.
+TEST_F(CatalogueLoad, AFirstEntryLineInAFullFileLeavesItsLastLineToTheTail) {
+    resetState();
+    loadFromBytes(numberedLines(1, 751) + "\x1a" + "after");
+    EXPECT_EQ(state().lineCount, 751);
+    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
+    EXPECT_EQ(state().Catalogue[1].line, "  1AB3Title 1");
+    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(state().tailBytes, "  1AB3Title 751\r\n\x1a" + std::string("after"));
 }
 
 TEST_F(CatalogueLoad, MissingFileIsCreatedWithTheSentinelLineAlone) {
@@ -388,6 +422,8 @@ TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
         return *failure == "Could not open videos.dat: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
+    // Readable again, so that an ordinary user's test can look.
+    ASSERT_EQ(chmod("videos.dat", 0644), 0);
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
 }
 

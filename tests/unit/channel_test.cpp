@@ -32,7 +32,6 @@ using testing::writeFileBytes;
 // The state start-up leaves: the channel on the screen, yellow on blue.
 void startOnScreen() {
     installScriptedTerminal();
-    state().OutputMode = 1;
     state().deviceName = "SCRN:";
     ASSERT_EQ(channel::open("SCRN:"), std::nullopt);
     setColours(14, 1);
@@ -46,7 +45,6 @@ void onTestPrinter() {
     channel::end();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
-    state().OutputMode = 2;
 }
 
 // Empties the collected job and ends the channel: an empty job is never
@@ -235,12 +233,10 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
     channel::end();
-    state().OutputMode = 3;
     state().deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
     channel::writeLineItem("done");
     resetOutputToScreen();
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().deviceName, "SCRN:");
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
     EXPECT_EQ(readFileBytes("r.txt"), "done\r\n") << "closed, so complete";
@@ -249,7 +245,6 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
     channel::end();
-    state().OutputMode = 3;
     ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
     channel::writeLineItem("done");
     const std::int64_t before = scripted().clock;
@@ -257,7 +252,6 @@ TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     EXPECT_EQ(screenText(10, 10, 47), "Cannot write /dev/full: No space left on device");
     EXPECT_GE(scripted().clock - before, 3000);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-    EXPECT_EQ(state().OutputMode, 1);
 }
 
 TEST(ChooseOutputDestination, MenuScreen) {
@@ -271,7 +265,6 @@ TEST(ChooseOutputDestination, MenuScreen) {
     EXPECT_EQ(screenText(14, 25, 1), "1");
     EXPECT_EQ(screenCell(10, 25).fg, 14);
     EXPECT_EQ(screenCell(10, 25).bg, 1);
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 }
 
@@ -280,7 +273,6 @@ TEST(ChooseOutputDestination, ChoicesOutsideOneToThreeLeaveTheScreen) {
         startOnScreen();
         typeLine(text);
         ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << text;
-        EXPECT_EQ(state().OutputMode, 1) << text;
         EXPECT_EQ(state().deviceName, "SCRN:") << text;
         EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << text;
         EXPECT_EQ(screenRow(15), std::string(80, ' ')) << "no message: " << text;
@@ -295,7 +287,6 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     typeLine("report.txt");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 30), "Enter name of file: report.txt");
-    EXPECT_EQ(state().OutputMode, 3);
     EXPECT_EQ(state().deviceName, "3abc");
     EXPECT_EQ(state().channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
@@ -360,7 +351,6 @@ TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 33), "Cannot open tapes: Is a directory");
     EXPECT_GE(scripted().clock - before, 3000);
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().deviceName, "SCRN:");
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 }
@@ -417,7 +407,6 @@ TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {
     typeLine("2.9");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 18), "Cannot open LPT1: ") << testing::screenDump();
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 }
 

@@ -72,7 +72,9 @@ TEST(CommandLine, UsageNamesEveryFormAndVersionIsTheRelease) {
          {"korvanel export [FILE]", "korvanel import FILE", "--help", "--version", "videos.dat"})
         EXPECT_NE(text.find(form), std::string::npos) << form;
     EXPECT_EQ(text.back(), '\n');
-    EXPECT_EQ(versionLine(), "korvanel 2.2");
+    const std::string shown(versionText());
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), "korvanel 2.2");
+    EXPECT_NE(shown.find("There is NO WARRANTY"), std::string::npos) << shown;
 }
 
 }  // namespace

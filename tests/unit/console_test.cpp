@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "console/lineedit.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
+
+void PrintTo(const EchoPlace& p, std::ostream* os) {
+    *os << "row " << p.row << ", column " << p.col << ", " << p.scrolls << " scrolls first";
+}
+
 namespace {
 
 using testing::installScriptedTerminal;
@@ -167,6 +173,44 @@ TEST(ReadLine, EchoFollowsTheWritingRulesOnEveryRow) {
         }
         EXPECT_EQ(theScreen().row, expected.row) << c.row << "," << c.col << " of " << c.length;
         EXPECT_EQ(theScreen().col, expected.col);
+    }
+}
+
+// The echo's geometry, case by case: where the character at an offset of
+// the line lands, and how many scrolls of rows 1-24 must come first.
+TEST(ReadLine, EchoPlaceOfEachCharacter) {
+    struct Case {
+        const char* name;
+        int startRow;
+        int startCol;
+        int scrolled;
+        std::size_t offset;
+        bool atRowEnd;
+        EchoPlace place;
+    };
+    const std::vector<Case> cases = {
+        {"first character where the prompt ended", 10, 10, 0, 0, false, {10, 10, 0}},
+        {"last column of the row", 10, 10, 0, 70, false, {10, 80, 0}},
+        {"after column 80 the next row", 10, 10, 0, 71, false, {11, 1, 0}},
+        {"the end of a full row stays on it", 10, 10, 0, 71, true, {10, 81, 0}},
+        {"a prompt that filled its row", 10, 81, 0, 0, false, {11, 1, 0}},
+        {"an empty line after such a prompt", 10, 81, 0, 0, true, {10, 81, 0}},
+        {"an empty line in column 1", 1, 1, 0, 0, true, {1, 1, 0}},
+        {"the fourth stretch of a long line", 1, 1, 0, 250, false, {4, 11, 0}},
+        {"row 24 reached without a scroll", 23, 1, 0, 80, false, {24, 1, 0}},
+        {"below row 24: a scroll first", 24, 1, 0, 80, false, {24, 1, 1}},
+        {"the first stretch moved up with it", 24, 1, 1, 79, false, {23, 80, 0}},
+        {"a third stretch scrolls again", 24, 1, 1, 160, false, {24, 1, 1}},
+        {"the last of 255 from row 24, four scrolls on", 24, 70, 4, 254, false, {24, 4, 0}},
+        {"row 25 holds the first stretch", 25, 1, 0, 79, false, {25, 80, 0}},
+        {"then row 24, after a scroll", 25, 1, 0, 80, false, {24, 1, 1}},
+        {"row 25 never scrolls", 25, 1, 2, 5, false, {25, 6, 0}},
+        {"a full prompt on row 25", 25, 81, 0, 0, false, {24, 1, 1}},
+        {"Enter after it on row 25", 25, 81, 0, 0, true, {25, 81, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(echoPlace(c.startRow, c.startCol, c.scrolled, c.offset, c.atRowEnd), c.place)
+            << c.name;
     }
 }
 

@@ -39,7 +39,7 @@ void expectAddedNotice(const Outcome& out) {
     EXPECT_EQ(out.notice->col, 11);
 }
 
-TEST_F(AddTest, RecordLineIsVolumeCodeRatingAndTitleAsTyped) {
+TEST_F(AddTest, RecordLineKeepsItsColumns) {
     struct Case {
         std::vector<std::string> fields;  // volume, code, rating, title
         std::string line;
@@ -49,13 +49,11 @@ TEST_F(AddTest, RecordLineIsVolumeCodeRatingAndTitleAsTyped) {
         {{"12", "dr", "1", "Heat"}, " 12DR1Heat"},
         {{"007", "cm", "0", "Bond"}, "007CM0Bond"},
         {{"-4", "fa", "2", "Minus"}, " -4FA2Minus"},
-        {{"1234", "th", "4", "Long"}, "1234TH4Long"},  // shifts every later field
         {{"5", "zz", "5", "Any code"}, "  5ZZ5Any code"},
-        {{"5", "Mu", "x", "No number"}, "  5MUxNo number"},
-        {{"5", "sf", "", "Tight"}, "  5SFTight"},  // title lands in the rating column
-        {{"5", "sf", "2.5", "Half"}, "  5SF2.5Half"},
+        {{"5", "Mu", "x", "No number"}, "  5MUxNo number"},  // shown as no rating
+        {{"5", "sf", "", "Tight"}, "  5SF0Tight"},           // no rating is stored as 0
         {{"5", "sf", "0", ""}, "  5SF0"},
-        {{"5", "sf", "", ""}, "  5SF"},  // shorter than six characters: accepted
+        {{"5", "sf", "", ""}, "  5SF0"},
         {{" 8", "sf", "1", " Blank"}, "  8SF1 Blank"},
     };
     for (const Case& c : cases) {
@@ -134,6 +132,13 @@ TEST_F(AddTest, RefusedFieldShowsItsMessageAndSavesNothing) {
         {{"7", "sf", "6"}, 25, "Invalid Ratings Entry..."},
         {{"7", "sf", "-1"}, 25, "Invalid Ratings Entry..."},
         {{"7", "sf", "5.5"}, 25, "Invalid Ratings Entry..."},
+        // Fields that would move the later columns of the record line.
+        {{"1000"}, 10, "A Volume Number has at most 3 characters."},
+        {{"0007"}, 10, "A Volume Number has at most 3 characters."},
+        {{"0000"}, 10, "There must be a Volume Number."},  // the number check comes first
+        {{"7", "sf", "2.5"}, 25, "Invalid Ratings Entry..."},
+        {{"7", "sf", "03"}, 25, "Invalid Ratings Entry..."},
+        {{"7", "sf", " 3"}, 25, "Invalid Ratings Entry..."},
     };
     for (const Case& c : cases) {
         reset();

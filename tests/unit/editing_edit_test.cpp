@@ -97,17 +97,21 @@ TEST_F(EditTest, EntryLineShowsTheTypedNumberAndTheRoundedSlot) {
     }
 }
 
-TEST_F(EditTest, EditStoresTheNewFieldsAndReportsTheUpdate) {
+TEST_F(EditTest, EditStoresTheNewFieldsAndKeepsTheOthers) {
     struct Case {
-        std::vector<std::string> fields;  // volume, rating, code, title
-        std::string line;
+        std::vector<std::string> fields;  // volume, rating, code, title; empty keeps
+        std::string line;                 // entry 3 was "  3CM0Airplane"
     };
     const std::vector<Case> cases = {
         {{"5", "3", "dr", "Heat"}, "  5DR3Heat"},
         {{"12", "1", "sf", "X"}, " 12SF1X"},
-        {{"1234", "12", "cm", "Shifted"}, "1234CM12Shifted"},
-        {{"7", "", "cm", "None"}, "  7CMNone"},
-        {{"   ", "0", "", ""}, "   0"},  // short lines are accepted, as the load copes
+        {{"", "", "", "Price of Adventure"}, "  3CM0Price of Adventure"},
+        {{"", "", "av", "Price of Adventure"}, "  3AV0Price of Adventure"},
+        {{"7", "", "", ""}, "  7CM0Airplane"},
+        {{"", "4", "", ""}, "  3CM4Airplane"},
+        {{"", "x", "", ""}, "  3CMxAirplane"},  // one character, as option 8 takes it
+        {{"", "", "sf", ""}, "  3SF0Airplane"},
+        {{"", "", "", " "}, "  3CM0 "},
     };
     for (const Case& c : cases) {
         loadFive();
@@ -132,10 +136,64 @@ TEST_F(EditTest, EditStoresTheNewFieldsAndReportsTheUpdate) {
     EXPECT_EQ(screenText(8, 1, 17), "Enter new Title: ");
 }
 
-TEST_F(EditTest, EditWithEveryFieldEmptyDropsTheEntry) {
+TEST_F(EditTest, EditWithEveryFieldEmptyChangesNothing) {
     loadFive();
-    ASSERT_EQ(run(editEntry, {"2", "", "", "", ""}).ending, Ending::Restarted);
-    EXPECT_EQ(fileLines(), withSentinel({kFive[0], kFive[2], kFive[3], kFive[4]}));
+    // Back to the menu at once: no save, no restart, no message.
+    ASSERT_EQ(run(editEntry, {"2", "", "", "", ""}).ending, Ending::Returned);
+    EXPECT_EQ(scripted().clock, 0);
+    expectNothingChanged("every field empty");
+}
+
+TEST_F(EditTest, EditRefusesAFieldThatWouldMoveTheColumns) {
+    struct Case {
+        std::vector<std::string> fields;  // typed up to the refused one
+        int col;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"1000"}, 10, "A Volume Number has at most 3 characters."},
+        {{"abc"}, 10, "There must be a Volume Number."},
+        {{"0"}, 10, "There must be a Volume Number."},
+        {{"", "12"}, 25, "Invalid Ratings Entry..."},
+        {{"", "2.5"}, 25, "Invalid Ratings Entry..."},
+        {{"", "6"}, 25, "Invalid Ratings Entry..."},
+        {{"", "", "x"}, 20, "Invalid Code Entry"},
+        {{"5", "3", "sfx"}, 20, "Invalid Code Entry"},
+    };
+    for (const Case& c : cases) {
+        loadFive();
+        std::vector<std::string> keys = {"3"};
+        keys.insert(keys.end(), c.fields.begin(), c.fields.end());
+        // Returning with no key left: the refusal came as soon as the field was typed.
+        EXPECT_EQ(run(editEntry, keys).ending, Ending::Returned) << c.message;
+        EXPECT_EQ(screenText(10, c.col, static_cast<int>(c.message.size())), c.message)
+            << screenDump();
+        EXPECT_EQ(screenRow(3), std::string(80, ' ')) << "on a cleared screen";
+        EXPECT_EQ(scripted().clock, 3000) << c.message;
+        expectNothingChanged(c.message);
+    }
+}
+
+TEST_F(EditTest, KeptFieldsAreTheEntrysOwnColumns) {
+    struct Case {
+        std::string entry;
+        std::vector<std::string> fields;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"  7dr2Lower", {"", "", "", "New"}, "  7dr2New"},  // a kept code stays as it is
+        {"  7DR", {"", "", "", "X"}, "  7DR X"},            // too short: blanks keep the columns
+        {"  7", {"", "", "sf", ""}, "  7SF "},
+        {"7", {"", "1", "", ""}, "  7  1"},
+    };
+    for (const Case& c : cases) {
+        install();
+        loadEntries({c.entry});
+        std::vector<std::string> keys = {"1"};
+        keys.insert(keys.end(), c.fields.begin(), c.fields.end());
+        ASSERT_EQ(run(editEntry, keys).ending, Ending::Restarted) << c.entry;
+        EXPECT_EQ(fileLines(), withSentinel({c.line})) << c.entry;
+    }
 }
 
 TEST_F(EditTest, EditOfANumberThatNamesNoEntryIsRefusedBeforeAnything) {

@@ -78,7 +78,6 @@ class EditingTest : public ::testing::Test {
     static void install() {
         installScriptedTerminal();
         state().deviceName = "SCRN:";
-        state().OutputMode = 1;
         channel::open(state().deviceName);
     }
 

@@ -118,7 +118,6 @@ int openFiles() {
 // What a start-up's state holds at the last wait for a key of a run.
 struct LastWait {
     int menuChoice = -1;
-    int outputMode = -1;
     ChannelKind channel = ChannelKind::Closed;
     bool textsStored = true;
     std::string reportFile;
@@ -130,12 +129,8 @@ LastWait runNotingTheLastWait() {
     LastWait last;
     scripted().beforeKeyWait = [&] {
         const ProgramState& st = state();
-        last = {st.MenuChoice,
-                st.OutputMode,
-                st.channel.kind,
-                st.stored.used(),
-                testing::readFileBytes("report.txt"),
-                openFiles()};
+        last = {st.MenuChoice, st.channel.kind, st.stored.used(),
+                testing::readFileBytes("report.txt"), openFiles()};
     };
     EXPECT_EQ(runScripted(), -1);
     return last;
@@ -164,7 +159,6 @@ TEST(Restart, TheNextStartUpHasAFreshStateAndTheRedirectionIsClosedComplete) {
     const LastWait last = runNotingTheLastWait();
     EXPECT_EQ(testing::screenText(19, 23, 1), " ") << "not at the menu after the restart";
     EXPECT_EQ(last.menuChoice, 0);
-    EXPECT_EQ(last.outputMode, 1);
     EXPECT_EQ(last.channel, ChannelKind::Screen);
     EXPECT_FALSE(last.textsStored) << "the added line's text outlived the restart";
     EXPECT_EQ(last.reportFile, kAddLegend) << "the report file was not completed";

@@ -34,6 +34,9 @@ const std::string kCodes1 =
 const std::string kCodes2 =
     "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
 
+// The page count the record line tests write with.
+int gCount = 0;
+
 std::string rowOf(const Screen& s, int row) {
     return screen::rowText(s, row);
 }
@@ -82,13 +85,12 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     installRecorder();
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    st.OutputMode = 1;
     channel::open("SCRN:");
     std::string file = std::string(kSentinelLine) + "\r\n";
     for (const std::string& line : lines) file += line + "\r\n";
     loadFromBytes(file);
     st.MenuChoice = choice;
-    st.titlePageCount = st.codePageCount = st.ratingPageCount = 1;
+    st.titlePageCount = st.codePageCount = st.ratingPageCount = st.volumePageCount = 1;
     setColours(14, 1);
 }
 
@@ -132,10 +134,10 @@ TEST(RecordLines, SearchAndListFormsColumnByColumn) {
     lines[6] = "  7cm1Heat";
     setUpReport(lines, 5);
     clearScreen();
-    writeSearchLine(7);
-    writeListLine(7);
-    writeListLine(123);
-    writeSearchLine(123);
+    writeSearchLine(7, gCount);
+    writeListLine(7, gCount);
+    writeListLine(123, gCount);
+    writeSearchLine(123, gCount);
     EXPECT_EQ(rowOf(theScreen(), 1).substr(0, 32), " 7      7    G       cm     Heat");
     EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7     7    G       cm      Heat");
     EXPECT_EQ(rowOf(theScreen(), 3).substr(0, 39), " 123   123   PG13     DR      Title 123");
@@ -156,7 +158,7 @@ TEST(RecordLines, ATitleThatPassesColumn80StartsOnItsOwnRow) {
         setUpReport(lines, 2);
         clearScreen();
         moveCursor(3, 1);
-        writeSearchLine(c.entry);
+        writeSearchLine(c.entry, gCount);
         const std::string where = "entry " + std::to_string(c.entry) + ", title " +
                                   std::to_string(c.titleLength) + "\n" + screenDump();
         const std::size_t before = c.entry < 10 ? 28 : 29;
@@ -176,14 +178,14 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
     channel::end();
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
-    writeSearchLine(1);
+    writeSearchLine(1, gCount);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
     state().channel.printed.clear();  // an empty job is not handed to the spooler
     ASSERT_EQ(channel::end(), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
-    writeSearchLine(1);
+    writeSearchLine(1, gCount);
     ASSERT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
@@ -245,7 +247,8 @@ TEST(Paging, PagesOnTheScreen) {
         {"list of 16 ends on a page of its own", 16, all, listAllEntries, nullptr, {16, 0}},
         {"list of 17", 17, all, listAllEntries, nullptr, {16, 1}},
         {"empty list", 0, all, listAllEntries, nullptr, {0}},
-        {"volume search never pauses before the end", 30, all, searchByVolume, "7", {18}},
+        {"30 volume matches", 30, all, searchByVolume, "7", {15, 15}},
+        {"40 volume matches among 80 entries", 80, even, searchByVolume, "7", {15, 16, 9}},
     };
     for (const PagingCase& c : cases) {
         std::vector<std::string> lines;
@@ -259,13 +262,137 @@ TEST(Paging, PagesOnTheScreen) {
         c.report();
         std::vector<int> rows;
         for (const Screen& s : gRec.pauses) {
-            // 30 lines scroll the screen: count what rows 3 to 20 still hold.
             rows.push_back(recordRows(s));
-            if (c.report != searchByVolume) {
-                EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader) << c.name;
-            }
+            EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader) << c.name;
         }
         EXPECT_EQ(rows, c.pageRows) << c.name;
+    }
+}
+
+// The entry numbers of the record lines on rows 3 to 20 of a screen, in
+// either form, and whether the last of them ends above row 21 (the row after
+// it is blank or another record line's).
+std::vector<int> entriesOnPage(const Screen& s) {
+    std::vector<int> out;
+    for (int row = 3; row <= 20; ++row) {
+        const std::string text = rowOf(s, row);
+        const std::size_t digit = text.find_first_not_of(' ');
+        if (digit != std::string::npos && digit < 4 && text[digit] >= '0' && text[digit] <= '9')
+            out.push_back(std::stoi(text));
+    }
+    return out;
+}
+
+// 30 entries of which entry 2 has a title of 117 characters and entry 3 one
+// of 81: each takes three rows on the screen, in either form.
+std::vector<std::string> thirtyWithLongTitles() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 30; ++i)
+        lines.push_back(recordLine(7, "DR", 1, "Tape " + std::to_string(i)));
+    lines[1] = recordLine(7, "DR", 1, "Tape " + std::string(112, 'l'));
+    lines[2] = recordLine(7, "DR", 1, "Tape " + std::string(76, 'w'));
+    return lines;
+}
+
+TEST(Paging, APageEndsBeforeARecordLineThatWouldReachTheLegend) {
+    struct Case {
+        const char* name;
+        void (*report)();
+        const char* typed;
+        std::vector<std::vector<int>> pages;  // entries on the screen at each pause
+    };
+    std::vector<int> fifteenOn(16);
+    for (int i = 0; i < 16; ++i) fifteenOn[static_cast<std::size_t>(i)] = 15 + i;
+    std::vector<int> firstFourteen(14);
+    for (int i = 0; i < 14; ++i) firstFourteen[static_cast<std::size_t>(i)] = 1 + i;
+    // Entries 1 to 14 fill rows 3 to 20; entry 15 would be written on row 21.
+    const std::vector<Case> cases = {
+        {"list", listAllEntries, nullptr, {firstFourteen, fifteenOn, {}}},
+        {"title search", searchByTitle, "tape", {firstFourteen, fifteenOn, {}}},
+        {"rating search", searchByRating, "g", {firstFourteen, fifteenOn, {}}},
+        {"code search", searchByCode, "dr", {firstFourteen, fifteenOn, {}}},
+        {"volume search", searchByVolume, "7", {firstFourteen, fifteenOn, {}}},
+    };
+    for (const Case& c : cases) {
+        setUpReport(thirtyWithLongTitles(), 5);
+        if (c.typed != nullptr) queueLine(c.typed);
+        queueKeys(static_cast<int>(c.pages.size()));
+        c.report();
+        std::vector<std::vector<int>> pages;
+        for (const Screen& pause : gRec.pauses) {
+            pages.push_back(entriesOnPage(pause));
+            EXPECT_EQ(rowOf(pause, 1).substr(0, kHeader.size()), kHeader) << c.name;
+            EXPECT_EQ(rowOf(pause, 21), " " + kCodes1 + " ") << c.name;
+        }
+        EXPECT_EQ(pages, c.pages) << c.name << "\n" << screenDump();
+        // Both long titles are whole on the first page.
+        ASSERT_FALSE(gRec.pauses.empty());
+        const Screen& first = gRec.pauses[0];
+        EXPECT_EQ(rowOf(first, 5), "Tape " + std::string(75, 'l')) << c.name;
+        EXPECT_EQ(rowOf(first, 6).substr(0, 37), std::string(37, 'l')) << c.name;
+        EXPECT_EQ(rowOf(first, 8), "Tape " + std::string(75, 'w')) << c.name;
+        EXPECT_EQ(rowOf(first, 9).substr(0, 2), "w ") << c.name;
+    }
+}
+
+TEST(Paging, ARecordLineTallerThanAPageIsWrittenWholeOnAPageOfItsOwn) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 6; ++i)
+        lines.push_back(recordLine(7, "DR", 1, "Tape " + std::to_string(i)));
+    const std::string huge(80 * 20, 'h');  // 21 rows with its entry's fields
+    lines[3] = recordLine(7, "DR", 1, huge);
+    setUpReport(lines, 5);
+    queueKeys(3);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 3u) << screenDump();
+    EXPECT_EQ(entriesOnPage(gRec.pauses[0]), (std::vector<int>{1, 2, 3}));
+    // The screen scrolled under the huge title: its last rows are on the screen.
+    EXPECT_EQ(rowOf(gRec.pauses[1], 20), std::string(80, 'h'));
+    EXPECT_EQ(entriesOnPage(gRec.pauses[2]), (std::vector<int>{5, 6}));
+}
+
+TEST(Paging, RowsOfARecordLineAreThoseTheScreenWrites) {
+    // Item lengths (number, separators, fields, title) around the places where
+    // an item starts a new row or a row is filled exactly.
+    const std::vector<std::vector<std::size_t>> cases = {
+        {3, 3, 3, 3, 4, 5, 2, 5, 52},
+        {3, 3, 3, 3, 4, 5, 2, 5, 53},
+        {3, 3, 3, 3, 4, 5, 2, 5, 0},
+        {3, 3, 3, 3, 4, 5, 2, 5, 80},
+        {3, 3, 3, 3, 4, 5, 2, 5, 81},
+        {3, 3, 3, 3, 4, 5, 2, 5, 160},
+        {3, 3, 3, 3, 4, 5, 2, 5, 161},
+        {4, 3, 3, 3, 0, 5, 2, 6, 50},
+        {80, 1},
+        {80, 0, 1},
+        {79, 1, 1},
+        {81},
+        {0},
+        {200, 3, 90},
+    };
+    std::vector<std::vector<std::size_t>> all = cases;
+    unsigned seed = 12345;
+    for (int n = 0; n < 300; ++n) {
+        std::vector<std::size_t> items;
+        for (int k = 0; k < 9; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            items.push_back((seed >> 8) % (k == 8 ? 400 : 90));
+        }
+        all.push_back(items);
+    }
+    for (const std::vector<std::size_t>& lengths : all) {
+        std::vector<std::string> texts;
+        for (std::size_t n : lengths) texts.emplace_back(n, 'x');
+        std::vector<std::string_view> items(texts.begin(), texts.end());
+        Screen s;
+        screen::clear(s);
+        for (std::string_view item : items) screen::writeText(s, item);
+        screen::lineEnd(s);
+        const long written = s.row - 1;
+        if (written >= kRows - 2) continue;  // scrolled: not measurable this way
+        std::string shown;
+        for (std::size_t n : lengths) shown += std::to_string(n) + " ";
+        EXPECT_EQ(screenRows(items), written) << shown;
     }
 }
 
@@ -316,7 +443,7 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     queueLine("3");
     queueLine("codes.txt");
     chooseOutputDestination();
-    ASSERT_EQ(state().OutputMode, 3);
+    ASSERT_EQ(state().channel.kind, ChannelKind::File);
     queueLine("DR");
     queueKeys(1);
     searchByCode();
@@ -330,7 +457,6 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     EXPECT_EQ(rowOf(s, 1), blankRow()) << "the report went to the file";
     EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ") << "the final pause is on the screen";
     EXPECT_EQ(rowOf(s, 23).substr(19, kPrompt.size()), kPrompt);
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
 
     state().codePageCount = 1;
@@ -347,7 +473,7 @@ TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
     queueLine("3");
     queueLine("/dev/full");
     chooseOutputDestination();
-    ASSERT_EQ(state().OutputMode, 3);
+    ASSERT_EQ(state().channel.kind, ChannelKind::File);
     queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
@@ -409,12 +535,10 @@ TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     channel::end();
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
-    state().OutputMode = 2;
     queueKeyAfterMessage();
     listAllEntries();
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 18), "Cannot write LPT1:");
-    EXPECT_EQ(state().OutputMode, 1);
     EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
     EXPECT_EQ(state().channel.printed, "");
 }

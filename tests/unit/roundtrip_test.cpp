@@ -16,8 +16,6 @@ namespace {
 using testing::resetState;
 using testing::storedText;
 
-using testing::savedForm;
-
 // Every line the reading rules cut from the bytes, with no limit.
 std::vector<std::string> linesOf(std::string_view bytes) {
     return testing::referenceLines(bytes);
@@ -36,7 +34,7 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
         // Empty lines are not written; every other line comes back as it was.
         std::vector<std::string> nonEmpty;
         for (int i = 0; i < state().lineCount; ++i) {
-            const std::string line = savedForm(std::string(state().Catalogue[i].line));
+            const std::string line(state().Catalogue[i].line);
             if (!line.empty()) nonEmpty.push_back(line);
         }
         EXPECT_EQ(after, nonEmpty) << "file bytes: " << ::testing::PrintToString(file);
@@ -44,22 +42,55 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
     }
 }
 
-TEST(SaveRoundTrip, ALineEndedByALineFeedInMidFileIsNotJoinedToTheNext) {
-    resetState();
-    loadFromBytes(std::string("  000000Begin\r\n  1AB3abc\n\0\r\n  2CD4Next\r\n", 40));
-    ASSERT_EQ(state().lineCount, 3);
-    ASSERT_EQ(state().Catalogue[1].line, "  1AB3abc\n");
-    const std::vector<std::string> lines = linesOf(catalogueBytes());
-    EXPECT_EQ(lines, (std::vector<std::string>{"  000000Begin", "  1AB3abc", "  2CD4Next"}));
+// Lines with Unix line ends, as an editor or `echo >>` leaves them, are
+// lines of their own, before and after a save, and so is what follows one
+// whose LF stood apart from the CR LF after it.
+TEST(SaveRoundTrip, LinesEndedByALineFeedAreLinesOfTheirOwn) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> saved;
+    };
+    const std::vector<Case> cases = {
+        {"a last line ended by LF, then an added entry",
+         "  000000Begin\r\n  7SF3Alien\n",
+         {"  000000Begin", "  7SF3Alien", "  5DR3Heat"}},
+        {"two lines appended with echo",
+         "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n  3CM1Airplane\n  4DR2Jaws\n",
+         {"  000000Begin", "  1SF3Alien", "  2DR4Heat", "  3CM1Airplane", "  4DR2Jaws",
+          "  5DR3Heat"}},
+        {"LF, NUL, CR LF in mid-file",
+         "  000000Begin\r\n  1AB3abc\n\0\r\n  2CD4Next\r\n"s,
+         {"  000000Begin", "  1AB3abc", "  2CD4Next", "  5DR3Heat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetState();
+        loadFromBytes(c.file);
+        ASSERT_TRUE(appendEntry("  5DR3Heat"));
+        EXPECT_EQ(linesOf(catalogueBytes()), c.saved);
+    }
 }
 
-TEST(SaveRoundTrip, ALastLineEndedByALineFeedIsNotJoinedToAnAddedEntry) {
+TEST(SaveRoundTrip, AppendedEntriesAreCountedAndSavedBehindTheOthers) {
+    // An empty file: the first entry gets the sentinel line before it.
     resetState();
-    loadFromBytes(std::string("  000000Begin\r\n  7SF3Alien\n"));
-    ASSERT_EQ(state().lineCount, 2);
-    state().Catalogue[2].line = storedText("  5DR3Heat");
+    loadFromBytes("");
+    ASSERT_TRUE(appendEntry("  1SF3Alien"));
+    EXPECT_EQ(state().lineCount, 2);
+    EXPECT_EQ(catalogueBytes(), "  000000Begin\r\n  1SF3Alien\r\n");
+
+    // Every entry appended is counted at once, up to the last slot of the table.
+    resetState();
+    loadFromBytes("  000000Begin\r\n");
+    for (int i = 1; i <= kLastSlot; ++i) ASSERT_TRUE(appendEntry("  1DR1T" + std::to_string(i)));
+    EXPECT_EQ(state().lineCount, kSlotCount);
+    EXPECT_FALSE(appendEntry("  2DR1Beyond"));
+    EXPECT_EQ(state().lineCount, kSlotCount);
     const std::vector<std::string> lines = linesOf(catalogueBytes());
-    EXPECT_EQ(lines, (std::vector<std::string>{"  000000Begin", "  7SF3Alien", "  5DR3Heat"}));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSlotCount));
+    EXPECT_EQ(lines.back(), "  1DR1T750");
 }
 
 }  // namespace

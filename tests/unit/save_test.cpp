@@ -27,6 +27,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "console/console.h"
+#include "settings.h"
 #include "state.h"
 #include "support/scripted_terminal.h"
 
@@ -50,7 +51,10 @@ const std::string kOld =
 class CatalogueSave : public ::testing::Test {
   protected:
     void SetUp() override { testing::installScriptedTerminal(); }
-    void TearDown() override { useSystemFileOps(); }
+    void TearDown() override {
+        useSystemFileOps();
+        applySettings(Settings());
+    }
     TempDir dir;
 };
 
@@ -80,13 +84,13 @@ std::string numbered(int from, int to) {
     return bytes;
 }
 
-TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
-    // Two additions to a catalogue of lineCount 10 sit in slots 10 and 11.
+TEST_F(CatalogueSave, SlotsWrittenAreTheLinesCountedInLineCount) {
+    // Slots from lineCount on are not lines of the catalogue, whatever they hold.
     std::map<int, std::string> lines;
     for (int i = 0; i <= 13; ++i) lines[i] = std::string("L").append(std::to_string(i));
     setLines(11, lines);
     std::string expected;
-    for (int i = 0; i <= 12; ++i) {
+    for (int i = 0; i <= 10; ++i) {
         expected += 'L';
         expected += std::to_string(i);
         expected += "\r\n";
@@ -99,7 +103,7 @@ TEST_F(CatalogueSave, SlotsWrittenAreZeroToLineCountPlusOneCappedAt750) {
         for (int i = 0; i <= kLastSlot; ++i) full.emplace(i, std::string(1, 'x'));
         setLines(count, full);
         std::string all;
-        for (int i = 0; i <= kLastSlot; ++i) all += "x\r\n";
+        for (int i = 0; i < count; ++i) all += "x\r\n";
         EXPECT_EQ(catalogueBytes(), all);
     }
 }
@@ -110,7 +114,7 @@ TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
 
     // Loaded with lineCount 0: no sentinel line is made up.
     setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
-    EXPECT_EQ(catalogueBytes(), "  1AB3One\r\n");
+    EXPECT_EQ(catalogueBytes(), "");
 
     // The sentinel's slot gives its line even when it is empty, so the first
     // entry is never read back as the sentinel line.
@@ -295,6 +299,11 @@ const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "sync
                                    "closeFile", "linkFile",  "renameFile", "syncDirectory"};
 
 TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
+    // The save's own steps; those of keeping the old file in the history,
+    // which never fail the save, are tried with the history.
+    Settings noHistory;
+    noHistory.historyVersions = 0;
+    applySettings(noHistory);
     std::vector<std::string> seen;
     for (int k = 0;; ++k) {
         testing::installScriptedTerminal();
@@ -725,7 +734,7 @@ TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
     loadCatalogue();
     ASSERT_EQ(state().lineCount, 3);
     std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
-    state().Catalogue[3].line = storedText("  5DR2Added");
+    ASSERT_TRUE(appendEntry("  5DR2Added"));
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1DR1Alien\r\n  2SF3Zulu\r\n  5DR2Added\r\n" + after);

@@ -1,15 +1,20 @@
 // The ncurses terminal backend run in-process on a pseudo-terminal: which
-// terminal types it takes, the notice for a small window, and Ctrl-C typed
-// behind a long run of keys.
+// terminal types it takes, the notice for a small window and the keys typed
+// while it stands, Ctrl-C typed behind a long run of keys, and a key whose
+// bytes arrive apart.
 #include "console/terminal.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -34,6 +39,16 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
         {"linux", ""},
         {"dumb",
          "cannot use the terminal type \"dumb\": it cannot address the cursor or clear "
+         "the screen"},
+        // Clear-screen without cursor addressing, and the reverse.
+        {"adm3",
+         "cannot use the terminal type \"adm3\": it cannot address the cursor or clear "
+         "the screen"},
+        {"glasstty",
+         "cannot use the terminal type \"glasstty\": it cannot address the cursor or clear "
+         "the screen"},
+        {"avatar0",
+         "cannot use the terminal type \"avatar0\": it cannot address the cursor or clear "
          "the screen"},
     };
     for (const Case& c : cases) {
@@ -116,6 +131,74 @@ TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
     testing::installScriptedTerminal();
     EXPECT_EQ(status, kExitInterrupt);
     EXPECT_EQ(echoed, std::string(80, ' ')) << "a key of the paste was taken";
+}
+
+// Keys typed while the window is too small are dropped, whether they are
+// read while the notice stands or are still waiting when the window grows;
+// a Ctrl-C is kept, and what is typed once the window has grown is taken.
+TEST(TerminalInput, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+    PseudoTerminal pty(80, 24);
+    std::string reason;
+    std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+    backend->present(Screen{});  // the notice, at 80x24
+    std::deque<Key> keys;
+    const auto typed = [&](const std::string& bytes) {
+        pty.type(bytes);
+        EXPECT_TRUE(pty.waitReadable(bytes.size()));
+    };
+    typed("5\r");
+    backend->waitKeys(0, keys);
+    const std::size_t readWhileSmall = keys.size();
+    typed("\x03");
+    backend->waitKeys(0, keys);
+    const std::vector<int> ctrlC = {keys.empty() ? -1 : keys.front().code};
+    keys.clear();
+
+    typed("6\r\x1b");
+    const winsize grown{25, 80, 0, 0};
+    ioctl(pty.master, TIOCSWINSZ, &grown);
+    std::raise(SIGWINCH);
+    backend->waitKeys(0, keys);
+    const std::size_t waitingAsItGrew = keys.size();
+    typed("7");
+    while (keys.empty() && backend->waitKeys(1000, keys)) {
+    }
+    const std::vector<int> afterwards = {keys.empty() ? -1 : keys.front().code};
+    terminal::stop();
+    testing::installScriptedTerminal();
+    EXPECT_EQ(readWhileSmall, 0u);
+    EXPECT_EQ(ctrlC, std::vector<int>{kKeyCtrlC});
+    EXPECT_EQ(waitingAsItGrew, 0u);
+    EXPECT_EQ(afterwards, std::vector<int>{'7'});
+}
+
+// An arrow key whose Esc was read before the program went busy, and whose
+// rest arrived while it was busy for longer than a bare Esc takes to be
+// seen, is still one key: what is waiting is read before an unfinished
+// sequence is given up.
+TEST(TerminalInput, AKeyWhoseBytesArriveApartWhileTheProgramIsBusyIsOneKey) {
+    PseudoTerminal pty;
+    std::string reason;
+    std::optional<Backend> backend =
+        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+    std::deque<Key> keys;
+    pty.type("\x1b");
+    ASSERT_TRUE(pty.waitReadable(1));
+    backend->waitKeys(0, keys);
+    const std::size_t afterEsc = keys.size();
+    pty.type("[A");
+    ASSERT_TRUE(pty.waitReadable(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // busy
+    backend->waitKeys(0, keys);
+    std::vector<int> got;
+    for (const Key k : keys) got.push_back(k.code);
+    terminal::stop();
+    testing::installScriptedTerminal();
+    EXPECT_EQ(afterEsc, 0u);
+    EXPECT_EQ(got, std::vector<int>{KeyUp});
 }
 
 TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {

@@ -162,11 +162,11 @@ void expectRoundTrip(const std::vector<std::string>& lines) {
 }
 
 TEST(CsvRoundTrip, GivesBackTheRecordLinesByteForByte) {
-    // Every byte a title can hold, a few at a time (a line feed only inside).
+    // Every byte a title can hold, a few at a time.
     std::vector<std::string> glyphs;
     std::string title;
     for (int b = 1; b < 256; ++b) {
-        if (b == '\r' || b == 26) continue;
+        if (b == '\r' || b == '\n' || b == 26) continue;
         title += static_cast<char>(b);
         if (title.size() == 20) {
             glyphs.push_back(" 42XY1" + title);
@@ -268,9 +268,8 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
          "title: \"\u266a\" stands for byte 13, which would end the record line in videos.dat"},
         {"7,SF,3,Arrow \u2192",
          "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
-        {"7,SF,3,Ends \u25d9",
-         "title: ends in \"\u25d9\" (byte 10), which a save of videos.dat drops"},
-        {"7,SF,3,Bad \xC3(", "title: not valid UTF-8"},
+        {"7,SF,3,Line \u25d9 feed",
+         "title: \"\u25d9\" stands for byte 10, which would end the record line in videos.dat"},
         {"7,SF,3," + std::string(32762, 'x'),
          "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
@@ -321,7 +320,7 @@ TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
         {"", "in.csv:1: no header row (it must name volume, code, rating and title)"},
         {"volume,code,title\r\n7,SF,Alien\r\n",
          "in.csv:1: the header row has no \"rating\" column (it must name volume, code, rating "
-         "and title)"},
+         "and title, separated by commas, semicolons or tabs)"},
         {"\r\n\r\ntitle,volume,code,rating,Title\r\nA,7,SF,3,B\r\n",
          "in.csv:3: the header row names the column \"title\" twice"},
         {"volume,code,rating,title\r7,SF,3,Alien\r0,SF,3,Lone CRs\r",

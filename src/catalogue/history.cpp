@@ -1,0 +1,198 @@
+/*
+ * The history of versions (see history.h).
+ *
+ * The folder is made by the first save that keeps a version. A version's
+ * sequence number is one more than the highest in the folder, so the order
+ * does not depend on the clock. Names that are not versions' (a temporary
+ * copy a kill left, anything the user put there) are never listed; the
+ * leftover temporary copies, whose names begin with a dot, are removed by
+ * the next keep. Only versions are ever removed.
+ */
+#include "catalogue/history.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "settings.h"
+
+namespace korvanel {
+
+namespace {
+
+constexpr std::size_t kSequenceDigits = 6;
+constexpr const char* kTemporaryPrefix = ".new-";
+
+std::optional<std::string> gProblem;
+// The problem said last; a keep that works forgets it.
+std::optional<std::string> gProblemSaid;
+
+struct Entry {
+    long long sequence = 0;
+    std::int64_t replacedAt = 0;
+    std::string name;
+};
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The sequence number and moment a version's name holds; nullopt for any
+// other name.
+std::optional<Entry> parseName(const std::string& name) {
+    const std::size_t dash = name.find('-');
+    if (dash == std::string::npos || dash < kSequenceDigits || dash > 18) return std::nullopt;
+    const std::string_view moment = std::string_view(name).substr(dash + 1);
+    if (!allDigits(std::string_view(name).substr(0, dash)) || moment.size() != 16 ||
+        moment[8] != 'T' || moment[15] != 'Z' || !allDigits(moment.substr(0, 8)) ||
+        !allDigits(moment.substr(9, 6)))
+        return std::nullopt;
+    std::tm t{};
+    const auto number = [&](std::size_t at, std::size_t n) {
+        return std::stoi(std::string(moment.substr(at, n)));
+    };
+    t.tm_year = number(0, 4) - 1900;
+    t.tm_mon = number(4, 2) - 1;
+    t.tm_mday = number(6, 2);
+    t.tm_hour = number(9, 2);
+    t.tm_min = number(11, 2);
+    t.tm_sec = number(13, 2);
+    Entry e;
+    e.sequence = std::stoll(name.substr(0, dash));
+    e.replacedAt = static_cast<std::int64_t>(::timegm(&t));
+    e.name = name;
+    return e;
+}
+
+// The versions in folder, oldest first, and the names of leftover copies.
+std::vector<Entry> readFolder(const std::string& folder, std::vector<std::string>* leftovers) {
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string name = d->d_name;
+        if (std::optional<Entry> e = parseName(name)) {
+            entries.push_back(std::move(*e));
+        } else if (leftovers != nullptr && name.rfind(kTemporaryPrefix, 0) == 0) {
+            leftovers->push_back(name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+    return entries;
+}
+
+std::string versionName(long long sequence, std::time_t now) {
+    std::tm t{};
+    ::gmtime_r(&now, &t);
+    char moment[32];
+    std::strftime(moment, sizeof moment, "%Y%m%dT%H%M%SZ", &t);
+    char name[64];
+    std::snprintf(name, sizeof name, "%0*lld-%s", static_cast<int>(kSequenceDigits), sequence,
+                  moment);
+    return name;
+}
+
+// Makes the folder when it is not there; the reason when it cannot be used.
+std::optional<std::string> readyFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0) return std::nullopt;
+    if (errno != EEXIST) return std::strerror(errno);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+    const std::optional<std::string> kind = notAFile(folder);
+    return "something else is in its place (" + kind.value_or("a file") + ")";
+}
+
+// Copies from to the new file at to, through a temporary name in folder.
+int copyInto(const std::string& folder, const std::string& from, const std::string& to,
+             const std::string& name) {
+    FileOps& ops = fileOps();
+    const int fd = openFileRetrying(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return errno;
+    struct stat st;
+    std::string bytes;
+    int error =
+        ::fstat(fd, &st) != 0 ? errno : readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    ops.closeFile(fd);
+    if (error != 0) return error;
+    const std::string temporary = folder + "/" + kTemporaryPrefix + name;
+    ops.removeFile(temporary.c_str());
+    error = writeNewFile(temporary.c_str(), bytes, st.st_mode & 07777);
+    if (error != 0) return error;
+    if (ops.renameFile(temporary.c_str(), to.c_str()) != 0) {
+        error = errno;
+        ops.removeFile(temporary.c_str());
+    }
+    return error;
+}
+
+void noteProblem(const CataloguePaths& paths, const std::string& reason) {
+    gProblem = "Saved, but the version it replaced could not be kept in " + paths.history + ": " +
+               reason + ".";
+}
+
+}  // namespace
+
+void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
+    const int limit = settings().historyVersions;
+    if (limit <= 0) return;
+    const std::string& folder = paths.history;
+    if (const std::optional<std::string> problem = readyFolder(folder)) {
+        return noteProblem(paths, *problem);
+    }
+    FileOps& ops = fileOps();
+    std::vector<std::string> leftovers;
+    std::vector<Entry> entries = readFolder(folder, &leftovers);
+    for (const std::string& name : leftovers) ops.removeFile((folder + "/" + name).c_str());
+
+    const long long sequence = entries.empty() ? 1 : entries.back().sequence + 1;
+    const std::string name = versionName(sequence, std::time(nullptr));
+    const std::string target = folder + "/" + name;
+    if (ops.linkFile(replaced.c_str(), target.c_str()) != 0) {
+        if (const int error = copyInto(folder, replaced, target, name); error != 0) {
+            return noteProblem(paths, std::strerror(error));
+        }
+    }
+    gProblemSaid.reset();
+    entries.push_back(Entry{sequence, 0, name});
+    const std::size_t keep = static_cast<std::size_t>(limit);
+    for (std::size_t i = 0; i + keep < entries.size(); ++i)
+        ops.removeFile((folder + "/" + entries[i].name).c_str());
+}
+
+std::optional<std::string> takeHistoryProblem() {
+    std::optional<std::string> problem = std::move(gProblem);
+    gProblem.reset();
+    if (!problem || problem == gProblemSaid) return std::nullopt;
+    gProblemSaid = problem;
+    return problem;
+}
+
+std::vector<KeptVersion> keptVersions(const CataloguePaths& paths) {
+    const std::vector<Entry> entries = readFolder(paths.history, nullptr);
+    std::vector<KeptVersion> versions;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        versions.push_back(KeptVersion{static_cast<int>(versions.size()) + 1,
+                                       paths.history + "/" + e->name, e->replacedAt});
+    }
+    return versions;
+}
+
+std::string localTimeText(std::int64_t seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace korvanel

@@ -1,0 +1,477 @@
+// The history of versions: the chosen catalogue's companions, every save
+// keeping the file it replaces byte for byte (linked, or copied where links
+// fail), the limit, a history that cannot be written leaving the save done
+// and said once, a kill while a copy is written, and the history, undo and
+// restore commands.
+#include "catalogue/history.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "catalogue/save.h"
+#include "console/console.h"
+#include "settings.h"
+#include "state.h"
+#include "support/scripted_terminal.h"
+#include "transfer/transfer.h"
+#include "transfer/versions.h"
+
+namespace korvanel {
+namespace {
+
+using testing::readFileBytes;
+using testing::screenRow;
+using testing::TempDir;
+using testing::writeFileBytes;
+
+namespace fs = std::filesystem;
+
+const std::string kSentinel = "  000000Begin\r\n";
+
+std::string catalogueOf(const std::vector<std::string>& lines) {
+    std::string bytes = kSentinel;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+template <typename F>
+Outcome captured(F&& command) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = command();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+}
+
+class History : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::installScriptedTerminal(); }
+    void TearDown() override {
+        useSystemFileOps();
+        applySettings(Settings());
+        chooseCatalogueFile(kCatalogueFile);
+    }
+    // Saves bytes as the catalogue, as a change in the program does.
+    static void save(const std::string& bytes) {
+        testing::resetState();
+        loadCatalogue();
+        ASSERT_EQ(writeCatalogue(bytes).outcome, SaveOutcome::Saved);
+    }
+    static std::vector<std::string> keptBytes() {
+        std::vector<std::string> out;
+        for (const KeptVersion& v : keptVersions(*cataloguePaths(nullptr)))
+            out.push_back(readFileBytes(v.path));
+        return out;
+    }
+    static std::vector<std::string> namesIn(const fs::path& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    TempDir dir;
+};
+
+void setVersions(int count) {
+    Settings s;
+    s.historyVersions = count;
+    applySettings(s);
+}
+
+TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
+    const struct {
+        const char* file;
+        const char* backup;
+        const char* temporary;
+        const char* lock;
+        const char* history;
+    } cases[] = {
+        {"videos.dat", "viddat.bak", "videos.dat.tmp", "videos.dat.lock", "videos.dat.history"},
+        {"tapes.dat", "tapes.dat.bak", "tapes.dat.tmp", "tapes.dat.lock", "tapes.dat.history"},
+        {"sub/videos.dat", "sub/viddat.bak", "sub/videos.dat.tmp", "sub/videos.dat.lock",
+         "sub/videos.dat.history"},
+        {"/srv/k/mine", "/srv/k/mine.bak", "/srv/k/mine.tmp", "/srv/k/mine.lock",
+         "/srv/k/mine.history"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        chooseCatalogueFile(c.file);
+        const CataloguePaths p = *cataloguePaths(nullptr);
+        EXPECT_EQ(p.file, c.file);
+        EXPECT_EQ(p.backup, c.backup);
+        EXPECT_EQ(p.temporary, c.temporary);
+        EXPECT_EQ(p.lock, c.lock);
+        EXPECT_EQ(p.history, c.history);
+    }
+    // Through a link, beside the file it leads to, named after the link.
+    fs::create_directory("real");
+    writeFileBytes("real/store.dat", kSentinel);
+    fs::create_symlink("real/store.dat", "tapes.dat");
+    chooseCatalogueFile("tapes.dat");
+    const CataloguePaths p = *cataloguePaths(nullptr);
+    EXPECT_EQ(p.file, "real/store.dat");
+    EXPECT_EQ(p.backup, "real/tapes.dat.bak");
+    EXPECT_EQ(p.history, "real/tapes.dat.history");
+    EXPECT_TRUE(isCatalogueFile("real/tapes.dat.tmp"));
+    EXPECT_FALSE(isCatalogueFile("real/videos.dat.tmp"));
+}
+
+TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
+    const std::string a = catalogueOf({"  1AB3Alpha", "  2CD1Beta"});
+    const std::string b = catalogueOf({"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma"});
+    const std::string c = catalogueOf({"  2CD1Beta", "  1AB3Alpha", "  3EF2Gamma"});
+    writeFileBytes("videos.dat", a);
+    struct stat before;
+    ASSERT_EQ(::stat("videos.dat", &before), 0);
+    save(b);
+    save(c);
+    EXPECT_EQ(readFileBytes("videos.dat"), c);
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
+    // Kept at no cost: the version is the replaced file itself.
+    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths(nullptr));
+    struct stat kept;
+    ASSERT_EQ(::stat(versions.back().path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, before.st_ino);
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+    // The name holds the moment of the save that replaced it.
+    const std::time_t now = std::time(nullptr);
+    EXPECT_LE(std::abs(versions.front().replacedAt - static_cast<std::int64_t>(now)), 5);
+    EXPECT_TRUE(std::regex_match(fs::path(versions.front().path).filename().string(),
+                                 std::regex("000002-[0-9]{8}T[0-9]{6}Z")));
+}
+
+TEST_F(History, KeepsAtMostTheSettingsNumberAndNoneAtZero) {
+    setVersions(3);
+    std::vector<std::string> files;
+    for (int i = 0; i <= 5; ++i) files.push_back(catalogueOf({"  1AB3Title " + std::to_string(i)}));
+    writeFileBytes("videos.dat", files[0]);
+    for (int i = 1; i <= 5; ++i) save(files[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{files[4], files[3], files[2]}));
+    EXPECT_EQ(namesIn("videos.dat.history").size(), 3u);
+
+    TempDir other;
+    setVersions(0);
+    writeFileBytes("videos.dat", files[0]);
+    save(files[1]);
+    EXPECT_EQ(readFileBytes("videos.dat"), files[1]);
+    EXPECT_EQ(namesIn("."), (std::vector<std::string>{"videos.dat"}));
+}
+
+TEST_F(History, WhereLinksCannotBeMadeAVersionIsAWholeCopy) {
+    const std::string a = catalogueOf({"  1AB3Alpha"});
+    writeFileBytes("videos.dat", a);
+    ASSERT_EQ(::chmod("videos.dat", 0640), 0);
+    fileOps().linkFile = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    };
+    save(catalogueOf({"  1AB3Alpha", "  2CD1Beta"}));
+    EXPECT_EQ(keptBytes(), std::vector<std::string>{a});
+    const std::vector<std::string> names = namesIn("videos.dat.history");
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0][0], '0') << "no temporary copy is left";
+    struct stat st;
+    ASSERT_EQ(::stat(("videos.dat.history/" + names[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The words shown from row 12 down, rows joined by a blank.
+std::string shownMessage() {
+    std::string words;
+    for (int row = 12; row <= 25; ++row) {
+        const std::string text = screenRow(row);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) break;
+        if (!words.empty()) words += ' ';
+        words += text.substr(first, text.find_last_not_of(' ') - first + 1);
+    }
+    return words;
+}
+
+TEST_F(History, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        const char* reason;
+    } cases[] = {
+        {"a file in its place", [] { writeFileBytes("videos.dat.history", "mine"); },
+         "something else is in its place (a file)"},
+        {"a full disk",
+         [] {
+             // No link, and no room for a copy.
+             FileOps& ops = fileOps();
+             ops.linkFile = [](const char* from, const char* to) {
+                 if (std::string(to).find(".history/") == std::string::npos)
+                     return systemFileOps().linkFile(from, to);
+                 errno = EXDEV;
+                 return -1;
+             };
+             ops.openFile = [](const char* path, int flags, mode_t mode) {
+                 if (std::string(path).find(".history/") != std::string::npos) {
+                     errno = ENOSPC;
+                     return -1;
+                 }
+                 return systemFileOps().openFile(path, flags, mode);
+             };
+         },
+         "No space left on device"},
+        {"a folder that is not writable",
+         [] {
+             fs::create_directory("videos.dat.history");
+             fileOps().linkFile = [](const char* from, const char* to) {
+                 if (std::string(to).find(".history/") == std::string::npos)
+                     return systemFileOps().linkFile(from, to);
+                 errno = EACCES;
+                 return -1;
+             };
+             fileOps().openFile = [](const char* path, int flags, mode_t mode) {
+                 if (std::string(path).find(".history/") != std::string::npos) {
+                     errno = EACCES;
+                     return -1;
+                 }
+                 return systemFileOps().openFile(path, flags, mode);
+             };
+         },
+         "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha"}));
+        c.spoil();
+        for (int round = 0; round < 2; ++round) {
+            testing::installScriptedTerminal();
+            testing::resetState();
+            loadCatalogue();
+            state().Catalogue[static_cast<std::size_t>(state().lineCount)].line =
+                testing::storedText("  2CD1Round " + std::to_string(round));
+            ++state().lineCount;
+            const std::string expected = catalogueBytes();
+            EXPECT_TRUE(saveCatalogue());
+            EXPECT_EQ(readFileBytes("videos.dat"), expected);
+            EXPECT_FALSE(fs::exists("viddat.bak"));
+            if (round == 0) {
+                EXPECT_EQ(shownMessage(),
+                          std::string("Saved, but the version it replaced could not be kept in "
+                                      "videos.dat.history: ") +
+                              c.reason + ".");
+                EXPECT_GE(testing::scripted().clock, 3000);
+            } else {
+                EXPECT_EQ(shownMessage(), "") << "said once";
+            }
+        }
+        useSystemFileOps();
+    }
+}
+
+TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
+    const std::string a = catalogueOf({"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma"});
+    const std::string b = catalogueOf({"  1AB3Alpha"});
+    writeFileBytes("videos.dat", a);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileOps& ops = fileOps();
+        ops.linkFile = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        };
+        ops.writeFile = [](int fd, const void* buf, size_t n) -> ssize_t {
+            char path[64];
+            char target[4096];
+            std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+            const ssize_t len = ::readlink(path, target, sizeof target - 1);
+            if (len > 0 && std::string(target, static_cast<std::size_t>(len)).find(".history/") !=
+                               std::string::npos) {
+                ::write(fd, buf, n / 2);
+                _exit(9);  // as a kill would end it, half of the copy written
+            }
+            return ::write(fd, buf, n);
+        };
+        testing::resetState();
+        loadCatalogue();
+        writeCatalogue(b);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    EXPECT_EQ(readFileBytes("videos.dat"), b);
+    EXPECT_TRUE(keptBytes().empty()) << "no version is listed";
+    // The next save clears what the kill left and keeps a whole version.
+    save(a);
+    EXPECT_EQ(keptBytes(), std::vector<std::string>{b});
+    EXPECT_EQ(namesIn("videos.dat.history").size(), 1u);
+}
+
+// ---- The commands ----
+
+// A version file in the history folder, by hand.
+void putVersion(const std::string& name, const std::string& bytes) {
+    fs::create_directories("videos.dat.history");
+    writeFileBytes("videos.dat.history/" + name, bytes);
+}
+
+class HistoryCommands : public History {
+  protected:
+    void SetUp() override {
+        History::SetUp();
+        const char* tz = std::getenv("TZ");
+        savedTz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
+    }
+    void TearDown() override {
+        if (savedTz) {
+            ::setenv("TZ", savedTz->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+        History::TearDown();
+    }
+    static void zone(const char* tz) {
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    std::optional<std::string> savedTz;
+};
+
+TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged) {
+    const std::string v1 = catalogueOf({"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma"});
+    const std::string v2 =
+        catalogueOf({"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma", "  4GH0Delta", "  5IJ4Epsilon"});
+    const std::string v3 = catalogueOf(
+        {"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma edited", "  4GH0Delta", "  5IJ4Epsilon"});
+    const std::string v4 =
+        catalogueOf({"  1AB3Alpha", "  3EF2Gamma edited", "  5IJ4Epsilon", "  4GH0Delta"});
+    const std::string now =
+        catalogueOf({"  1AB3Alpha", "  4GH0Delta", "  5IJ4Epsilon", "  3EF2Gamma edited"});
+    writeFileBytes("videos.dat", now);
+    putVersion("000001-20261224T135900Z", v1);
+    putVersion("000002-20261224T140000Z", v2);
+    putVersion("000003-20261224T140351Z", v3);
+    putVersion("000004-20261224T140509Z", v4);
+    putVersion("notes.txt", "not a version");
+    putVersion(".new-000005-20261224T140600Z", "a copy a kill cut short");
+
+    zone("UTC0");
+    Outcome r = captured(historyCommand);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "  1  2026-12-24 14:05:09  4 entries  sorted\n"
+              "  2  2026-12-24 14:03:51  5 entries  1 deleted\n"
+              "  3  2026-12-24 14:00:00  5 entries  1 changed\n"
+              "  4  2026-12-24 13:59:00  3 entries  2 added\n");
+    // Local time: an hour east of Greenwich.
+    zone("CET-1");
+    r = captured(historyCommand);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "  1  2026-12-24 15:05:09  4 entries  sorted");
+
+    TempDir empty;
+    writeFileBytes("videos.dat", now);
+    r = captured(historyCommand);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "No earlier version of videos.dat is kept.\n");
+}
+
+TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
+    zone("UTC0");
+    // Bytes no save would write: a marker of its own, an LF-ended last
+    // line and a tail after a Ctrl-Z.
+    const std::string original =
+        "Mine\r\n  1AB3Alpha\r\n  2CD1Beta\n\x1A"
+        "after";
+    writeFileBytes("videos.dat", original);
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n3,EF,G,Gamma\r\n");
+    ASSERT_EQ(captured([] { return importCommand("in.csv"); }).status, 0);
+    const std::string imported = readFileBytes("videos.dat");
+    ASSERT_NE(imported, original);
+
+    Outcome r = captured([] { return restoreCommand(1); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("Restored videos\\.dat as it was before the "
+                                           "save of 20[0-9]{2}-[0-9]{2}-[0-9]{2} "
+                                           "[0-9]{2}:[0-9]{2}:[0-9]{2} \\(2 entries\\)\\.\n")))
+        << r.out;
+    EXPECT_EQ(readFileBytes("videos.dat"), original);
+    r = captured([] { return restoreCommand(1); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("(3 entries)"), std::string::npos) << r.out;
+    EXPECT_EQ(readFileBytes("videos.dat"), imported);
+    // Versions now: the original twice undone and redone; restore 3 is the
+    // original again.
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{original, imported, original}));
+    r = captured([] { return restoreCommand(3); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileBytes("videos.dat"), original);
+
+    r = captured([] { return restoreCommand(9); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korvanel: There is no version 9 of videos.dat: the history holds 4 versions "
+              "(see korvanel history).\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), original);
+
+    TempDir empty;
+    writeFileBytes("videos.dat", original);
+    r = captured([] { return restoreCommand(1); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "korvanel: No earlier version of videos.dat is kept.\n");
+}
+
+TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
+    const std::string before = "Mine\r\n  1AB3Alpha\r\n  2CD1Beta\r\n\x1Atail";
+    writeFileBytes("videos.dat", before);
+    writeFileBytes("in.csv",
+                   "volume,code,rating,title\r\n7,sf,pg,Alien\r\n8,DR,,Heat\r\n"
+                   "9,CO,R,Zulu\r\n");
+    Outcome r = captured([] { return replaceCommand("in.csv"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Replaced the 2 entries of videos.dat with 3 entries.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "Mine\r\n  7SF2Alien\r\n  8DR0Heat\r\n  9CO4Zulu\r\n\x1Atail");
+    ASSERT_EQ(captured([] { return restoreCommand(1); }).status, 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), before);
+
+    // A file without rows replaces nothing; nor does one too long.
+    writeFileBytes("none.csv", "volume,code,rating,title\r\n");
+    r = captured([] { return replaceCommand("none.csv"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "korvanel: none.csv holds no entries to put in place of those of videos.dat.\n"
+              "korvanel: nothing was replaced; videos.dat is unchanged.\n");
+    std::string many = "volume,code,rating,title\r\n";
+    for (int i = 0; i < 751; ++i) many += "1,AB,G,T" + std::to_string(i) + "\r\n";
+    writeFileBytes("many.csv", many);
+    r = captured([] { return replaceCommand("many.csv"); });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "many.csv:752: no room: only 750 of these 751 rows fit in a catalogue's 750 "
+              "entries (this is the first that does not)");
+    EXPECT_EQ(readFileBytes("videos.dat"), before);
+}
+
+}  // namespace
+}  // namespace korvanel
