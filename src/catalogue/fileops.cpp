@@ -238,6 +238,28 @@ int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit)
     }
 }
 
+namespace {
+
+// The names a write to path reaches: path itself and, while the name is a
+// symbolic link, the name it holds (relative to the link's folder), whether
+// or not anything is at the end. Stops after as many links as the system
+// itself follows.
+std::vector<std::string> namesAlongLinks(const std::string& path) {
+    std::vector<std::string> names = {path};
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::string& at = names.back();
+        struct stat st;
+        if (gOps.linkStatPath(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        const std::optional<std::string> target = readLink(at);
+        if (!target || target->empty()) break;
+        const std::string folder = splitPath(at).first;
+        names.push_back(target->front() == '/' || folder == "." ? *target : folder + "/" + *target);
+    }
+    return names;
+}
+
+}  // namespace
+
 bool isCatalogueFile(const std::string& path) {
     const CataloguePaths named = pathsIn(splitPath(gCatalogueFile).first, gCatalogueFile);
     std::vector<std::string> own = {named.file, named.backup, named.temporary, named.lock};
@@ -252,25 +274,30 @@ bool isCatalogueFile(const std::string& path) {
         }
     }
     struct stat target;
-    const bool exists = gOps.statPath(path.c_str(), &target) == 0;
-    const auto [folder, name] = splitPath(path);
-    struct stat folderStat;
-    const bool folderExists = gOps.statPath(folder.c_str(), &folderStat) == 0;
-    // Nothing inside the history folder is anyone else's to write.
-    for (const std::string& history : historyFolders) {
-        struct stat st;
-        if (folderExists && gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat))
-            return true;
+    if (gOps.statPath(path.c_str(), &target) == 0) {
+        for (const std::string& ownPath : own) {
+            struct stat st;
+            if (gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        }
     }
-    for (const std::string& ownPath : own) {
-        struct stat st;
-        if (exists && gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
-        const auto [ownFolder, ownName] = splitPath(ownPath);
-        struct stat ownFolderStat;
-        if (folderExists && name == ownName &&
-            gOps.statPath(ownFolder.c_str(), &ownFolderStat) == 0 &&
-            sameFile(folderStat, ownFolderStat))
-            return true;
+    // By name, for every name a link on the way leads to: a link to a
+    // companion that is not there now would create it.
+    for (const std::string& reached : namesAlongLinks(path)) {
+        const auto [folder, name] = splitPath(reached);
+        struct stat folderStat;
+        if (gOps.statPath(folder.c_str(), &folderStat) != 0) continue;
+        // Nothing inside the history folder is anyone else's to write.
+        for (const std::string& history : historyFolders) {
+            struct stat st;
+            if (gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat)) return true;
+        }
+        for (const std::string& ownPath : own) {
+            const auto [ownFolder, ownName] = splitPath(ownPath);
+            struct stat ownFolderStat;
+            if (name == ownName && gOps.statPath(ownFolder.c_str(), &ownFolderStat) == 0 &&
+                sameFile(folderStat, ownFolderStat))
+                return true;
+        }
     }
     return false;
 }

@@ -127,6 +127,21 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
         EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
     }
 
+    // Nor are the save's own files, when a link leads to them while they are
+    // not there: the next save would delete what the export wrote.
+    fs::create_symlink("viddat.bak", "backup.csv");
+    fs::create_symlink("videos.dat.tmp", "temporary.csv");
+    fs::create_symlink("backup.csv", "chain.csv");
+    for (const char* target : {"backup.csv", "temporary.csv", "chain.csv"}) {
+        SCOPED_TRACE(target);
+        r = run(exportCommand, target);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
+                             ": it is the catalogue's own file\n");
+        EXPECT_FALSE(fs::exists("viddat.bak"));
+        EXPECT_FALSE(fs::exists("videos.dat.tmp"));
+    }
+
     r = run(exportCommand, "no-such-dir/out.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Cannot export to no-such-dir/out.csv: No such file or directory\n");
