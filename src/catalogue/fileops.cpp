@@ -238,12 +238,6 @@ int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit)
     }
 }
 
-namespace {
-
-// The names a write to path reaches: path itself and, while the name is a
-// symbolic link, the name it holds (relative to the link's folder), whether
-// or not anything is at the end. Stops after as many links as the system
-// itself follows.
 std::vector<std::string> namesAlongLinks(const std::string& path) {
     std::vector<std::string> names = {path};
     for (int hops = 0; hops < 40; ++hops) {
@@ -257,8 +251,6 @@ std::vector<std::string> namesAlongLinks(const std::string& path) {
     }
     return names;
 }
-
-}  // namespace
 
 bool isCatalogueFile(const std::string& path) {
     const CataloguePaths named = pathsIn(splitPath(gCatalogueFile).first, gCatalogueFile);

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace korvanel {
 
@@ -131,6 +132,11 @@ int openFileRetrying(const char* path, int flags, mode_t mode = 0);
 // interrupted write; 0 or the error (a write that takes nothing is EIO rather
 // than a reason to try for ever).
 int writeAll(int fd, std::string_view bytes);
+
+// The names a write to path reaches: path itself and, while the name is a
+// symbolic link, the name it holds (relative to the link's folder), whether
+// or not anything is at the end; as many links as the system itself follows.
+std::vector<std::string> namesAlongLinks(const std::string& path);
 
 // True when path names the catalogue file or one of the save's or the lock's
 // own files: by name (the same name in the same folder, whether or not the

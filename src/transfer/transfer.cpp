@@ -177,7 +177,12 @@ std::string catalogueCsv(bool byteOrderMark) {
     return out;
 }
 
-// Writes the CSV to path or standard output; the reason when it fails.
+// Writes the CSV to path or standard output; the reason when it fails. A
+// file (or a name not yet taken) gets the whole CSV at once: it is written
+// to a new file beside it, flushed, and renamed into place, so a reader finds
+// the old file or the new one, never part of one. Through a link, the file
+// at its end is replaced and the link kept. Anything else (a device, a FIFO)
+// is written as a stream.
 std::optional<std::string> writeOutput(const std::string& path, const std::string& csv) {
     if (path == "-") {
         if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
@@ -188,11 +193,34 @@ std::optional<std::string> writeOutput(const std::string& path, const std::strin
     if (isCatalogueFile(path)) {
         return "Cannot export to " + path + ": it is the catalogue's own file";
     }
-    const int fd =
-        openFileRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
-    int error = writeAll(fd, csv);
-    if (::close(fd) != 0 && error == 0) error = errno;
+    FileOps& ops = fileOps();
+    const std::string target = namesAlongLinks(path).back();
+    const auto [folder, name] = splitPath(target);
+    struct stat st;
+    if (ops.statPath(folder.c_str(), &st) != 0)
+        return "Cannot export to " + path + ": " + reasonOf(errno);
+    const bool exists = ops.statPath(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return "Cannot export to " + path + ": " + reasonOf(EISDIR);
+        const int fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
+        int error = writeAll(fd, csv);
+        if (ops.closeFile(fd) != 0 && error == 0) error = errno;
+        if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
+        return std::nullopt;
+    }
+    const std::string beside = folder == "." ? "" : folder == "/" ? "/" : folder + "/";
+    const std::string temporary = beside + "." + name + "." + std::to_string(::getpid()) + ".tmp";
+    ops.removeFile(temporary.c_str());
+    // A file replaced keeps its permissions; a new one gets the usual ones.
+    const std::optional<mode_t> mode =
+        exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt;
+    int error = writeNewFile(temporary.c_str(), csv, mode);
+    if (error == 0 && ops.renameFile(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ops.removeFile(temporary.c_str());
+    }
+    if (error == 0 && ops.syncDirectory(folder.c_str()) != 0) error = errno;
     if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
     return std::nullopt;
 }

@@ -154,6 +154,39 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     EXPECT_EQ(r.err, "korvanel: Could not write stuck.csv: Input/output error\n");
 }
 
+// A reader while the export writes finds the whole earlier export, never
+// part of the new one; through a link the file at its end is replaced and
+// the link kept, with the file's permissions; nothing else is left behind.
+TEST(CsvExport, AReaderMeanwhileFindsTheWholeOldFileThenTheWholeNewOne) {
+    TempDir dir;
+    fs::create_directory("kept");
+    writeFileBytes("videos.dat", catalogueOf(numberedLines(700)));
+    ASSERT_EQ(run(exportCommand, "kept/out.csv").status, 0);
+    const std::string before = readFileBytes("kept/out.csv");
+    fs::permissions("kept/out.csv", fs::perms(0640));
+    fs::create_symlink("kept/out.csv", "link.csv");
+    writeFileBytes("videos.dat", catalogueOf(numberedLines(20)));
+
+    std::vector<std::string> seen;
+    const auto write = fileOps().writeFile;
+    fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
+        // Half now, a look as another program would take it, the rest later.
+        const ssize_t done = write(fd, buf, n > 1 ? n / 2 : n);
+        seen.push_back(readFileBytes("link.csv"));
+        return done;
+    };
+    const Outcome r = run(exportCommand, "link.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& look : seen) EXPECT_EQ(look, before);
+    const std::string after = readFileBytes("kept/out.csv");
+    EXPECT_TRUE(after.ends_with("20,1,AB,PG13,Title 20\r\n"));
+    EXPECT_TRUE(fs::is_symlink("link.csv"));
+    EXPECT_EQ(fs::status("kept/out.csv").permissions(), fs::perms(0640));
+    EXPECT_EQ(std::distance(fs::directory_iterator("kept"), fs::directory_iterator()), 1);
+}
+
 // The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
