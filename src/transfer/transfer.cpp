@@ -614,7 +614,12 @@ int importRows(const std::string& path, bool replacing) {
 
     if (!rows.lines.empty()) {
         if (missing) {
-            if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
+            // A table of the sentinel line alone, and nothing on disk until the
+            // one save makes the file whole: a kill before it leaves no
+            // catalogue. The save refuses should one have appeared meanwhile.
+            loadFromBytes(std::string(kSentinelLine) + "\r\n");
+            st.loadedFile = FileStamp{};
+            st.loadedFile->missing = true;
         }
         if (replacing) {
             for (int i = 1; i < kSlotCount; ++i)

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,6 +171,39 @@ TEST(TransferE2E, AnExportOfAFifoIsRefusedWithoutWaiting) {
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.err, "korvanel: Could not read videos.dat: not a regular file\n");
     EXPECT_FALSE(fs::exists(dir.path / "out.csv"));
+}
+
+// The import into a folder with no catalogue, every flush held up by strace,
+// killed the moment videos.dat appears: what appears is the whole import.
+TEST(TransferE2E, AnImportKilledAsTheCatalogueAppearsLeavesItWhole) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const TempDir dir;
+    std::string csv = "volume,code,rating,title\r\n";
+    std::string expected = "  000000Begin\r\n";
+    for (int i = 1; i <= 30; ++i) {
+        csv += "4,AC,R,Entry " + std::to_string(i) + "\r\n";
+        expected += "  4AC4Entry " + std::to_string(i) + "\r\n";
+    }
+    writeFileBytes(dir.path / "rows.csv", csv);
+    auto started = startCommand(dir.path, {"import", "rows.csv"}, {},
+                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 "trace=fsync", "-e", "inject=fsync:delay_enter=300000"});
+    bool appeared = false;
+    for (int waited = 0; waited < 20000 && !appeared; ++waited) {
+        appeared = fs::exists(dir.path / "videos.dat");
+        if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The import itself is killed: a tracer that is killed lets its tracee go on.
+    std::ifstream children("/proc/" + std::to_string(started->pid) + "/task/" +
+                           std::to_string(started->pid) + "/children");
+    pid_t import = 0;
+    children >> import;
+    if (import > 0) ::kill(import, SIGKILL);
+    const Finished f = finishCommand(std::move(started), 20000);
+    ASSERT_TRUE(appeared);
+    ASSERT_GT(import, 0);
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), expected);
+    EXPECT_EQ(f.out, "") << "the import ran to its end";
 }
 
 }  // namespace

@@ -490,6 +490,39 @@ TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
     }
 }
 
+// Into a missing catalogue, videos.dat gets its name once, from the one
+// save, already holding the entries: there is no moment at which a kill
+// leaves a catalogue that was never saved. One that appears while the
+// import runs is not overwritten.
+TEST(CsvImport, CreatesAMissingCatalogueOnlyThroughItsSave) {
+    TempDir dir;
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
+    std::vector<std::string> named;  // what each rename onto videos.dat put there
+    const auto rename = fileOps().renameFile;
+    fileOps().renameFile = [&](const char* from, const char* to) {
+        if (std::string(to) == "videos.dat") named.push_back(readFileBytes(from));
+        return rename(from, to);
+    };
+    const Outcome r = run(importCommand, "in.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(named, std::vector<std::string>{catalogueOf({"  7SF3Alien"})});
+
+    TempDir again;
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
+    const auto open = fileOps().openFile;
+    fileOps().openFile = [&](const char* path, int flags, mode_t mode) {
+        if (std::string(path) == "videos.dat.tmp" && !fs::exists("videos.dat"))
+            writeFileBytes("videos.dat", "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
+        return open(path, flags, mode);
+    };
+    const Outcome meanwhile = run(importCommand, "in.csv");
+    useSystemFileOps();
+    EXPECT_EQ(meanwhile.status, 1);
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
+    EXPECT_FALSE(fs::exists("videos.dat.tmp"));
+}
+
 TEST(CsvImport, ChecksRoomForEveryRowFirst) {
     struct Case {
         int entries;
