@@ -79,7 +79,6 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
         "  5HO5Caf\x82 \x01\xDB",
         "  6xx7Odd",
         "  9SFxLetter",
-        "ab",
         "  8DR4 Spaced ",
     });
     writeFileBytes("videos.dat", catalogue);
@@ -95,8 +94,7 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
               "5,5,HO,NC17,Caf\u00e9 \u263a\u2588\r\n"
               "6,6,xx,7,Odd\r\n"
               "7,9,SF,,Letter\r\n"
-              "8,ab,,,\r\n"
-              "9,8,DR,R, Spaced \r\n");
+              "8,8,DR,R, Spaced \r\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
 
     // Without a file, and with "-", the same CSV goes to standard output.
@@ -209,6 +207,63 @@ void expectRoundTrip(const std::vector<std::string>& lines) {
     EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
 }
 
+// Catalogues as hand edits leave them: the export writes what a save would
+// write, and the import takes every row of it back, whatever the line ends
+// and however long the title.
+TEST(CsvRoundTrip, GivesBackWhatASaveWouldWriteForCataloguesEditedByHand) {
+    struct Case {
+        const char* name;
+        std::string catalogue;
+        std::vector<std::string> lines;  // the record lines the round trip gives
+    };
+    const std::string longTitle(32762, 'x');
+    const std::vector<Case> cases = {
+        {"a last line ended by a lone LF",
+         kSentinel + "  1AB0One\r\n  2DR4City\n",
+         {"  1AB0One", "  2DR4City"}},
+        {"an empty last line", kSentinel + "  1AB0One\r\n\r\n", {"  1AB0One"}},
+        {"an LF then a CR inside a line",
+         kSentinel + "  3SF1Up\n\r  4AC2Down\r\n",
+         {"  3SF1Up", "  4AC2Down"}},
+        {"a title of 32,762 bytes",
+         kSentinel + "  5HO5" + longTitle + "\r\n",
+         {"  5HO5" + longTitle}},
+        {"a rating with no label", kSentinel + "  6XX7Odd\r\n", {"  6XX7Odd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir from;
+        writeFileBytes("videos.dat", c.catalogue);
+        const fs::path csv = from.path / "all.csv";
+        const Outcome exported = run(exportCommand, csv.string());
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        TempDir to;
+        const Outcome imported = run(importCommand, csv.string());
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(c.lines));
+    }
+}
+
+// An entry whose row an import would refuse is named with the reason, and
+// nothing is written: not the file, not standard output.
+TEST(CsvExport, NamesTheEntriesAnImportCouldNotTakeBackAndWritesNothing) {
+    TempDir dir;
+    writeFileBytes("videos.dat", catalogueOf({"  7SF3Alien", "ab", "  0CO1Zero", "  8DR4Fine"}));
+    for (const char* target : {"out.csv", "-"}) {
+        SCOPED_TRACE(target);
+        const Outcome r = run(exportCommand, target);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "entry 2: volume: there must be a volume number other than 0 (found \"ab\")\n"
+                  "entry 2: code: \"\" is not exactly two characters\n"
+                  "entry 3: volume: there must be a volume number other than 0 (found \"0\")\n"
+                  "korvanel: nothing was exported: an import could not take these entries "
+                  "back.\n");
+        EXPECT_FALSE(fs::exists("out.csv"));
+    }
+}
+
 TEST(CsvRoundTrip, GivesBackTheRecordLinesByteForByte) {
     // Every byte a title can hold, a few at a time.
     std::vector<std::string> glyphs;
@@ -303,12 +358,12 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
         {"1234,SF,3,Long", "volume: \"1234\" is longer than 3 characters"},
         {"7,s,3,Short code", "code: \"s\" is not exactly two characters"},
         {"7,sfx,3,Long code", "code: \"sfx\" is not exactly two characters"},
-        {"7,SF,6,Rating 6",
-         "rating: \"6\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+        {"7,SF,10,Rating 10",
+         "rating: \"10\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,X,Rating X",
-         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,2.5,Rating 2.5",
-         "rating: \"2.5\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+         "rating: \"2.5\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,3,Kana \u30a2", "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
         {"7,SF,3,\"Tab\there\"", "title: the control character U+0009 cannot be stored"},
         {"7,SF,3,\"Two\r\nlines\"", "title: the control character U+000D cannot be stored"},
@@ -318,14 +373,12 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
          "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
         {"7,SF,3,Line \u25d9 feed",
          "title: \"\u25d9\" stands for byte 10, which would end the record line in videos.dat"},
-        {"7,SF,3," + std::string(32762, 'x'),
-         "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
         {"7,SF,3,A,B", "5 fields where the header has 4"},
-        {"0,s,9,\u30a2",
+        {"0,s,X,\u30a2",
          "volume: there must be a volume number other than 0 (found \"0\")\n"
          "code: \"s\" is not exactly two characters\n"
-         "rating: \"9\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5\n"
+         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9\n"
          "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
     };
     TempDir dir;
