@@ -279,8 +279,11 @@ StartedCommand::~StartedCommand() {
 
 std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdir,
                                              const std::vector<std::string>& args,
-                                             const std::vector<std::string>& env,
+                                             const std::vector<std::string>& given,
                                              const std::vector<std::string>& before) {
+    std::vector<std::string> env = given;
+    // LeakSanitizer cannot work under a tracer.
+    if (!before.empty()) env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     auto started = std::make_unique<StartedCommand>();
     char outputs[] = "/tmp/korvanel-command-XXXXXX";
     if (::mkdtemp(outputs) == nullptr) {
@@ -308,8 +311,6 @@ std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdi
         if (!entry.starts_with("TERM=") && !setHere(entry)) envStore.emplace_back(entry);
     }
     envStore.insert(envStore.end(), env.begin(), env.end());
-    // LeakSanitizer cannot work under a tracer.
-    if (!before.empty()) envStore.emplace_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);

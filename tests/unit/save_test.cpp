@@ -514,7 +514,11 @@ void rewriteWithinTheSecond() {
     for (;;) {
         struct timespec now;
         clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec == loaded.st_mtim.tv_sec && now.tv_nsec < 900'000'000) break;
+        if (now.tv_sec == loaded.st_mtim.tv_sec && now.tv_nsec < 500'000'000) break;
+        if (now.tv_sec == loaded.st_mtim.tv_sec) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
         if (now.tv_sec > loaded.st_mtim.tv_sec) {
             // The load's second has gone: begin again early in a new one.
             while (clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_nsec > 100'000'000)

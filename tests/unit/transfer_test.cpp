@@ -112,30 +112,23 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     EXPECT_EQ(r.err, "korvanel: Could not read videos.dat: No such file or directory\n");
     EXPECT_FALSE(fs::exists("videos.dat"));
 
-    // The catalogue itself, under any name, is never the export's target.
+    // The catalogue itself, under any name, is never the export's target;
+    // nor are the save's own files, when a link leads to them while they are
+    // not there: the next save would delete what the export wrote.
     const std::string catalogue = catalogueOf({"  7SF3Alien"});
     writeFileBytes("videos.dat", catalogue);
     fs::create_symlink("videos.dat", "link.csv");
-    for (const char* target : {"videos.dat", "./videos.dat", "link.csv"}) {
+    fs::create_symlink("viddat.bak", "backup.csv");
+    fs::create_symlink("videos.dat.tmp", "temporary.csv");
+    fs::create_symlink("backup.csv", "chain.csv");
+    for (const char* target :
+         {"videos.dat", "./videos.dat", "link.csv", "backup.csv", "temporary.csv", "chain.csv"}) {
         SCOPED_TRACE(target);
         r = run(exportCommand, target);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
                              ": it is the catalogue's own file\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
-    }
-
-    // Nor are the save's own files, when a link leads to them while they are
-    // not there: the next save would delete what the export wrote.
-    fs::create_symlink("viddat.bak", "backup.csv");
-    fs::create_symlink("videos.dat.tmp", "temporary.csv");
-    fs::create_symlink("backup.csv", "chain.csv");
-    for (const char* target : {"backup.csv", "temporary.csv", "chain.csv"}) {
-        SCOPED_TRACE(target);
-        r = run(exportCommand, target);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
-                             ": it is the catalogue's own file\n");
         EXPECT_FALSE(fs::exists("viddat.bak"));
         EXPECT_FALSE(fs::exists("videos.dat.tmp"));
     }
