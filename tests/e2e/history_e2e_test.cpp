@@ -221,7 +221,7 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
     EXPECT_EQ(names(dir.path),
               (std::vector<std::string>{"films.dat", "films.dat.history", "films.dat.lock",
                                         "series.dat", "series.dat.history", "series.dat.lock",
-                                        "videos.dat", "videos.dat.history"}));
+                                        "videos.dat", "videos.dat.history", "videos.dat.lock"}));
 }
 
 TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsCreated) {
@@ -383,7 +383,8 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
     EXPECT_EQ(runCommand(dir.path, {"import", "new.csv"}, none).status, 0);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  2EF2Bravo", "  3CD1Charlie", "  5IJ4Echo"}));
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat"}));
+    EXPECT_EQ(names(dir.path),
+              (std::vector<std::string>{"new.csv", "videos.dat", "videos.dat.lock"}));
     Finished f = runCommand(dir.path, {"history"}, none);
     EXPECT_EQ(f.status, 0);
     EXPECT_EQ(f.out, "No earlier version of videos.dat is kept.\n");
@@ -431,8 +432,8 @@ TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  2EF2Bravo", "  3CD1Charlie", "  5IJ4Echo"}));
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat.history"), "mine");
-    EXPECT_EQ(names(dir.path),
-              (std::vector<std::string>{"new.csv", "videos.dat", "videos.dat.history"}));
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat",
+                                                         "videos.dat.history", "videos.dat.lock"}));
 }
 
 // ---- The spreadsheet round trip ----
