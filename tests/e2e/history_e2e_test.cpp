@@ -15,10 +15,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/scripted_terminal.h"
@@ -73,22 +75,31 @@ void answer(TmuxSession& s, std::string_view prompt, std::string_view text) {
     s.typeLine(text);
 }
 
+// Answers each prompt in turn, up to the first that does not come.
+void converse(TmuxSession& s,
+              std::initializer_list<std::pair<std::string_view, std::string_view>> turns) {
+    for (const auto& [prompt, text] : turns) {
+        answer(s, prompt, text);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
 void waitForMenu(TmuxSession& s) {
     ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
 }
 
 void sortByTitle(TmuxSession& s) {
-    answer(s, kMenuMark, "7");
-    answer(s, "2  Tape Volume Number", "1");
+    converse(s, {{kMenuMark, "7"}, {"2  Tape Volume Number", "1"}});
     ASSERT_TRUE(s.waitForGone("Sort by...")) << s.screen();
     waitForMenu(s);
 }
 
 void deleteEntry(TmuxSession& s, int entry) {
-    answer(s, kMenuMark, "9");
-    answer(s, "Type number: ", "2");
-    answer(s, "Delete which entry number? ", std::to_string(entry));
-    answer(s, "Delete (Y/N)?", "y");
+    const std::string number = std::to_string(entry);
+    converse(s, {{kMenuMark, "9"},
+                 {"Type number: ", "2"},
+                 {"Delete which entry number? ", number},
+                 {"Delete (Y/N)?", "y"}});
     ASSERT_TRUE(s.waitForGone("Delete (Y/N)?")) << s.screen();
     waitForMenu(s);
 }
@@ -285,23 +296,23 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     {
         const std::unique_ptr<TmuxSession> s = openAt(dir.path, {});
         if (!s) return;
-        answer(*s, kMenuMark, "8");
-        answer(*s, "Enter Tape Volume: ", "4");
-        answer(*s, "Enter Code (see below): ", "gh");
-        answer(*s, "Enter Rating Number (see below): ", "0");
-        answer(*s, "Enter Title: ", "Delta");
-        answer(*s, "Add another title?", "n");
+        converse(*s, {{kMenuMark, "8"},
+                      {"Enter Tape Volume: ", "4"},
+                      {"Enter Code (see below): ", "gh"},
+                      {"Enter Rating Number (see below): ", "0"},
+                      {"Enter Title: ", "Delta"},
+                      {"Add another title?", "n"}});
         waitForMenu(*s);
         if (HasFatalFailure()) return;
         states.push_back(bytesNow());
 
-        answer(*s, kMenuMark, "9");
-        answer(*s, "Type number: ", "1");
-        answer(*s, "Edit which entry number? ", "2");
-        answer(*s, "Enter new Volume Number: ", "");
-        answer(*s, "Enter new rating number: ", "");
-        answer(*s, "Enter new code: ", "");
-        answer(*s, "Enter new Title: ", "Zulu");
+        converse(*s, {{kMenuMark, "9"},
+                      {"Type number: ", "1"},
+                      {"Edit which entry number? ", "2"},
+                      {"Enter new Volume Number: ", ""},
+                      {"Enter new rating number: ", ""},
+                      {"Enter new code: ", ""},
+                      {"Enter new Title: ", "Zulu"}});
         ASSERT_TRUE(s->waitForText("Database updated", 5000)) << s->screen();
         waitForMenu(*s);
         if (HasFatalFailure()) return;
