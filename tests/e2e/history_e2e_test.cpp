@@ -220,6 +220,16 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
         sortByTitle(*s);
         if (HasFatalFailure()) return;
     }
+    // Option 6 refuses its own catalogue's files, of the version folder too.
+    for (const char* own : {"films.dat.bak", "films.dat.history/mine"}) {
+        SCOPED_TRACE(own);
+        converse(*filmsWindow, {{kMenuMark, "6"}, {"3  File", "3"}, {"Enter name of file: ", own}});
+        EXPECT_TRUE(filmsWindow->waitForText("it is the catalogue's own file"))
+            << filmsWindow->screen();
+        waitForMenu(*filmsWindow);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_FALSE(fs::exists(dir.path / "films.dat.bak"));
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  1AB3Alpha", "  2EF2Bravo", "  3CD1Charlie"}));
     EXPECT_EQ(readFileBytes(dir.path / "films.dat"),
