@@ -11,10 +11,18 @@
  *    joined or cut short;
  *  - every new line is a well-formed record line: a volume of three
  *    characters whose leading number is not 0, a type code of two
- *    characters none of them a to z and a rating digit 0 to 5.
+ *    characters none of them a to z and a rating digit.
+ *
+ * The same input also spells a catalogue of well-formed entries as a hand
+ * edit could leave it: lines ended by CR LF, LF or CR, empty lines, NUL
+ * bytes in titles, a tail after a Ctrl-Z, more lines than the table holds.
+ * Its export must succeed; imported into an empty folder it must give the
+ * entries a save of it would write, none lost or changed; and the export of
+ * that catalogue must be the same CSV, byte for byte.
  */
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/textrules.h"
 #include "support/reference_lines.h"
@@ -74,16 +83,7 @@ void enterScratch() {
     gStderr = dup(STDERR_FILENO);
     if (gNull < 0 || gStderr < 0) fail("cannot open /dev/null");
     dup2(gNull, STDOUT_FILENO);
-}
-
-// The import, its messages on standard error dropped.
-int quietImport() {
-    std::fflush(stderr);
-    dup2(gNull, STDERR_FILENO);
-    const int status = importCommand("in.csv");
-    std::fflush(stderr);
-    dup2(gStderr, STDERR_FILENO);
-    return status;
+    if (mkdir("from", 0700) != 0 || mkdir("to", 0700) != 0) fail("no round trip folders");
 }
 
 void checkNewLine(const std::string& line) {
@@ -91,7 +91,95 @@ void checkNewLine(const std::string& line) {
     if (storedNumber(leadingNumber(line.substr(0, 3))) == 0) fail("a new line with volume 0");
     for (char c : line.substr(3, 2))
         if (c >= 'a' && c <= 'z') fail("a new line whose code is not upper-cased");
-    if (line[5] < '0' || line[5] > '5') fail("a new line without a rating digit");
+    if (line[5] < '0' || line[5] > '9') fail("a new line without a rating digit");
+}
+
+// A byte for a column that must keep its width: none that the load drops
+// (NUL) or that ends a line or the data, and no lower-case letter (the
+// import upper-cases codes).
+char columnByte(unsigned char c) {
+    if (c == 0 || c == '\n' || c == '\r' || c == 26) return 'X';
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    return static_cast<char>(c);
+}
+
+// The catalogue the input spells, from its bytes one after another: a
+// record line (volume 1 to 999, two code bytes, a rating digit, a title of
+// up to 31 bytes that may hold NULs) with a line end of CR LF, LF or CR; an
+// empty line; or a Ctrl-Z and the rest of the input as the tail.
+std::string catalogueFrom(std::string_view in) {
+    static constexpr const char* kEnds[] = {"\r\n", "\n", "\r"};
+    std::string out = "  000000Begin\r\n";
+    std::size_t pos = 0;
+    const auto next = [&]() -> unsigned char {
+        return pos < in.size() ? static_cast<unsigned char>(in[pos++]) : 0;
+    };
+    while (pos < in.size()) {
+        const unsigned char kind = next() % 16;
+        if (kind == 15) {
+            out += '\x1a';
+            out += in.substr(pos);
+            break;
+        }
+        if (kind != 14) {
+            char volume[8];
+            std::snprintf(volume, sizeof volume, "%3d", next() % 999 + 1);
+            out += volume;
+            out += columnByte(next());
+            out += columnByte(next());
+            out += static_cast<char>('0' + next() % 10);
+            for (int length = next() % 32; length > 0; --length) {
+                const unsigned char c = next();
+                out += c == '\n' || c == '\r' || c == 26 ? '.' : static_cast<char>(c);
+            }
+        }
+        out += kEnds[next() % 3];
+    }
+    return out;
+}
+
+// The entries an export of the catalogue's bytes should give: the non-empty
+// lines among those the table holds (a save drops the empty ones).
+std::vector<std::string> expectedEntries(const std::string& bytes) {
+    const std::vector<std::string> lines = testing::referenceLines(bytes);
+    std::vector<std::string> entries;
+    for (std::size_t i = 1; i < lines.size() && i < 751; ++i)
+        if (!lines[i].empty()) entries.push_back(lines[i]);
+    return entries;
+}
+
+// The command with its messages on standard error dropped.
+int quietly(int (*command)(const std::string&), const char* path) {
+    std::fflush(stderr);
+    dup2(gNull, STDERR_FILENO);
+    const int status = command(path);
+    std::fflush(stderr);
+    dup2(gStderr, STDERR_FILENO);
+    return status;
+}
+
+// Export, import into an empty folder, export again.
+void checkRoundTrip() {
+    const std::string catalogue = catalogueFrom(gInput);
+    if (chdir("from") != 0) fail("no folder from");
+    writeFile("videos.dat", catalogue);
+    if (quietly(exportCommand, "../first.csv") != 0)
+        fail("the export refused a catalogue of well-formed entries");
+    if (chdir("../to") != 0) fail("no folder to");
+    std::remove("videos.dat");
+    if (quietly(importCommand, "../first.csv") != 0) fail("the export's CSV was not imported");
+    const std::vector<std::string> imported = testing::referenceLines(readFile("videos.dat"));
+    if (std::vector<std::string>(imported.begin() + (imported.empty() ? 0 : 1), imported.end()) !=
+        expectedEntries(catalogue))
+        fail("the round trip did not give back the entries a save writes");
+    // No entries: nothing was saved, and there is no catalogue to export.
+    const bool saved = access("videos.dat", F_OK) == 0;
+    if (saved && quietly(exportCommand, "../second.csv") != 0)
+        fail("the imported catalogue's export failed");
+    if (chdir("..") != 0) fail("cannot go back");
+    if (!saved) return;
+    if (readFile("first.csv") != readFile("second.csv"))
+        fail("export, import and export gave a different CSV");
 }
 
 }  // namespace
@@ -101,7 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gInput = std::string_view(reinterpret_cast<const char*>(data), size);
     writeFile("videos.dat", kCatalogue);
     writeFile("in.csv", gInput);
-    const int status = quietImport();
+    checkRoundTrip();
+    const int status = quietly(importCommand, "in.csv");
     const std::string after = readFile("videos.dat");
     if (status != 0) {
         if (status != 1) fail("exit status " + std::to_string(status));

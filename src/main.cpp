@@ -6,6 +6,8 @@
  * else the one KORVANEL_FILE names, else videos.dat; its folder must exist.
  */
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +40,13 @@ int runInTerminal() {
     }
     setBackend(std::move(*backend));
     std::string message;
-    const int status = runProgram(&message);
+    int status;
+    try {
+        status = runProgram(&message);
+    } catch (...) {
+        terminal::stop();
+        throw;
+    }
     terminal::stop();
     if (!message.empty()) std::fprintf(stderr, "korvanel: %s\n", message.c_str());
     return status;
@@ -56,9 +64,8 @@ std::optional<std::string> prepareCatalogue(const std::string& named) {
     return missingCatalogueFolder();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs what the command line asks for.
+int runRequest(int argc, char** argv) {
     using namespace korvanel;
     const cli::Request request = cli::parse(
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
@@ -95,4 +102,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvanel: %s\n", request.problem.c_str());
     std::fwrite(cli::usage().data(), 1, cli::usage().size(), stderr);
     return cli::kExitUsage;
+}
+
+}  // namespace
+
+// Whatever goes wrong ends with a message of the program's own and status 1,
+// never with an exception nobody catches.
+int main(int argc, char** argv) {
+    try {
+        return runRequest(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("korvanel: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvanel: %s\n", e.what());
+    }
+    return korvanel::kExitFailure;
 }

@@ -106,7 +106,11 @@ const std::string& catalogueFile() {
 }
 
 std::optional<std::string> missingCatalogueFolder() {
-    const std::string folder = splitPath(gCatalogueFile).first;
+    const auto [folder, name] = splitPath(gCatalogueFile);
+    // Such a name is a folder's whatever it holds, and would give the
+    // companions names such as ".lock" inside it.
+    if (name.empty() || name == "." || name == "..")
+        return "Cannot open " + gCatalogueFile + ": it names a folder, not a file";
     struct stat st;
     if (::stat(folder.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return std::nullopt;
@@ -161,10 +165,24 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
 }
 
 FileStamp stampOf(const struct stat& st) {
-    return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                     static_cast<std::int64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    stamp.changeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+    stamp.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+    return stamp;
+}
+
+std::optional<FileStamp> stampAt(const char* path) {
+    struct stat st;
+    if (gOps.statPath(path, &st) == 0) return stampOf(st);
+    if (errno != ENOENT) return std::nullopt;
+    FileStamp none;
+    none.missing = true;
+    return none;
 }
 
 FileOps systemFileOps() {
@@ -196,13 +214,19 @@ void useSystemFileOps() {
     gOps = systemFileOps();
 }
 
-int readAll(int fd, std::string& bytes, std::size_t expected) {
-    std::size_t got = bytes.size();
+int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit) {
+    const std::size_t start = bytes.size();
+    std::size_t got = start;
     // Room for the expected bytes and one more, so the read that finds the
-    // end needs no further room.
-    bytes.resize(got + std::max<std::size_t>(expected + 1, 4096));
+    // end needs no further room; never more than one byte past the limit.
+    const std::size_t most = limit == SIZE_MAX ? SIZE_MAX : limit + 1;
+    bytes.resize(got + std::min(std::max<std::size_t>(expected + 1, 4096), most));
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (got - start > limit) {
+            bytes.resize(start);
+            return EFBIG;
+        }
+        if (got == bytes.size()) bytes.resize(start + std::min((got - start) * 2, most));
         const ssize_t n = gOps.readFile(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -216,6 +240,20 @@ int readAll(int fd, std::string& bytes, std::size_t expected) {
         }
         got += static_cast<std::size_t>(n);
     }
+}
+
+std::vector<std::string> namesAlongLinks(const std::string& path) {
+    std::vector<std::string> names = {path};
+    for (int hops = 0; hops < 40; ++hops) {
+        const std::string& at = names.back();
+        struct stat st;
+        if (gOps.linkStatPath(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        const std::optional<std::string> target = readLink(at);
+        if (!target || target->empty()) break;
+        const std::string folder = splitPath(at).first;
+        names.push_back(target->front() == '/' || folder == "." ? *target : folder + "/" + *target);
+    }
+    return names;
 }
 
 bool isCatalogueFile(const std::string& path) {
@@ -232,25 +270,30 @@ bool isCatalogueFile(const std::string& path) {
         }
     }
     struct stat target;
-    const bool exists = gOps.statPath(path.c_str(), &target) == 0;
-    const auto [folder, name] = splitPath(path);
-    struct stat folderStat;
-    const bool folderExists = gOps.statPath(folder.c_str(), &folderStat) == 0;
-    // Nothing inside the history folder is anyone else's to write.
-    for (const std::string& history : historyFolders) {
-        struct stat st;
-        if (folderExists && gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat))
-            return true;
+    if (gOps.statPath(path.c_str(), &target) == 0) {
+        for (const std::string& ownPath : own) {
+            struct stat st;
+            if (gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
+        }
     }
-    for (const std::string& ownPath : own) {
-        struct stat st;
-        if (exists && gOps.statPath(ownPath.c_str(), &st) == 0 && sameFile(st, target)) return true;
-        const auto [ownFolder, ownName] = splitPath(ownPath);
-        struct stat ownFolderStat;
-        if (folderExists && name == ownName &&
-            gOps.statPath(ownFolder.c_str(), &ownFolderStat) == 0 &&
-            sameFile(folderStat, ownFolderStat))
-            return true;
+    // By name, for every name a link on the way leads to: a link to a
+    // companion that is not there now would create it.
+    for (const std::string& reached : namesAlongLinks(path)) {
+        const auto [folder, name] = splitPath(reached);
+        struct stat folderStat;
+        if (gOps.statPath(folder.c_str(), &folderStat) != 0) continue;
+        // Nothing inside the history folder is anyone else's to write.
+        for (const std::string& history : historyFolders) {
+            struct stat st;
+            if (gOps.statPath(history.c_str(), &st) == 0 && sameFile(st, folderStat)) return true;
+        }
+        for (const std::string& ownPath : own) {
+            const auto [ownFolder, ownName] = splitPath(ownPath);
+            struct stat ownFolderStat;
+            if (name == ownName && gOps.statPath(ownFolder.c_str(), &ownFolderStat) == 0 &&
+                sameFile(folderStat, ownFolderStat))
+                return true;
+        }
     }
     return false;
 }
@@ -276,7 +319,8 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode) {
+int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode, int* kept) {
+    if (kept != nullptr) *kept = -1;
     const int fd =
         openFileRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) return errno;
@@ -284,10 +328,18 @@ int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t>
     int error = writeAll(fd, bytes);
     if (error == 0 && mode && gOps.changeMode(fd, *mode) != 0) error = errno;
     if (error == 0 && gOps.syncFile(fd) != 0) error = errno;
+    int copy = -1;
+    if (error == 0 && kept != nullptr && (copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0)
+        error = errno;
     // A failed close may mean data never reached the disk.
     if (gOps.closeFile(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) gOps.removeFile(path);
-    return error;
+    if (error != 0) {
+        if (copy >= 0) ::close(copy);
+        gOps.removeFile(path);
+        return error;
+    }
+    if (kept != nullptr) *kept = copy;
+    return 0;
 }
 
 }  // namespace korvanel

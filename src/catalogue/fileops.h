@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace korvanel {
 
@@ -35,7 +36,8 @@ inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
 void chooseCatalogueFile(std::string path);
 const std::string& catalogueFile();
 // Why the chosen catalogue's folder cannot hold it (it does not exist, or is
-// not a folder); nullopt when it can.
+// not a folder, or the name itself names a folder: "shelf/", "."); nullopt
+// when it can.
 std::optional<std::string> missingCatalogueFolder();
 
 // The catalogue's companions, named after it: for videos.dat the backup is
@@ -65,16 +67,24 @@ std::pair<std::string, std::string> splitPath(const std::string& path);
 std::optional<std::string> notAFile(const std::string& path);
 
 // A file as a save compares it with what the last load read: its identity,
-// size and modification time.
+// size, and the times of its last change of content and of any change at all
+// (which no program can set back), to the nanosecond; or the absence of any
+// file under the name.
 struct FileStamp {
+    bool missing = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t seconds = 0;
     std::int64_t nanoseconds = 0;
+    std::int64_t changeSeconds = 0;
+    std::int64_t changeNanoseconds = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp stampOf(const struct stat& st);
+// The stamp of what path leads to (missing when nothing is there); nullopt,
+// errno set, when it cannot be looked at.
+std::optional<FileStamp> stampAt(const char* path);
 
 // What the symbolic link at path holds, as it was written; nullopt (errno
 // set) when it cannot be read.
@@ -112,7 +122,8 @@ void useSystemFileOps();
 
 // Reads everything from fd (retrying interrupted reads) onto the end of
 // bytes; expected, the size the file is thought to have, sizes the buffer.
-int readAll(int fd, std::string& bytes, std::size_t expected = 0);
+// EFBIG, with nothing added, as soon as there are more than limit bytes.
+int readAll(int fd, std::string& bytes, std::size_t expected = 0, std::size_t limit = SIZE_MAX);
 
 // Opens path through the file operations, trying again after an interrupted
 // try; -1 with errno as the open left it on failure.
@@ -123,6 +134,11 @@ int openFileRetrying(const char* path, int flags, mode_t mode = 0);
 // than a reason to try for ever).
 int writeAll(int fd, std::string_view bytes);
 
+// The names a write to path reaches: path itself and, while the name is a
+// symbolic link, the name it holds (relative to the link's folder), whether
+// or not anything is at the end; as many links as the system itself follows.
+std::vector<std::string> namesAlongLinks(const std::string& path);
+
 // True when path names the catalogue file or one of the save's or the lock's
 // own files: by name (the same name in the same folder, whether or not the
 // file is there now, since a save makes and removes them) and as files
@@ -132,7 +148,10 @@ int writeAll(int fd, std::string_view bytes);
 bool isCatalogueFile(const std::string& path);
 
 // Creates path exclusively and writes bytes to it durably; mode, when given,
-// is set on the file before it is flushed.
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode);
+// is set on the file before it is flushed. With kept, a descriptor of the
+// new file is left open there on success (for its stamp, whatever its name
+// leads to later), -1 otherwise.
+int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode,
+                 int* kept = nullptr);
 
 }  // namespace korvanel

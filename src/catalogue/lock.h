@@ -3,6 +3,13 @@
  * the process's life. The kernel drops it when the process ends, however it
  * ends (a kill included), so a lock left by a program that is gone never
  * refuses a start.
+ *
+ * Every program locks the same object whatever it may do in the folder: the
+ * catalogue's lock file ("videos.dat.lock", N.lock for a catalogue N) beside
+ * it (beside the file it links to, where saves write), made by the first
+ * program that needs it and
+ * never removed, since removing it would let a second program lock a fresh
+ * file while the first still holds the old one.
  */
 #pragma once
 
@@ -11,14 +18,14 @@
 
 namespace korvanel {
 
-// The file locked in a folder that may be written but not read (the folder
-// itself is locked otherwise); it stays after the program ends.
-inline constexpr const char* kLockFile = "videos.dat.lock";
-
-// Takes the lock for the process's life; on refusal gives
-// "videos.dat is already open in another Korvanel (process N)." (without the
-// number where it cannot be known). Where no lock can be taken at all (a
-// folder that can be neither written nor read), the program goes on without.
+// Takes the lock for the process's life; nullopt when it is held. Refused
+// while another program holds it: "<catalogue> is already open in another
+// Korvanel (process N)." (without the number where it cannot be known).
+// Refused too, with what is in the way, when it cannot be taken: the lock
+// file is not a file, cannot be opened, or the file system cannot lock it.
+// Only where the lock file is missing and cannot be made because the folder
+// may not be written (where no save can be made either) does the program go
+// on without a lock.
 std::optional<std::string> lockCatalogue();
 
 }  // namespace korvanel

@@ -6,9 +6,12 @@
  * new catalogue goes to "videos.dat.tmp" (a stale one, left by a save cut
  * off, is removed first: the single-instance lock means no other program is
  * writing it), which gets the old file's permissions and is flushed and
- * closed; the old "videos.dat" is also named "viddat.bak" (a hard link, or a
- * rename where the file system has no links); the temporary file is renamed
- * to "videos.dat" and the directory flushed; then "viddat.bak" is removed.
+ * closed; videos.dat is compared with the last load again, after that flush
+ * and just before anything is renamed; the old "videos.dat" is also named
+ * "viddat.bak" (a hard link, or a rename where the file system has no
+ * links); the temporary file is renamed to "videos.dat", its stamp taken
+ * from the file itself for the next save's comparison, and the directory
+ * flushed; then "viddat.bak" is removed.
  * Until that rename "videos.dat" is the old file; from it on, the new one. A
  * step that fails undoes the earlier ones, so "videos.dat" is as it was, and
  * the user is told; where the undoing itself fails, the user is told what is
@@ -59,6 +62,8 @@ struct SaveFailure {
     bool onlyInBackup = false;
     // What stands under one of the save's own names, when that stopped it.
     std::string inTheWay;
+    // videos.dat is no longer the file the last load read.
+    bool changedOnDisk = false;
 };
 
 // A failure of one step, with its errno.
@@ -74,31 +79,39 @@ bool linksUnsupported(int error) {
            error == EMLINK;
 }
 
-// Puts the catalogue in place; nullopt, or how it failed with "videos.dat"
-// left as it was (unless the failure says otherwise).
-std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes) {
+// Why the save must not go on when videos.dat is no longer the file the last
+// load read (or the last save wrote), or cannot be looked at; nullopt when it
+// is, or when there was no load to compare with.
+std::optional<SaveFailure> changeSinceLoad() {
+    const std::optional<FileStamp>& loaded = state().loadedFile;
+    if (!loaded) return std::nullopt;
+    const std::optional<FileStamp> now = stampAt(catalogueFile().c_str());
+    if (!now) return failedWith(errno);
+    if (*now == *loaded) return std::nullopt;
+    SaveFailure failure;
+    failure.changedOnDisk = true;
+    return failure;
+}
+
+// The stamp of the file open at fd, which has just been given the name
+// videos.dat: taken from the file itself, so that whatever changes the name
+// leads to from now on shows at the next save.
+FileStamp stampOfWritten(int fd) {
+    struct stat st;
+    if (fileOps().statFile(fd, &st) == 0) return stampOf(st);
+    return stampAt(catalogueFile().c_str()).value_or(FileStamp{});
+}
+
+// The steps from a flushed new file (open at kept under the temporary name)
+// to the catalogue in place, the old one kept in the history when it is a
+// regular file (oldIsFile); see replaceCatalogue.
+std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool keepOld,
+                                      bool oldIsFile, FileStamp* written) {
     FileOps& ops = fileOps();
-    for (const std::string* own : {&p.temporary, &p.backup}) {
-        if (const std::optional<std::string> kind = notAFile(*own)) {
-            SaveFailure failure;
-            failure.inTheWay = splitPath(*own).second + " is in the way (" + *kind + ")";
-            return failure;
-        }
+    if (std::optional<SaveFailure> changed = changeSinceLoad()) {
+        ops.removeFile(p.temporary.c_str());
+        return changed;
     }
-    struct stat old;
-    const bool hasOld = ops.linkStatPath(p.file.c_str(), &old) == 0;
-    // Without knowing what the old file is, its permissions cannot be kept.
-    if (!hasOld && errno != ENOENT) return failedWith(errno);
-    std::optional<mode_t> mode;
-    if (hasOld && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
-    // A directory of that name is not a catalogue to keep; the rename refuses it.
-    const bool keepOld = hasOld && !S_ISDIR(old.st_mode);
-
-    ops.removeFile(p.temporary.c_str());
-    if (const int error = writeNewFile(p.temporary.c_str(), bytes, mode); error != 0) {
-        return failedWith(error);
-    }
-
     // While the new file takes the name, the old one is kept as the backup.
     bool linked = false;
     bool movedAside = false;
@@ -129,6 +142,7 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
         if (linked) ops.removeFile(p.backup.c_str());
         return failure;
     }
+    *written = stampOfWritten(kept);
     if (ops.syncDirectory(p.directory.c_str()) != 0) {
         // Not known to be on disk: go back to the old file.
         SaveFailure failure = failedWith(errno);
@@ -144,9 +158,45 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     // The new catalogue is in place: the old one goes into the history before
     // its backup name goes. A backup that will not go is only a stale copy,
     // removed by the next save.
-    if (mode) keepVersion(p, p.backup);
+    if (oldIsFile) keepVersion(p, p.backup);
     ops.removeFile(p.backup.c_str());
     return std::nullopt;
+}
+
+// Puts the catalogue in place; nullopt and the new file's stamp in written,
+// or how it failed with "videos.dat" left as it was (unless the failure says
+// otherwise). videos.dat is compared with the last load once more after the
+// new file is flushed, just before it is put in place: a change made while
+// the new file was written and flushed (which can take seconds) is kept.
+std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes,
+                                            FileStamp* written) {
+    FileOps& ops = fileOps();
+    for (const std::string* own : {&p.temporary, &p.backup}) {
+        if (const std::optional<std::string> kind = notAFile(*own)) {
+            SaveFailure failure;
+            failure.inTheWay = splitPath(*own).second + " is in the way (" + *kind + ")";
+            return failure;
+        }
+    }
+    struct stat old;
+    const bool hasOld = ops.linkStatPath(p.file.c_str(), &old) == 0;
+    // Without knowing what the old file is, its permissions cannot be kept.
+    if (!hasOld && errno != ENOENT) return failedWith(errno);
+    std::optional<mode_t> mode;
+    if (hasOld && S_ISREG(old.st_mode)) mode = old.st_mode & 07777;
+    // A directory of that name is not a catalogue to keep; the rename refuses it.
+    const bool keepOld = hasOld && !S_ISDIR(old.st_mode);
+
+    ops.removeFile(p.temporary.c_str());
+    int kept = -1;
+    if (const int error = writeNewFile(p.temporary.c_str(), bytes, mode, &kept); error != 0) {
+        return failedWith(error);
+    }
+    const std::optional<SaveFailure> failure =
+        putInPlace(p, kept, keepOld, mode.has_value(), written);
+    // Only a copy for the stamp: the file's own close was checked.
+    ::close(kept);
+    return failure;
 }
 
 // Why a new file cannot be made in the folder, when it is the folder's fault.
@@ -179,15 +229,6 @@ std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
     }
     return "Could not save " + catalogueFile() + ": " + std::strerror(f.error) +
            ". Nothing was changed.";
-}
-
-// True when videos.dat is no longer the file the last load read.
-bool changedOnDisk() {
-    const std::optional<FileStamp>& loaded = state().loadedFile;
-    if (!loaded) return false;
-    struct stat st;
-    if (fileOps().statPath(catalogueFile().c_str(), &st) != 0) return errno == ENOENT;
-    return stampOf(st) != *loaded;
 }
 
 // The message on a cleared screen for 3 seconds, cut between words into
@@ -230,15 +271,18 @@ SaveResult writeCatalogue(const std::string& bytes) {
         return {SaveOutcome::Failed,
                 "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
     holdEnd(true);
+    // Looked at first too, so that nothing is written for a save that cannot be.
+    std::optional<SaveFailure> failure = changeSinceLoad();
+    FileStamp written;
+    if (!failure) failure = replaceCatalogue(*paths, bytes, &written);
     SaveResult result;
-    if (changedOnDisk()) {
-        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
-    } else if (const std::optional<SaveFailure> failure = replaceCatalogue(*paths, bytes)) {
-        result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
-    } else {
+    if (!failure) {
         // The next save, in the same run of additions, compares with this file.
-        struct stat st;
-        if (fileOps().statPath(catalogueFile().c_str(), &st) == 0) state().loadedFile = stampOf(st);
+        state().loadedFile = written;
+    } else if (failure->changedOnDisk) {
+        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
+    } else {
+        result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
     }
     holdEnd(false);
     return result;

@@ -2,14 +2,19 @@
  * The catalogue in and out of CSV (see transfer.h).
  *
  * Export writes the header row "entry,volume,code,rating,title" and one row
- * per entry, from the columns the load derives: the volume without its
- * surrounding blanks, the type code, the rating label without its blanks
- * (empty for no rating; a rating column of 6 to 9, which has no label, as
- * its digit), the title. Texts go from code page 437 to UTF-8 by the glyphs
- * the screen draws, so every byte comes back on import. Fields holding a
- * comma, a quote or a line break are quoted, quotes doubled; rows end in
- * CR LF. Export only reads videos.dat: a missing file is an error, not a
- * catalogue to create.
+ * per entry, from the entries as the next save writes them and the next
+ * start reads them (no row for a line a save drops), by the columns the load
+ * derives: the volume without its surrounding blanks, the type code, the
+ * rating label without its blanks (empty for no rating; a rating column of
+ * 6 to 9, which has no label, as its digit), the title. Texts go from code
+ * page 437 to UTF-8 by the glyphs the screen draws, so every byte comes back
+ * on import. Fields holding a comma, a quote or a line break are quoted,
+ * quotes doubled; rows end in CR LF. Each row is read back as the import
+ * reads it: when an import would refuse any, nothing is written and each
+ * such entry is named with the import's reason, so every file an export
+ * writes can be imported. A file is written beside its name and renamed
+ * into place. Export only reads videos.dat: a missing file is an error, not
+ * a catalogue to create.
  *
  * Import reads the file with libcsv (strict quoting, no blanks trimmed),
  * which is loaded when an import first needs it (only the import uses it,
@@ -26,10 +31,11 @@
  * exactly two characters (upper-cased), a rating label or digit stored as
  * its digit (so the title always starts in column 7), and texts that code
  * page 437 holds and that do not end the record line (CR, LF) or the
- * file's data (Ctrl-Z). Nothing is saved unless every
- * row passes and all of them fit in the table; the catalogue's lock is held
- * throughout, and the one save is the program's safe save. A missing
- * catalogue is created only when there is something to save.
+ * file's data (Ctrl-Z); a title may be as long as the load takes one, and
+ * the file at most 100 MB. Nothing is saved unless every row passes and all
+ * of them fit in the table; the catalogue's lock is held throughout, and the
+ * one save is the program's safe save. A missing catalogue is created only
+ * by that save.
  */
 #include "transfer/transfer.h"
 
@@ -41,6 +47,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -67,8 +74,12 @@ namespace {
 constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::array<char, 3> kSeparators = {',', ';', '\t'};
-constexpr std::size_t kMaxLineBytes = 32767;
 constexpr char kCtrlZ = 26;
+// The most an import reads, and so the most an export writes. The CSV of a
+// full catalogue of 750 record lines as long as a text may be (32,767 bytes,
+// each up to three in UTF-8, with quotes and the other fields) stays well
+// below it.
+constexpr std::size_t kMaxImportBytes = 100'000'000;
 
 void complain(const std::string& message) {
     std::fprintf(stderr, "korvanel: %s\n", message.c_str());
@@ -78,14 +89,16 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// Reads a whole file ("-" for standard input), which must be a regular file
-// when regularOnly; nullopt and the reason when it cannot be read.
+// Reads a whole file ("-" for standard input) of at most limit bytes, which
+// must be a regular file when regularOnly (then opened without waiting,
+// should it be a FIFO); nullopt and the reason when it cannot be read.
 std::optional<std::string> readWholeFile(const std::string& path, bool regularOnly,
-                                         std::string* reason) {
+                                         std::size_t limit, std::string* reason) {
     FileOps& ops = fileOps();
     int fd = STDIN_FILENO;
     if (path != "-") {
-        fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = openFileRetrying(path.c_str(),
+                              O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
         if (fd < 0) {
             *reason = reasonOf(errno);
             return std::nullopt;
@@ -101,16 +114,24 @@ std::optional<std::string> readWholeFile(const std::string& path, bool regularOn
         error = EISDIR;
     } else if (regularOnly && !S_ISREG(st.st_mode)) {
         *reason = "not a regular file";
+    } else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
+        error = EFBIG;
     } else {
-        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
+        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0,
+                        limit);
     }
     if (fd != STDIN_FILENO) ops.closeFile(fd);
-    if (error != 0) *reason = reasonOf(error);
+    if (error == EFBIG) {
+        *reason = "larger than " + std::to_string(limit / 1'000'000) +
+                  " MB, more than the CSV of a full catalogue can be";
+    } else if (error != 0) {
+        *reason = reasonOf(error);
+    }
     if (!reason->empty()) return std::nullopt;
     return bytes;
 }
 
-// ---- Export ----
+// ---- Export: fields and the file ----
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 void appendField(std::string& out, std::string_view text) {
@@ -142,27 +163,12 @@ std::string exportedRating(const Slot& s) {
     return std::string(s.line.substr(5, 1));
 }
 
-std::string catalogueCsv(bool byteOrderMark) {
-    const ProgramState& st = state();
-    std::string out = byteOrderMark ? std::string(kByteOrderMark) : std::string();
-    out += kHeaderRow;
-    for (int i = 1; i < st.lineCount; ++i) {
-        const Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
-        out += std::to_string(i);
-        out += ',';
-        appendField(out, cp437::glyphText(trimBlanks(s.volume)));
-        out += ',';
-        appendField(out, cp437::glyphText(s.typeCode));
-        out += ',';
-        appendField(out, exportedRating(s));
-        out += ',';
-        appendField(out, cp437::glyphText(s.title.view()));
-        out += "\r\n";
-    }
-    return out;
-}
-
-// Writes the CSV to path or standard output; the reason when it fails.
+// Writes the CSV to path or standard output; the reason when it fails. A
+// file (or a name not yet taken) gets the whole CSV at once: it is written
+// to a new file beside it, flushed, and renamed into place, so a reader finds
+// the old file or the new one, never part of one. Through a link, the file
+// at its end is replaced and the link kept. Anything else (a device, a FIFO)
+// is written as a stream.
 std::optional<std::string> writeOutput(const std::string& path, const std::string& csv) {
     if (path == "-") {
         if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
@@ -173,11 +179,34 @@ std::optional<std::string> writeOutput(const std::string& path, const std::strin
     if (isCatalogueFile(path)) {
         return "Cannot export to " + path + ": it is the catalogue's own file";
     }
-    const int fd =
-        openFileRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
-    int error = writeAll(fd, csv);
-    if (::close(fd) != 0 && error == 0) error = errno;
+    FileOps& ops = fileOps();
+    const std::string target = namesAlongLinks(path).back();
+    const auto [folder, name] = splitPath(target);
+    struct stat st;
+    if (ops.statPath(folder.c_str(), &st) != 0)
+        return "Cannot export to " + path + ": " + reasonOf(errno);
+    const bool exists = ops.statPath(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return "Cannot export to " + path + ": " + reasonOf(EISDIR);
+        const int fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
+        int error = writeAll(fd, csv);
+        if (ops.closeFile(fd) != 0 && error == 0) error = errno;
+        if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
+        return std::nullopt;
+    }
+    const std::string beside = folder == "." ? "" : folder == "/" ? "/" : folder + "/";
+    const std::string temporary = beside + "." + name + "." + std::to_string(::getpid()) + ".tmp";
+    ops.removeFile(temporary.c_str());
+    // A file replaced keeps its permissions; a new one gets the usual ones.
+    const std::optional<mode_t> mode =
+        exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt;
+    int error = writeNewFile(temporary.c_str(), csv, mode);
+    if (error == 0 && ops.renameFile(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ops.removeFile(temporary.c_str());
+    }
+    if (error == 0 && ops.syncDirectory(folder.c_str()) != 0) error = errno;
     if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
     return std::nullopt;
 }
@@ -359,8 +388,8 @@ std::optional<std::string> toCodePage(std::string_view text, const char* column,
 }
 
 // The rating digit for a label (any case, blanks around it ignored), a
-// digit 0 to 5, or nothing/"--" for no rating; PG-13 and NC-17 as they
-// are often written.
+// digit (6 to 9 have no label, but a record line may hold them), or
+// nothing/"--" for no rating; PG-13 and NC-17 as they are often written.
 std::optional<char> ratingDigitOf(std::string_view text) {
     static constexpr std::array<std::string_view, 6> kLabels = {"", "G", "PG", "PG13", "R", "NC17"};
     const std::string wanted = upperCase(trimBlanks(text));
@@ -369,7 +398,7 @@ std::optional<char> ratingDigitOf(std::string_view text) {
     if (wanted == "NC-17") return '5';
     for (std::size_t i = 0; i < kLabels.size(); ++i)
         if (wanted == kLabels[i]) return static_cast<char>('0' + i);
-    if (wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '5') return wanted[0];
+    if (wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9') return wanted[0];
     return std::nullopt;
 }
 
@@ -403,16 +432,52 @@ std::optional<std::string> recordLine(const CsvRow& row,
     const std::optional<char> digit = rating ? ratingDigitOf(*rating) : std::nullopt;
     if (rating && !digit) {
         problems.push_back("rating: " + typed(kRating) +
-                           " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5");
+                           " is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9");
     }
+    // A title as long as the load takes: only the whole file's size is bounded.
     const std::optional<std::string> title = field(kTitle);
-    if (title && title->size() > kMaxLineBytes - 6) {
-        problems.push_back("title: " + std::to_string(title->size()) +
-                           " characters long, more than the " + std::to_string(kMaxLineBytes - 6) +
-                           " a record line has room for");
-    }
     if (problems.size() != before) return std::nullopt;
     return filledVolume(*volume) + *code + *digit + *title;
+}
+
+// ---- Export: the rows, each read as the import reads it ----
+
+// The CSV of the entries, or the problems of every entry whose row an
+// import could not take back (each row is read as the import reads it).
+struct ExportCsv {
+    std::string text;
+    std::vector<std::string> problems;
+};
+
+ExportCsv catalogueCsv(bool byteOrderMark) {
+    const ProgramState& st = state();
+    ExportCsv out;
+    if (byteOrderMark) out.text = kByteOrderMark;
+    out.text += kHeaderRow;
+    constexpr std::array<std::size_t, kColumnCount> kAt = {kVolume, kCode, kRating, kTitle};
+    for (int i = 1; i < st.lineCount; ++i) {
+        const Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
+        CsvRow row;
+        row.fields = {cp437::glyphText(trimBlanks(s.volume)), cp437::glyphText(s.typeCode),
+                      exportedRating(s), cp437::glyphText(s.title.view())};
+        std::vector<std::string> problems;
+        recordLine(row, kAt, problems);
+        for (const std::string& p : problems)
+            out.problems.push_back("entry " + std::to_string(i) + ": " + p);
+        out.text += std::to_string(i);
+        for (const std::string& field : row.fields) {
+            out.text += ',';
+            appendField(out.text, field);
+        }
+        out.text += "\r\n";
+        if (out.text.size() > kMaxImportBytes) {
+            out.problems.push_back("entry " + std::to_string(i) + ": the CSV passes " +
+                                   std::to_string(kMaxImportBytes / 1'000'000) +
+                                   " MB here, more than an import reads");
+            break;
+        }
+    }
+    return out;
 }
 
 // True when there is neither the catalogue nor a backup a cut-off save left.
@@ -514,15 +579,15 @@ int importRows(const std::string& path, bool replacing) {
         return fail(std::string("nothing was ") + done + "; " + catalogueFile() + " is unchanged.");
     };
     std::string reason;
-    std::optional<std::string> csvBytes = readWholeFile(path, false, &reason);
+    std::optional<std::string> csvBytes = readWholeFile(path, false, kMaxImportBytes, &reason);
     if (!csvBytes) return fail("Could not read " + path + ": " + reason);
     if (std::optional<std::string> missing = loadCsv())
         return fail("Could not import " + path + ": " + *missing + ".");
     std::string_view text = *csvBytes;
     if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
     if (const std::optional<int> line = firstLineNotUtf8(text)) {
-        std::fprintf(stderr, "%s:%d: not valid UTF-8: save the file as CSV UTF-8\n", path.c_str(),
-                     *line);
+        std::fprintf(stderr, "%s:%d: the file is not valid UTF-8: save the file as CSV UTF-8\n",
+                     path.c_str(), *line);
         return refused();
     }
     const CsvFile csv = parseSpreadsheetCsv(text);
@@ -540,18 +605,22 @@ int importRows(const std::string& path, bool replacing) {
     const std::size_t rowCount = csv.rows.empty() ? 0 : csv.rows.size() - 1;
     const std::size_t room = static_cast<std::size_t>(kLastSlot - (replacing ? 0 : entries));
     if (rowCount > room) {
-        rows.problems.insert(
-            rows.problems.begin(),
-            {csv.rows[room + 1].line,
-             replacing ? "no room: only " + std::to_string(room) + " of these " +
-                             std::to_string(rowCount) +
-                             " rows fit in a catalogue's 750 entries (this is "
-                             "the first that does not)"
-                       : "no room: " + catalogueFile() + " holds " + std::to_string(entries) +
-                             " entries, and only " + std::to_string(room) + " of these " +
-                             std::to_string(rowCount) +
-                             " rows fit in its 750 (this is the first that "
-                             "does not)"});
+        std::string problem = "no room: ";
+        if (replacing) {
+            problem += rowCount == 1 ? "this row does not fit"
+                                     : "only " + std::to_string(room) + " of these " +
+                                           std::to_string(rowCount) +
+                                           " rows fit in a catalogue's 750 entries (this is the "
+                                           "first that does not)";
+        } else {
+            problem += catalogueFile() + " holds " +
+                       entriesText(static_cast<std::size_t>(entries)) + ", and ";
+            problem += rowCount == 1 ? "this row does not fit in its 750"
+                                     : "only " + std::to_string(room) + " of these " +
+                                           std::to_string(rowCount) +
+                                           " rows fit in its 750 (this is the first that does not)";
+        }
+        rows.problems.insert(rows.problems.begin(), {csv.rows[room + 1].line, std::move(problem)});
     }
     if (!rows.problems.empty()) {
         for (const auto& [line, problem] : rows.problems)
@@ -567,7 +636,12 @@ int importRows(const std::string& path, bool replacing) {
 
     if (!rows.lines.empty()) {
         if (missing) {
-            if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
+            // A table of the sentinel line alone, and nothing on disk until the
+            // one save makes the file whole: a kill before it leaves no
+            // catalogue. The save refuses should one have appeared meanwhile.
+            loadFromBytes(std::string(kSentinelLine) + "\r\n");
+            st.loadedFile = FileStamp{};
+            st.loadedFile->missing = true;
         }
         if (replacing) {
             for (int i = 1; i < kSlotCount; ++i)
@@ -602,15 +676,22 @@ int exportRows(const std::string& path, bool byteOrderMark) {
     // program that may be about to change it.
     if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
     std::string reason;
-    std::optional<std::string> bytes = readWholeFile(catalogueFile(), true, &reason);
+    std::optional<std::string> bytes = readWholeFile(catalogueFile(), true, SIZE_MAX, &reason);
     if (!bytes) return fail("Could not read " + catalogueFile() + ": " + reason);
-    std::string csv;
+    ExportCsv csv;
     {
         const StateScope scope;
         loadFromBytes(std::move(*bytes));
+        // The entries as the next save writes them and the next start reads
+        // them: no row for a line a save drops.
+        loadFromBytes(catalogueBytes());
         csv = catalogueCsv(byteOrderMark);
     }
-    if (std::optional<std::string> failure = writeOutput(path, csv)) return fail(*failure);
+    if (!csv.problems.empty()) {
+        for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());
+        return fail("nothing was exported: an import could not take these entries back.");
+    }
+    if (std::optional<std::string> failure = writeOutput(path, csv.text)) return fail(*failure);
     return 0;
 }
 

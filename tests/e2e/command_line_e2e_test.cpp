@@ -71,9 +71,9 @@ TEST(CommandLineE2E, HelpAndVersionAnswerWithoutATerminal) {
     const TempDir dir;
     const Outcome help = runWithArguments(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(firstLine(help.out), "Usage: korvanel");
-    EXPECT_NE(help.out.find("korvanel export [FILE]"), std::string::npos) << help.out;
-    EXPECT_NE(help.out.find("korvanel import FILE"), std::string::npos) << help.out;
+    EXPECT_EQ(firstLine(help.out), "Usage: korvanel [-f FILE]");
+    EXPECT_NE(help.out.find("export [--bom] [FILE]"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("import [--replace] FILE"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
     const Outcome version = runWithArguments(dir, {"--version"});

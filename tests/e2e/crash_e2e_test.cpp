@@ -4,6 +4,11 @@
  * every one: right after the kill "videos.dat" (or, when a save left only
  * the backup, "viddat.bak") holds the complete old or the complete new
  * catalogue, and after the next start-up "videos.dat" holds it byte for byte.
+ * The history is on, as it is by default: every version in it is the whole
+ * old catalogue, and a save that finished kept it. Half the runs keep the
+ * history on another file system (the folder a link to a folder in
+ * /dev/shm), where the old file cannot be linked and is copied, so that
+ * kills land in the copy too.
  *
  * The catalogue holds 750 entries and, after its 751st line, a long tail of
  * further lines that a save writes back unchanged, so that writing and
@@ -23,6 +28,8 @@
  */
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -149,29 +158,98 @@ std::string kindOf(const fs::path& p, const std::string& oldBytes, const std::st
 
 struct Observed {
     std::string dat, bak, tmp;
+    // The history: "none", "old" (the one version, the whole old catalogue),
+    // or what else it holds; copying, when a copy's temporary file is there.
+    std::string history = "none";
+    bool copying = false;
 };
 
-Observed observe(const fs::path& dir, const std::string& oldBytes, const std::string& newBytes) {
-    return {kindOf(dir / "videos.dat", oldBytes, newBytes),
-            kindOf(dir / "viddat.bak", oldBytes, newBytes),
-            kindOf(dir / "videos.dat.tmp", oldBytes, newBytes)};
+// What the history folder holds: versions under their own names, and
+// copies still being written under names beginning with a dot.
+void observeHistory(const fs::path& folder, const std::string& oldBytes, Observed& o) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return;
+    int versions = 0;
+    bool whole = true;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.front() == '.') {
+            o.copying = true;
+            continue;
+        }
+        ++versions;
+        if (readFileBytes(e.path()) != oldBytes) whole = false;
+    }
+    if (versions == 1 && whole) {
+        o.history = "old";
+    } else if (versions > 0) {
+        o.history = std::to_string(versions) + (whole ? " whole versions" : " versions, not whole");
+    }
 }
+
+Observed observe(const fs::path& dir, const std::string& oldBytes, const std::string& newBytes) {
+    Observed o{kindOf(dir / "videos.dat", oldBytes, newBytes),
+               kindOf(dir / "viddat.bak", oldBytes, newBytes),
+               kindOf(dir / "videos.dat.tmp", oldBytes, newBytes)};
+    observeHistory(dir / "videos.dat.history", oldBytes, o);
+    return o;
+}
+
+// The steps of a save, in order.
+constexpr const char* kSteps[] = {
+    "before the save",
+    "writing the new file",
+    "new file written and flushed",
+    "old file kept as viddat.bak",
+    "new file in place",
+    "old file being copied into the history",
+    "old file kept in the history",
+    "save finished",
+};
 
 // The step of the save a kill interrupted, named from the files left.
 std::string stepOf(const Observed& o) {
-    if (o.dat == "old" && o.bak == "none" && o.tmp == "none") return "before the save";
-    if (o.dat == "old" && o.bak == "none" && o.tmp == "part") return "writing the new file";
-    if (o.dat == "old" && o.bak == "none" && o.tmp == "new") return "new file written and flushed";
-    if (o.dat == "old" && o.bak == "old" && o.tmp == "new") return "old file kept as viddat.bak";
-    if (o.dat == "new" && o.bak == "old" && o.tmp == "none") return "new file in place";
-    if (o.dat == "new" && o.bak == "none" && o.tmp == "none") return "save finished";
-    return "unexpected: videos.dat=" + o.dat + " viddat.bak=" + o.bak + " tmp=" + o.tmp;
+    const bool noHistory = o.history == "none" && !o.copying;
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "none" && noHistory) return kSteps[0];
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "part" && noHistory) return kSteps[1];
+    if (o.dat == "old" && o.bak == "none" && o.tmp == "new" && noHistory) return kSteps[2];
+    if (o.dat == "old" && o.bak == "old" && o.tmp == "new" && noHistory) return kSteps[3];
+    if (o.dat == "new" && o.bak == "old" && o.tmp == "none") {
+        if (noHistory) return kSteps[4];
+        if (o.history == "none") return kSteps[5];
+        if (o.history == "old") return kSteps[6];
+    }
+    if (o.dat == "new" && o.bak == "none" && o.tmp == "none" && o.history == "old" && !o.copying)
+        return kSteps[7];
+    return "unexpected: videos.dat=" + o.dat + " viddat.bak=" + o.bak + " tmp=" + o.tmp +
+           " history=" + o.history + (o.copying ? " (a copy being written)" : "");
 }
 
-// Whether a kill left a catalogue that is whole, old or new.
+// Whether a kill left a catalogue that is whole, old or new, and a history
+// of whole versions only, which holds the old catalogue once the save no
+// longer needs viddat.bak.
 bool intact(const Observed& o) {
+    if (o.history != "none" && o.history != "old") return false;
+    if (o.dat == "new" && o.bak == "none" && o.history != "old") return false;
     if (o.dat == "old" || o.dat == "new") return true;
     return o.dat == "none" && (o.bak == "old" || o.bak == "new");
+}
+
+// Where a run keeps the history: beside the catalogue, where the old file
+// is linked into it, or on another file system, where it is copied.
+enum class HistoryPlace { Linked, Copied };
+
+// The history folder of the catalogue in dir as a link to a folder of its
+// own on another file system; null when /dev/shm is not one.
+std::unique_ptr<TempDir> historyElsewhere(const fs::path& dir) {
+    struct stat here;
+    struct stat shm;
+    if (::stat(dir.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+        return nullptr;
+    auto elsewhere = std::make_unique<TempDir>("/dev/shm");
+    fs::create_symlink(elsewhere->path, dir / "videos.dat.history");
+    return elsewhere;
 }
 
 std::int64_t msSince(Clock::time_point t) {
@@ -208,14 +286,29 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
     const Catalogue original = makeCatalogue(rng);
     const std::string oldBytes = original.bytes();
 
-    // Two saves left to finish, timed from the key that starts them to the
-    // files standing as a finished save leaves them; the second, with the
-    // file in the page cache, is the one the delays follow.
-    std::int64_t saveMs = 0;   // from the key to the end of the save
-    std::int64_t flushMs = 0;  // from the new file's full length to the end
-    for (int round = 0; round < 2; ++round) {
+    // Two saves for each place of the history left to finish, timed from
+    // the key that starts them to the files standing as a finished save
+    // leaves them; the second, with the file in the page cache, is the one
+    // the delays follow.
+    const auto placeName = [](HistoryPlace place) {
+        return place == HistoryPlace::Linked ? "linked" : "copied";
+    };
+    std::map<HistoryPlace, std::int64_t> saveMsOf;   // from the key to the end of the save
+    std::map<HistoryPlace, std::int64_t> flushMsOf;  // from the new file's full length to the end
+    std::vector<HistoryPlace> places = {HistoryPlace::Linked};
+    for (int round = 0; round < 4; ++round) {
+        const HistoryPlace place = round < 2 ? HistoryPlace::Linked : HistoryPlace::Copied;
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
+        const std::unique_ptr<TempDir> elsewhere =
+            place == HistoryPlace::Copied ? historyElsewhere(dir.path) : nullptr;
+        if (place == HistoryPlace::Copied && !elsewhere) {
+            std::printf(
+                "[ crash runs ] /dev/shm is not another file system: every version is "
+                "linked\n");
+            break;
+        }
+        if (round == 3) places.push_back(HistoryPlace::Copied);
         TmuxSession s(dir.path, {});
         prepare(s, {Operation::SortByTitle});
         if (HasFatalFailure()) return;
@@ -231,8 +324,8 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             ASSERT_LT(msSince(t0), 60000) << "the save did not finish: " << stepOf(o);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        saveMs = std::max<std::int64_t>(msSince(t0), 5);
-        flushMs = std::max<std::int64_t>(saveMs - written, 2);
+        saveMsOf[place] = std::max<std::int64_t>(msSince(t0), 5);
+        flushMsOf[place] = std::max<std::int64_t>(saveMsOf[place] - written, 2);
         ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
     }
 
@@ -248,9 +341,15 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
                                        : withoutEntry(original, plan.entry);
         const std::string newBytes = expected.bytes();
         const Timing timing = static_cast<Timing>(run % 3);
+        // Every pairing of operation and timing in each place.
+        const HistoryPlace place = places[static_cast<std::size_t>(run / 6) % places.size()];
+        const std::int64_t saveMs = saveMsOf[place];
+        const std::int64_t flushMs = flushMsOf[place];
 
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
+        const std::unique_ptr<TempDir> elsewhere =
+            place == HistoryPlace::Copied ? historyElsewhere(dir.path) : nullptr;
         Observed o;
         {
             TmuxSession s(dir.path, {});
@@ -280,7 +379,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             EXPECT_EQ(*status, 128 + SIGKILL);
             o = observe(dir.path, oldBytes, newBytes);
         }
-        ++steps[stepOf(o)];
+        ++steps[stepOf(o) + ", history " + placeName(place)];
         EXPECT_TRUE(intact(o)) << "run " << run << " (seed " << seed << "): " << stepOf(o);
 
         // The next start finds the catalogue, old or new, and keeps it.
@@ -293,6 +392,11 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             EXPECT_EQ(*status, 0);
         }
         const std::string after = readFileBytes(dir.path / "videos.dat");
+        // What the history held after the kill is what it holds now: the
+        // start neither keeps nor drops a version.
+        Observed later;
+        observeHistory(dir.path / "videos.dat.history", oldBytes, later);
+        EXPECT_EQ(later.history, o.history) << "run " << run << " (seed " << seed << ")";
         if (after == oldBytes) {
             ++restoredOld;
         } else if (after == newBytes) {
@@ -305,19 +409,24 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         }
     }
 
-    std::printf(
-        "[ crash runs ] %d runs killed with SIGKILL (seed %u); a save of %zu bytes takes "
-        "about %lld ms\n",
-        runs, seed, oldBytes.size(), static_cast<long long>(saveMs));
-    int covered = 0;
-    for (const auto& [step, n] : steps) {
-        std::printf("[ crash runs ]   %-30s %d\n", step.c_str(), n);
-        if (step.rfind("unexpected", 0) != 0) ++covered;
+    for (const HistoryPlace place : places) {
+        std::printf(
+            "[ crash runs ] %d runs killed with SIGKILL (seed %u); a save of %zu bytes with its "
+            "version %s takes about %lld ms\n",
+            runs, seed, oldBytes.size(), placeName(place), static_cast<long long>(saveMsOf[place]));
     }
+    int covered = 0;
+    for (const char* step : kSteps) {
+        int n = 0;
+        for (const auto& [name, count] : steps)
+            if (name.rfind(std::string(step) + ", ", 0) == 0) n += count;
+        if (n > 0) ++covered;
+    }
+    for (const auto& [step, n] : steps) std::printf("[ crash runs ]   %-56s %d\n", step.c_str(), n);
     std::printf(
-        "[ crash runs ] %d of 6 save steps hit; after the restart: %d old, %d new, %d lost "
+        "[ crash runs ] %d of %zu save steps hit; after the restart: %d old, %d new, %d lost "
         "(bytes lost: %s)\n",
-        covered, restoredOld, restoredNew, lost, lost == 0 ? "0" : "some");
+        covered, std::size(kSteps), restoredOld, restoredNew, lost, lost == 0 ? "0" : "some");
     RecordProperty("crash_runs", runs);
     RecordProperty("save_steps_hit", covered);
     RecordProperty("catalogues_lost", lost);

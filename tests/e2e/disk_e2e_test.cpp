@@ -128,9 +128,11 @@ std::string sortedCatalogue(int entries) {
     return out;
 }
 
+// The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != "videos.dat.lock") out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
 }

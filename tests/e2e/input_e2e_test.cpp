@@ -100,23 +100,6 @@ TEST(PasteE2E, CtrlCRightAfterALongPasteEndsTheProgramAtOnce) {
     EXPECT_EQ(s.format("#{alternate_on}"), "0");
 }
 
-// strace can delay a system call; it needs to be installed and allowed to
-// trace (no ptrace restrictions in the way).
-bool straceWorks() {
-    if (access("/usr/bin/strace", X_OK) != 0) return false;
-    const char* argv[] = {"/usr/bin/strace", "-qq",       "-o",   "/dev/null", "-e",
-                          "trace=none",      "/bin/true", nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 // The screen before a save is on the terminal while the save runs: here its
 // flushes are held up for a second and a half each.
 TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
@@ -138,6 +121,56 @@ TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
     ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               "  000000Begin\r\n  3SF2Heat\r\n  2DR1Zulu\r\n  1CM3alien\r\n");
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(5000), std::optional<int>(0)) << s.screen();
+}
+
+// Option 8 saves each title as it is accepted; a line appended by hand while
+// that save's folder flush is held up is not taken for the program's own, so
+// the next title's save keeps it and says the file was changed.
+TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    TempDir dir;
+    const std::string old = "  000000Begin\r\n  2DR1Zulu\r\n";
+    writeFileBytes(dir.path / "videos.dat", old);
+    TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
+                  {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                   "inject=fsync:delay_enter=1500000", programPath().string()});
+    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+    s.typeLine("8");
+    ASSERT_TRUE(s.waitForText("Enter Tape Volume:")) << s.screen();
+    s.typeLine("5");
+    s.typeLine("sf");
+    s.typeLine("2");
+    s.typeLine("First");
+    ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
+    s.typeLine("y");
+    // The new file is in place once it holds the title; its folder's flush
+    // is then held up for a second and a half.
+    const std::string first = old + "  5SF2First\r\n";
+    bool renamed = false;
+    for (int waited = 0; waited < 8000 && !renamed; waited += 2) {
+        renamed = readFileBytes(dir.path / "videos.dat") == first;
+        if (!renamed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(renamed) << readFileBytes(dir.path / "videos.dat");
+    const std::string byHand = "  8SF1Typed by hand\r\n";
+    {
+        std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(byHand.c_str(), f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(s.waitForText("Enter Tape Volume:", 8000)) << s.screen();
+    s.typeLine("6");
+    s.typeLine("dr");
+    s.typeLine("1");
+    s.typeLine("Second");
+    ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
+    s.typeLine("n");
+    EXPECT_TRUE(s.waitForText("changed by another program", 8000)) << s.screen();
+    ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand);
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(5000), std::optional<int>(0)) << s.screen();
 }

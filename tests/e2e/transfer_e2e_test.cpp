@@ -4,11 +4,19 @@
  * A round trip between two folders, a refused import, and an import while
  * the interactive program (in tmux) holds the catalogue.
  */
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scripted_terminal.h"
@@ -90,6 +98,112 @@ TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
     const Finished f = runProgram(dir.path, {"import", "new.csv"});
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + "  9WE4Later\r\n");
+}
+
+// Waits up to timeoutMs for a file to exist.
+bool waitForFile(const fs::path& p, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 2) {
+        if (fs::exists(p)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// The import's new file is written, and its flush held up by strace for two
+// seconds; a line appended by hand meanwhile is kept, and the import says it
+// did not import.
+TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    writeFileBytes(dir.path / "row.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
+    auto started = startCommand(dir.path, {"import", "row.csv"}, {},
+                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 "trace=fsync", "-e", "inject=fsync:delay_enter=2000000:when=1"});
+    ASSERT_TRUE(waitForFile(dir.path / "videos.dat.tmp", 10000));
+    const std::string byHand = "  8SF1Typed by hand\r\n";
+    {
+        std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs(byHand.c_str(), f);
+        std::fclose(f);
+    }
+    const Finished f = finishCommand(std::move(started));
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.out, "");
+    EXPECT_EQ(f.err,
+              "korvanel: videos.dat was changed by another program while the import ran. "
+              "Nothing was imported.\n");
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + byHand);
+    EXPECT_FALSE(fs::exists(dir.path / "videos.dat.tmp"));
+    EXPECT_FALSE(fs::exists(dir.path / "viddat.bak"));
+}
+
+// Endless input is refused at once, whatever it is: a device that never ends
+// and a regular file too large to be any catalogue's CSV; nothing is saved.
+TEST(TransferE2E, AnImportOfMoreThanAFullCatalogueCouldHoldIsRefusedAtOnce) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kCatalogue);
+    {
+        const int fd = ::open((dir.path / "huge.csv").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 100'000'001), 0);  // sparse: nothing is written to disk
+        ::close(fd);
+    }
+    for (const char* input : {"/dev/zero", "huge.csv"}) {
+        SCOPED_TRACE(input);
+        const Finished f = finishCommand(startCommand(dir.path, {"import", input}), 20000);
+        EXPECT_EQ(f.status, 1) << f.err;
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, std::string("korvanel: Could not read ") + input +
+                             ": larger than 100 MB, more than the CSV of a full catalogue can "
+                             "be\n");
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
+    }
+}
+
+// A FIFO under the catalogue's name is refused without waiting for a writer
+// (while it waited, the lock refused every other start).
+TEST(TransferE2E, AnExportOfAFifoIsRefusedWithoutWaiting) {
+    const TempDir dir;
+    ASSERT_EQ(mkfifo((dir.path / "videos.dat").c_str(), 0644), 0);
+    const Finished f = finishCommand(startCommand(dir.path, {"export", "out.csv"}), 10000);
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, "korvanel: Could not read videos.dat: not a regular file\n");
+    EXPECT_FALSE(fs::exists(dir.path / "out.csv"));
+}
+
+// The import into a folder with no catalogue, every flush held up by strace,
+// killed the moment videos.dat appears: what appears is the whole import.
+TEST(TransferE2E, AnImportKilledAsTheCatalogueAppearsLeavesItWhole) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    const TempDir dir;
+    std::string csv = "volume,code,rating,title\r\n";
+    std::string expected = "  000000Begin\r\n";
+    for (int i = 1; i <= 30; ++i) {
+        csv += "4,AC,R,Entry " + std::to_string(i) + "\r\n";
+        expected += "  4AC4Entry " + std::to_string(i) + "\r\n";
+    }
+    writeFileBytes(dir.path / "rows.csv", csv);
+    auto started = startCommand(dir.path, {"import", "rows.csv"}, {},
+                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                 "trace=fsync", "-e", "inject=fsync:delay_enter=300000"});
+    bool appeared = false;
+    for (int waited = 0; waited < 20000 && !appeared; ++waited) {
+        appeared = fs::exists(dir.path / "videos.dat");
+        if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The import itself is killed: a tracer that is killed lets its tracee go on.
+    std::ifstream children("/proc/" + std::to_string(started->pid) + "/task/" +
+                           std::to_string(started->pid) + "/children");
+    pid_t import = 0;
+    children >> import;
+    if (import > 0) ::kill(import, SIGKILL);
+    const Finished f = finishCommand(std::move(started), 20000);
+    ASSERT_TRUE(appeared);
+    ASSERT_GT(import, 0);
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), expected);
+    EXPECT_EQ(f.out, "") << "the import ran to its end";
 }
 
 }  // namespace

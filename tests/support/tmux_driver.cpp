@@ -12,6 +12,7 @@
 #include "support/tmux_driver.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,17 +267,35 @@ std::filesystem::path programPath() {
     return std::filesystem::path("build") / "korvanel";
 }
 
-Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env) {
-    char outputs[] = "/tmp/korvanel-command-XXXXXX";
-    Finished f;
-    if (::mkdtemp(outputs) == nullptr) {
-        f.err = std::string("cannot make a folder for the output: ") + std::strerror(errno);
-        return f;
+StartedCommand::~StartedCommand() {
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
-    const std::filesystem::path outFile = std::filesystem::path(outputs) / "stdout";
-    const std::filesystem::path errFile = std::filesystem::path(outputs) / "stderr";
-    std::vector<std::string> argvStore = {programPath().string()};
+    std::error_code ec;
+    if (!outputs.empty()) std::filesystem::remove_all(outputs, ec);
+}
+
+std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdir,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& given,
+                                             const std::vector<std::string>& before) {
+    std::vector<std::string> env = given;
+    // LeakSanitizer cannot work under a tracer.
+    if (!before.empty()) env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    auto started = std::make_unique<StartedCommand>();
+    char outputs[] = "/tmp/korvanel-command-XXXXXX";
+    if (::mkdtemp(outputs) == nullptr) {
+        started->problem =
+            std::string("cannot make a folder for the output: ") + std::strerror(errno);
+        return started;
+    }
+    started->outputs = outputs;
+    const std::filesystem::path outFile = started->outputs / "stdout";
+    const std::filesystem::path errFile = started->outputs / "stderr";
+    std::vector<std::string> argvStore = before;
+    argvStore.push_back(programPath().string());
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argvStore) argv.push_back(a.data());
@@ -304,26 +323,51 @@ Finished runCommand(const std::filesystem::path& workdir, const std::vector<std:
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&started->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        f.err = std::string("cannot run the program: ") + std::strerror(rc);
-    } else {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const auto contents = [](const std::filesystem::path& path) {
-            std::ifstream in(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(in), {});
-        };
-        f.out = contents(outFile);
-        f.err = contents(errFile);
+        started->problem = std::string("cannot run the program: ") + std::strerror(rc);
+        started->pid = 0;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(outputs, ec);
+    return started;
+}
+
+Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs) {
+    Finished f;
+    if (started->pid <= 0) {
+        f.err = started->problem;
+        return f;
+    }
+    int status = 0;
+    bool ended = false;
+    if (timeoutMs < 0) {
+        while (waitpid(started->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ended = true;
+    } else {
+        for (int waited = 0; !ended && waited <= timeoutMs; waited += 5) {
+            ended = waitpid(started->pid, &status, WNOHANG) == started->pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    if (ended) {
+        started->pid = 0;
+        f.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        f.status = -2;  // the destructor kills it
+    }
+    const auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    f.out = contents(started->outputs / "stdout");
+    f.err = contents(started->outputs / "stderr");
     return f;
+}
+
+Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env) {
+    return finishCommand(startCommand(workdir, args, env));
 }
 
 int pcColour(int ansi) {
@@ -556,6 +600,21 @@ int TmuxSession::pid() {
     const RunResult r =
         runTmux({"-L", socket, "display-message", "-p", "-t", "k", "#{pane_pid}"}, true);
     return r.out.empty() ? -1 : std::atoi(r.out.c_str());
+}
+
+bool straceWorks() {
+    if (access("/usr/bin/strace", X_OK) != 0) return false;
+    const char* argv[] = {"/usr/bin/strace", "-qq",       "-o",   "/dev/null", "-e",
+                          "trace=none",      "/bin/true", nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 }  // namespace korvanel::testing

@@ -6,7 +6,10 @@
  */
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,11 +108,34 @@ struct Finished {
 Finished runCommand(const std::filesystem::path& workdir, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {});
 
+// The same in two steps, for a test that acts while the command runs: started
+// (under the commands in before, such as a tracer, when given), then waited
+// for, up to timeoutMs when that is not negative; one still running then is
+// killed and has status -2.
+struct StartedCommand {
+    pid_t pid = 0;
+    std::filesystem::path outputs;  // the folder of its standard output and error
+    std::string problem;            // why it could not be started
+    StartedCommand() = default;
+    StartedCommand(const StartedCommand&) = delete;
+    StartedCommand& operator=(const StartedCommand&) = delete;
+    ~StartedCommand();
+};
+std::unique_ptr<StartedCommand> startCommand(const std::filesystem::path& workdir,
+                                             const std::vector<std::string>& args,
+                                             const std::vector<std::string>& env = {},
+                                             const std::vector<std::string>& before = {});
+Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs = -1);
+
 // The built program's path: the one registered by the test binary (from
 // its KORVANEL_BINARY compile definition), else the environment setting
 // KORVANEL_BINARY, else build/korvanel.
 std::filesystem::path programPath();
 void registerProgramPath(const char* path);
+
+// True when strace can trace here (installed, and no ptrace restriction in
+// the way), so that a test can hold up a system call with it.
+bool straceWorks();
 
 #ifdef KORVANEL_BINARY
 namespace detail {

@@ -378,8 +378,12 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
     std::filesystem::create_directory("kept");
     testing::writeFileBytes("kept/real.dat", "  000000Begin\r\n");
     std::filesystem::create_symlink("kept/real.dat", "videos.dat");
-    for (const char* name : {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat",
-                             "kept/viddat.bak", "kept/videos.dat.tmp"}) {
+    // Links to them that lead nowhere yet would create them.
+    std::filesystem::create_symlink("viddat.bak", "report.txt");
+    std::filesystem::create_symlink("kept/videos.dat.tmp", "kept-report.txt");
+    for (const char* name :
+         {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat", "kept/viddat.bak",
+          "kept/videos.dat.tmp", "report.txt", "kept-report.txt"}) {
         startOnScreen();
         typeLine("3");
         typeLine(name);

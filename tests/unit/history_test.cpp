@@ -15,8 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -60,6 +60,16 @@ Outcome captured(F&& command) {
     const int status = command();
     std::string out = ::testing::internal::GetCapturedStdout();
     return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+}
+
+// Whether text is shape, each '#' in it standing for any digit.
+bool hasShape(std::string_view text, std::string_view shape) {
+    if (text.size() != shape.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '#' ? !digit : text[i] != shape[i]) return false;
+    }
+    return true;
 }
 
 class History : public ::testing::Test {
@@ -156,8 +166,8 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
     // The name holds the moment of the save that replaced it.
     const std::time_t now = std::time(nullptr);
     EXPECT_LE(std::abs(versions.front().replacedAt - static_cast<std::int64_t>(now)), 5);
-    EXPECT_TRUE(std::regex_match(fs::path(versions.front().path).filename().string(),
-                                 std::regex("000002-[0-9]{8}T[0-9]{6}Z")));
+    EXPECT_TRUE(
+        hasShape(fs::path(versions.front().path).filename().string(), "000002-########T######Z"));
 }
 
 TEST_F(History, KeepsAtMostTheSettingsNumberAndNoneAtZero) {
@@ -410,10 +420,9 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
 
     Outcome r = captured([] { return restoreCommand(1); });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(
-        std::regex_match(r.out, std::regex("Restored videos\\.dat as it was before the "
-                                           "save of 20[0-9]{2}-[0-9]{2}-[0-9]{2} "
-                                           "[0-9]{2}:[0-9]{2}:[0-9]{2} \\(2 entries\\)\\.\n")))
+    EXPECT_TRUE(hasShape(r.out,
+                         "Restored videos.dat as it was before the save of ####-##-## ##:##:## "
+                         "(2 entries).\n"))
         << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
     r = captured([] { return restoreCommand(1); });

@@ -1,7 +1,8 @@
 // The single-instance lock: held by another process it refuses with that
 // process's number; gone with the process, however it ended; shared by every
-// program whose videos.dat leads to the same file; and, in a folder that may
-// be written but not read, taken on a lock file instead.
+// program whose videos.dat leads to the same file, and by programs that may
+// do different things in the folder; refused with what is in the way when it
+// cannot be taken.
 #include "catalogue/lock.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "catalogue/fileops.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -64,8 +70,11 @@ TEST(CatalogueLock, RefusedWhileHeldAndFreeTheMomentTheHolderIsKilled) {
     EXPECT_EQ(lockCatalogue(), refusal(first.pid));
     first.kill();
     EXPECT_EQ(lockCatalogue(), std::nullopt);
-    // The lock leaves nothing in the folder.
-    EXPECT_TRUE(fs::is_empty(dir.path));
+    // The lock leaves its file alone in the folder, readable by everyone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+    struct stat st;
+    ASSERT_EQ(stat("videos.dat.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(CatalogueLock, ProgramsWhoseLinksLeadToOneCatalogueShareTheLock) {
@@ -99,6 +108,64 @@ TEST(CatalogueLock, AFolderThatCannotBeListedIsLockedThroughALockFile) {
     Holder third(dir.path / "hidden", nobody);
     EXPECT_TRUE(third.locked);
     chmod("hidden", 0700);
+}
+
+// A folder its owner may only write and search, and root, who may list it
+// too: whichever starts first, the second is refused.
+TEST(CatalogueLock, ProgramsThatMayDoDifferentThingsInTheFolderShareTheLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempDir dir;
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
+    for (const bool writerFirst : {true, false}) {
+        SCOPED_TRACE(writerFirst ? "the one that may only write first" : "root first");
+        fs::remove_all("shared");
+        fs::create_directories("shared");
+        ASSERT_EQ(chown("shared", nobody, nobody), 0);
+        ASSERT_EQ(chmod("shared", 0300), 0);
+        Holder first(dir.path / "shared", writerFirst ? nobody : 0);
+        ASSERT_TRUE(first.locked);
+        Holder second(dir.path / "shared", writerFirst ? 0 : nobody);
+        EXPECT_FALSE(second.locked);
+        first.kill();
+        chmod("shared", 0700);
+    }
+}
+
+TEST(CatalogueLock, WhatStandsInTheWayOfTheLockIsNamedAndRefused) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [] { fs::create_directory("videos.dat.lock"); },
+         "Could not lock videos.dat: videos.dat.lock is in the way (a directory); move or "
+         "rename it."},
+        {"a link", [] { fs::create_symlink("elsewhere", "videos.dat.lock"); },
+         "Could not lock videos.dat: videos.dat.lock is in the way (a symbolic link); move or "
+         "rename it."},
+        {"a FIFO", [] { mkfifo("videos.dat.lock", 0644); },
+         "Could not lock videos.dat: videos.dat.lock is in the way (not a regular file); move or "
+         "rename it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make();
+        EXPECT_EQ(lockCatalogue(), std::optional<std::string>(c.refusal));
+        EXPECT_FALSE(fs::exists("elsewhere"));
+    }
+    // A file system that cannot lock: refused, not run without.
+    TempDir dir;
+    fileOps().lockFile = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    const std::optional<std::string> refused = lockCatalogue();
+    useSystemFileOps();
+    EXPECT_EQ(refused, std::optional<std::string>("Could not lock videos.dat: videos.dat.lock: No "
+                                                  "locks available."));
 }
 
 }  // namespace

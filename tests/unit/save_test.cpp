@@ -10,15 +10,18 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/catalogue.h"
@@ -494,6 +497,92 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
 const char* const kChangedMessage =
     "videos.dat was changed by another program. Nothing was saved; reading it again.";
 
+// Overwrites one byte of a title in videos.dat, where it is: same file, same size.
+void rewriteInPlace() {
+    const int fd = open("videos.dat", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "9", 1, 17), 1);
+    close(fd);
+}
+
+// Rewrites videos.dat in place later than its load but within the same
+// second of its modification time (waiting for the next second first when
+// too little of this one is left).
+void rewriteWithinTheSecond() {
+    struct stat loaded;
+    stat("videos.dat", &loaded);
+    for (;;) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec == loaded.st_mtim.tv_sec && now.tv_nsec < 500'000'000) break;
+        if (now.tv_sec == loaded.st_mtim.tv_sec) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        if (now.tv_sec > loaded.st_mtim.tv_sec) {
+            // The load's second has gone: begin again early in a new one.
+            while (clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_nsec > 100'000'000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            testing::writeFileBytes("videos.dat", kOld);
+            resetState();
+            loadAndChange();
+            stat("videos.dat", &loaded);
+            continue;
+        }
+        break;
+    }
+    // Past the file system's clock tick, so the time differs at all.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    rewriteInPlace();
+    struct stat after;
+    stat("videos.dat", &after);
+    EXPECT_EQ(after.st_mtim.tv_sec, loaded.st_mtim.tv_sec) << "not within the same second";
+    EXPECT_EQ(after.st_size, loaded.st_size);
+}
+
+// Appends a line to videos.dat as an editor or a shell would.
+void appendByHand(const char* line) {
+    std::FILE* f = std::fopen("videos.dat", "ab");
+    std::fputs(line, f);
+    std::fclose(f);
+}
+
+TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    const FileOps real = systemFileOps();
+    fileOps().syncFile = [&](int fd) {
+        appendByHand("  9XX1Typed during the flush\r\n");
+        return real.syncFile(fd);
+    };
+    EXPECT_FALSE(saveCatalogue());
+    useSystemFileOps();
+    EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), kOld + "  9XX1Typed during the flush\r\n");
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+    EXPECT_FALSE(fs::exists(kTemporaryFile));
+}
+
+TEST_F(CatalogueSave, AChangeMadeWhileTheFolderIsFlushedShowsAtTheNextSave) {
+    // As option 8 saves each title: two saves from one load.
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    const FileOps real = systemFileOps();
+    fileOps().syncDirectory = [&](const char* folder) {
+        appendByHand("  9XX1Typed during the folder flush\r\n");
+        return real.syncDirectory(folder);
+    };
+    ASSERT_TRUE(saveCatalogue());
+    useSystemFileOps();
+    const std::string edited = newCatalogue() + "  9XX1Typed during the folder flush\r\n";
+    ASSERT_EQ(readFileBytes("videos.dat"), edited);
+    state().Catalogue[7].line = storedText("  7MN2Next title");
+    state().lineCount = 8;
+    EXPECT_FALSE(saveCatalogue());
+    EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), edited);
+}
+
 TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
     struct Change {
         const char* name;
@@ -517,6 +606,20 @@ TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
          },
          true},
         {"removed", [] { fs::remove("videos.dat"); }, false},
+        // The size and the modification time as they were: only the time of
+        // the change, which no program can set, shows it.
+        {"rewritten in place, same size, its time put back",
+         [] {
+             struct stat before;
+             stat("videos.dat", &before);
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             rewriteInPlace();
+             const struct timespec times[2] = {before.st_atim, before.st_mtim};
+             utimensat(AT_FDCWD, "videos.dat", times, 0);
+         },
+         true},
+        // Within the same second as the load: only the nanoseconds differ.
+        {"rewritten in place within the same second", [] { rewriteWithinTheSecond(); }, true},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.name);

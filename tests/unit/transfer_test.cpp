@@ -79,7 +79,6 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
         "  5HO5Caf\x82 \x01\xDB",
         "  6xx7Odd",
         "  9SFxLetter",
-        "ab",
         "  8DR4 Spaced ",
     });
     writeFileBytes("videos.dat", catalogue);
@@ -95,8 +94,7 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
               "5,5,HO,NC17,Caf\u00e9 \u263a\u2588\r\n"
               "6,6,xx,7,Odd\r\n"
               "7,9,SF,,Letter\r\n"
-              "8,ab,,,\r\n"
-              "9,8,DR,R, Spaced \r\n");
+              "8,8,DR,R, Spaced \r\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
 
     // Without a file, and with "-", the same CSV goes to standard output.
@@ -114,17 +112,25 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     EXPECT_EQ(r.err, "korvanel: Could not read videos.dat: No such file or directory\n");
     EXPECT_FALSE(fs::exists("videos.dat"));
 
-    // The catalogue itself, under any name, is never the export's target.
+    // The catalogue itself, under any name, is never the export's target;
+    // nor are the save's own files, when a link leads to them while they are
+    // not there: the next save would delete what the export wrote.
     const std::string catalogue = catalogueOf({"  7SF3Alien"});
     writeFileBytes("videos.dat", catalogue);
     fs::create_symlink("videos.dat", "link.csv");
-    for (const char* target : {"videos.dat", "./videos.dat", "link.csv"}) {
+    fs::create_symlink("viddat.bak", "backup.csv");
+    fs::create_symlink("videos.dat.tmp", "temporary.csv");
+    fs::create_symlink("backup.csv", "chain.csv");
+    for (const char* target :
+         {"videos.dat", "./videos.dat", "link.csv", "backup.csv", "temporary.csv", "chain.csv"}) {
         SCOPED_TRACE(target);
         r = run(exportCommand, target);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
                              ": it is the catalogue's own file\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
+        EXPECT_FALSE(fs::exists("viddat.bak"));
+        EXPECT_FALSE(fs::exists("videos.dat.tmp"));
     }
 
     r = run(exportCommand, "no-such-dir/out.csv");
@@ -139,9 +145,44 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     EXPECT_EQ(r.err, "korvanel: Could not write stuck.csv: Input/output error\n");
 }
 
+// A reader while the export writes finds the whole earlier export, never
+// part of the new one; through a link the file at its end is replaced and
+// the link kept, with the file's permissions; nothing else is left behind.
+TEST(CsvExport, AReaderMeanwhileFindsTheWholeOldFileThenTheWholeNewOne) {
+    TempDir dir;
+    fs::create_directory("kept");
+    writeFileBytes("videos.dat", catalogueOf(numberedLines(700)));
+    ASSERT_EQ(run(exportCommand, "kept/out.csv").status, 0);
+    const std::string before = readFileBytes("kept/out.csv");
+    fs::permissions("kept/out.csv", fs::perms(0640));
+    fs::create_symlink("kept/out.csv", "link.csv");
+    writeFileBytes("videos.dat", catalogueOf(numberedLines(20)));
+
+    std::vector<std::string> seen;
+    const auto write = fileOps().writeFile;
+    fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
+        // Half now, a look as another program would take it, the rest later.
+        const ssize_t done = write(fd, buf, n > 1 ? n / 2 : n);
+        seen.push_back(readFileBytes("link.csv"));
+        return done;
+    };
+    const Outcome r = run(exportCommand, "link.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& look : seen) EXPECT_EQ(look, before);
+    const std::string after = readFileBytes("kept/out.csv");
+    EXPECT_TRUE(after.ends_with("20,1,AB,PG13,Title 20\r\n"));
+    EXPECT_TRUE(fs::is_symlink("link.csv"));
+    EXPECT_EQ(fs::status("kept/out.csv").permissions(), fs::perms(0640));
+    EXPECT_EQ(std::distance(fs::directory_iterator("kept"), fs::directory_iterator()), 1);
+}
+
+// The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename() != "videos.dat.lock") out.push_back(entry.path().filename());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -157,6 +198,63 @@ void expectRoundTrip(const std::vector<std::string>& lines) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Imported " + std::to_string(lines.size()) + " entries into videos.dat.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
+}
+
+// Catalogues as hand edits leave them: the export writes what a save would
+// write, and the import takes every row of it back, whatever the line ends
+// and however long the title.
+TEST(CsvRoundTrip, GivesBackWhatASaveWouldWriteForCataloguesEditedByHand) {
+    struct Case {
+        const char* name;
+        std::string catalogue;
+        std::vector<std::string> lines;  // the record lines the round trip gives
+    };
+    const std::string longTitle(32762, 'x');
+    const std::vector<Case> cases = {
+        {"a last line ended by a lone LF",
+         kSentinel + "  1AB0One\r\n  2DR4City\n",
+         {"  1AB0One", "  2DR4City"}},
+        {"an empty last line", kSentinel + "  1AB0One\r\n\r\n", {"  1AB0One"}},
+        {"an LF then a CR inside a line",
+         kSentinel + "  3SF1Up\n\r  4AC2Down\r\n",
+         {"  3SF1Up", "  4AC2Down"}},
+        {"a title of 32,762 bytes",
+         kSentinel + "  5HO5" + longTitle + "\r\n",
+         {"  5HO5" + longTitle}},
+        {"a rating with no label", kSentinel + "  6XX7Odd\r\n", {"  6XX7Odd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir from;
+        writeFileBytes("videos.dat", c.catalogue);
+        const fs::path csv = from.path / "all.csv";
+        const Outcome exported = run(exportCommand, csv.string());
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        TempDir to;
+        const Outcome imported = run(importCommand, csv.string());
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(c.lines));
+    }
+}
+
+// An entry whose row an import would refuse is named with the reason, and
+// nothing is written: not the file, not standard output.
+TEST(CsvExport, NamesTheEntriesAnImportCouldNotTakeBackAndWritesNothing) {
+    TempDir dir;
+    writeFileBytes("videos.dat", catalogueOf({"  7SF3Alien", "ab", "  0CO1Zero", "  8DR4Fine"}));
+    for (const char* target : {"out.csv", "-"}) {
+        SCOPED_TRACE(target);
+        const Outcome r = run(exportCommand, target);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "entry 2: volume: there must be a volume number other than 0 (found \"ab\")\n"
+                  "entry 2: code: \"\" is not exactly two characters\n"
+                  "entry 3: volume: there must be a volume number other than 0 (found \"0\")\n"
+                  "korvanel: nothing was exported: an import could not take these entries "
+                  "back.\n");
+        EXPECT_FALSE(fs::exists("out.csv"));
+    }
 }
 
 TEST(CsvRoundTrip, GivesBackTheRecordLinesByteForByte) {
@@ -253,12 +351,12 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
         {"1234,SF,3,Long", "volume: \"1234\" is longer than 3 characters"},
         {"7,s,3,Short code", "code: \"s\" is not exactly two characters"},
         {"7,sfx,3,Long code", "code: \"sfx\" is not exactly two characters"},
-        {"7,SF,6,Rating 6",
-         "rating: \"6\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+        {"7,SF,10,Rating 10",
+         "rating: \"10\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,X,Rating X",
-         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,2.5,Rating 2.5",
-         "rating: \"2.5\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5"},
+         "rating: \"2.5\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9"},
         {"7,SF,3,Kana \u30a2", "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
         {"7,SF,3,\"Tab\there\"", "title: the control character U+0009 cannot be stored"},
         {"7,SF,3,\"Two\r\nlines\"", "title: the control character U+000D cannot be stored"},
@@ -268,14 +366,12 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
          "title: \"\u2192\" stands for byte 26, which would end the data of videos.dat"},
         {"7,SF,3,Line \u25d9 feed",
          "title: \"\u25d9\" stands for byte 10, which would end the record line in videos.dat"},
-        {"7,SF,3," + std::string(32762, 'x'),
-         "title: 32762 characters long, more than the 32761 a record line has room for"},
         {"7,SF,3", "3 fields where the header has 4"},
         {"7,SF,3,A,B", "5 fields where the header has 4"},
-        {"0,s,9,\u30a2",
+        {"0,s,X,\u30a2",
          "volume: there must be a volume number other than 0 (found \"0\")\n"
          "code: \"s\" is not exactly two characters\n"
-         "rating: \"9\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 5\n"
+         "rating: \"X\" is not G, PG, PG13, R, NC17, -- (or empty) or a digit 0 to 9\n"
          "title: \"\u30a2\" (U+30A2) has no character in code page 437"},
     };
     TempDir dir;
@@ -385,9 +481,8 @@ TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
         const std::string catalogue = catalogueOf({"  7SF3Alien"});
         writeFileBytes("videos.dat", catalogue);
         writeFileBytes("in.csv", importCsv(1));
-        // The lock as a running program holds it: the folder locked through an
-        // open file of its own.
-        const int held = ::open(".", O_RDONLY | O_DIRECTORY);
+        // The lock as a running program holds it.
+        const int held = ::open("videos.dat.lock", O_RDONLY | O_CREAT, 0644);
         ASSERT_GE(held, 0);
         ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
         const std::string pid = std::to_string(::getpid());
@@ -441,6 +536,39 @@ TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
     }
 }
 
+// Into a missing catalogue, videos.dat gets its name once, from the one
+// save, already holding the entries: there is no moment at which a kill
+// leaves a catalogue that was never saved. One that appears while the
+// import runs is not overwritten.
+TEST(CsvImport, CreatesAMissingCatalogueOnlyThroughItsSave) {
+    TempDir dir;
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
+    std::vector<std::string> named;  // what each rename onto videos.dat put there
+    const auto rename = fileOps().renameFile;
+    fileOps().renameFile = [&](const char* from, const char* to) {
+        if (std::string(to) == "videos.dat") named.push_back(readFileBytes(from));
+        return rename(from, to);
+    };
+    const Outcome r = run(importCommand, "in.csv");
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(named, std::vector<std::string>{catalogueOf({"  7SF3Alien"})});
+
+    TempDir again;
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
+    const auto open = fileOps().openFile;
+    fileOps().openFile = [&](const char* path, int flags, mode_t mode) {
+        if (std::string(path) == "videos.dat.tmp" && !fs::exists("videos.dat"))
+            writeFileBytes("videos.dat", "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
+        return open(path, flags, mode);
+    };
+    const Outcome meanwhile = run(importCommand, "in.csv");
+    useSystemFileOps();
+    EXPECT_EQ(meanwhile.status, 1);
+    EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
+    EXPECT_FALSE(fs::exists("videos.dat.tmp"));
+}
+
 TEST(CsvImport, ChecksRoomForEveryRowFirst) {
     struct Case {
         int entries;
@@ -454,7 +582,9 @@ TEST(CsvImport, ChecksRoomForEveryRowFirst) {
          "in.csv:3: no room: videos.dat holds 749 entries, and only 1 of these 2 rows fit in its "
          "750 (this is the first that does not)\n"},
         {750, 1,
-         "in.csv:2: no room: videos.dat holds 750 entries, and only 0 of these 1 rows fit in its "
+         "in.csv:2: no room: videos.dat holds 750 entries, and this row does not fit in its 750\n"},
+        {1, 750,
+         "in.csv:751: no room: videos.dat holds 1 entry, and only 749 of these 750 rows fit in its "
          "750 (this is the first that does not)\n"},
     };
     for (const Case& c : cases) {
