@@ -57,7 +57,10 @@ CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
     paths.file = file;
     paths.temporary = beside(folder, companionName(Companion::Temporary));
     paths.backup = beside(folder, companionName(Companion::Backup));
-    paths.lock = beside(folder, companionName(Companion::Lock));
+    // The lock is named after the file itself, at the end of any links, so
+    // that every program on one file locks one object, whatever name it was
+    // given (tapes.dat leading to store.dat and store.dat itself).
+    paths.lock = beside(folder, splitPath(file).second + ".lock");
     paths.history = beside(folder, companionName(Companion::History));
     return paths;
 }

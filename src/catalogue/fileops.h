@@ -42,7 +42,9 @@ std::optional<std::string> missingCatalogueFolder();
 
 // The catalogue's companions, named after it: for videos.dat the backup is
 // viddat.bak, for any other name N it is N.bak, and the temporary file, the
-// lock file and the history folder are N.tmp, N.lock and N.history.
+// lock file and the history folder are N.tmp, N.lock and N.history (the
+// lock of a catalogue reached through links is named after the file at
+// their end).
 enum class Companion { Backup, Temporary, Lock, History };
 std::string companionName(Companion which);
 

@@ -172,6 +172,9 @@ int restoreCommand(int number) {
     // it and refuses if another program changes it meanwhile.
     if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
     const SaveResult saved = writeCatalogue(*bytes);
+    if (saved.outcome == SaveOutcome::ChangedOnDisk)
+        return fail(catalogueFile() +
+                    " was changed by another program while the restore ran. Nothing was restored.");
     if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
     if (std::optional<std::string> problem = takeHistoryProblem()) fail(*problem);
     const std::size_t entries = entriesOf(std::move(*bytes)).size();

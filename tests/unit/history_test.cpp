@@ -5,6 +5,7 @@
 // restore commands.
 #include "catalogue/history.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -448,6 +449,32 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
     r = captured([] { return restoreCommand(1); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: No earlier version of videos.dat is kept.\n");
+}
+
+TEST_F(HistoryCommands, ARestoreKeepsWhatAnotherProgramWroteWhileItRan) {
+    const std::string original = catalogueOf({"  1AB3Alpha"});
+    putVersion("000001-20261224T140509Z", original);
+    writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha", "  2CD1Beta"}));
+    const std::string edited = catalogueOf({"  1AB3Alpha", "  2CD1Beta", "  3EF2Gamma"});
+    // Another program puts a new videos.dat in place just after the restore
+    // has opened the old one to read it.
+    const auto open = fileOps().openFile;
+    fileOps().openFile = [&](const char* path, int flags, mode_t mode) {
+        const int fd = open(path, flags, mode);
+        if (std::string_view(path) == "videos.dat" && (flags & O_ACCMODE) == O_RDONLY) {
+            writeFileBytes("other.tmp", edited);
+            fs::rename("other.tmp", "videos.dat");
+        }
+        return fd;
+    };
+    const Outcome r = captured([] { return restoreCommand(1); });
+    useSystemFileOps();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "korvanel: videos.dat was changed by another program while the restore ran. "
+              "Nothing was restored.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"), edited);
 }
 
 TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {

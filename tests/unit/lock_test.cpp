@@ -92,6 +92,22 @@ TEST(CatalogueLock, ProgramsWhoseLinksLeadToOneCatalogueShareTheLock) {
     fs::current_path(dir.path);
 }
 
+TEST(CatalogueLock, ACatalogueNamedThroughALinkSharesTheLockOfTheFileItself) {
+    TempDir dir;
+    fs::create_directories("kept");
+    testing::writeFileBytes("kept/store.dat", "  000000Begin\r\n");
+    fs::create_symlink("kept/store.dat", "tapes.dat");
+    chooseCatalogueFile("kept/store.dat");
+    Holder first(dir.path);
+    ASSERT_TRUE(first.locked);
+    chooseCatalogueFile("tapes.dat");
+    EXPECT_EQ(lockCatalogue(), "tapes.dat is already open in another Korvanel (process " +
+                                   std::to_string(first.pid) + ").");
+    EXPECT_TRUE(fs::exists("kept/store.dat.lock"));
+    EXPECT_FALSE(fs::exists("kept/tapes.dat.lock"));
+    chooseCatalogueFile(kCatalogueFile);
+}
+
 TEST(CatalogueLock, AFolderThatCannotBeListedIsLockedThroughALockFile) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;
