@@ -26,6 +26,7 @@
 #include "console/console.h"
 #include "settings.h"
 #include "state.h"
+#include "support/command_output.h"
 #include "support/scripted_terminal.h"
 #include "transfer/transfer.h"
 #include "transfer/versions.h"
@@ -33,6 +34,7 @@
 namespace korvanel {
 namespace {
 
+using testing::catalogueOf;
 using testing::readFileBytes;
 using testing::screenRow;
 using testing::TempDir;
@@ -42,26 +44,7 @@ namespace fs = std::filesystem;
 
 const std::string kSentinel = "  000000Begin\r\n";
 
-std::string catalogueOf(const std::vector<std::string>& lines) {
-    std::string bytes = kSentinel;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-template <typename F>
-Outcome captured(F&& command) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = command();
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
-}
+using Outcome = testing::CommandOutcome;
 
 // Whether text is shape, each '#' in it standing for any digit.
 bool hasShape(std::string_view text, std::string_view shape) {
@@ -206,19 +189,6 @@ TEST_F(History, WhereLinksCannotBeMadeAVersionIsAWholeCopy) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-// The words shown from row 12 down, rows joined by a blank.
-std::string shownMessage() {
-    std::string words;
-    for (int row = 12; row <= 25; ++row) {
-        const std::string text = screenRow(row);
-        const std::size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos) break;
-        if (!words.empty()) words += ' ';
-        words += text.substr(first, text.find_last_not_of(' ') - first + 1);
-    }
-    return words;
-}
-
 TEST_F(History, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
     const struct {
         const char* name;
@@ -282,13 +252,13 @@ TEST_F(History, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
             EXPECT_EQ(readFileBytes("videos.dat"), expected);
             EXPECT_FALSE(fs::exists("viddat.bak"));
             if (round == 0) {
-                EXPECT_EQ(shownMessage(),
+                EXPECT_EQ(testing::shownWords(12),
                           std::string("Saved, but the version it replaced could not be kept in "
                                       "videos.dat.history: ") +
                               c.reason + ".");
                 EXPECT_GE(testing::scripted().clock, 3000);
             } else {
-                EXPECT_EQ(shownMessage(), "") << "said once";
+                EXPECT_EQ(testing::shownWords(12), "") << "said once";
             }
         }
         useSystemFileOps();
@@ -386,7 +356,7 @@ TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged
     putVersion(".new-000005-20261224T140600Z", "a copy a kill cut short");
 
     zone("UTC0");
-    Outcome r = captured(historyCommand);
+    Outcome r = testing::capturedCommand(historyCommand);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,
@@ -396,12 +366,12 @@ TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged
               "  4  2026-12-24 13:59:00  3 entries  2 added\n");
     // Local time: an hour east of Greenwich.
     zone("CET-1");
-    r = captured(historyCommand);
+    r = testing::capturedCommand(historyCommand);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "  1  2026-12-24 15:05:09  4 entries  sorted");
 
     TempDir empty;
     writeFileBytes("videos.dat", now);
-    r = captured(historyCommand);
+    r = testing::capturedCommand(historyCommand);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "No earlier version of videos.dat is kept.\n");
 }
@@ -415,29 +385,29 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
         "after";
     writeFileBytes("videos.dat", original);
     writeFileBytes("in.csv", "volume,code,rating,title\r\n3,EF,G,Gamma\r\n");
-    ASSERT_EQ(captured([] { return importCommand("in.csv"); }).status, 0);
+    ASSERT_EQ(testing::capturedCommand([] { return importCommand("in.csv"); }).status, 0);
     const std::string imported = readFileBytes("videos.dat");
     ASSERT_NE(imported, original);
 
-    Outcome r = captured([] { return restoreCommand(1); });
+    Outcome r = testing::capturedCommand([] { return restoreCommand(1); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasShape(r.out,
                          "Restored videos.dat as it was before the save of ####-##-## ##:##:## "
                          "(2 entries).\n"))
         << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
-    r = captured([] { return restoreCommand(1); });
+    r = testing::capturedCommand([] { return restoreCommand(1); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("(3 entries)"), std::string::npos) << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), imported);
     // Versions now: the original twice undone and redone; restore 3 is the
     // original again.
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{original, imported, original}));
-    r = captured([] { return restoreCommand(3); });
+    r = testing::capturedCommand([] { return restoreCommand(3); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
 
-    r = captured([] { return restoreCommand(9); });
+    r = testing::capturedCommand([] { return restoreCommand(9); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korvanel: There is no version 9 of videos.dat: the history holds 4 versions "
@@ -446,7 +416,7 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
 
     TempDir empty;
     writeFileBytes("videos.dat", original);
-    r = captured([] { return restoreCommand(1); });
+    r = testing::capturedCommand([] { return restoreCommand(1); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: No earlier version of videos.dat is kept.\n");
 }
@@ -467,7 +437,7 @@ TEST_F(HistoryCommands, ARestoreKeepsWhatAnotherProgramWroteWhileItRan) {
         }
         return fd;
     };
-    const Outcome r = captured([] { return restoreCommand(1); });
+    const Outcome r = testing::capturedCommand([] { return restoreCommand(1); });
     useSystemFileOps();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -483,17 +453,17 @@ TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
     writeFileBytes("in.csv",
                    "volume,code,rating,title\r\n7,sf,pg,Alien\r\n8,DR,,Heat\r\n"
                    "9,CO,R,Zulu\r\n");
-    Outcome r = captured([] { return replaceCommand("in.csv"); });
+    Outcome r = testing::capturedCommand([] { return replaceCommand("in.csv"); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Replaced the 2 entries of videos.dat with 3 entries.\n");
     EXPECT_EQ(readFileBytes("videos.dat"),
               "Mine\r\n  7SF2Alien\r\n  8DR0Heat\r\n  9CO4Zulu\r\n\x1Atail");
-    ASSERT_EQ(captured([] { return restoreCommand(1); }).status, 0);
+    ASSERT_EQ(testing::capturedCommand([] { return restoreCommand(1); }).status, 0);
     EXPECT_EQ(readFileBytes("videos.dat"), before);
 
     // A file without rows replaces nothing; nor does one too long.
     writeFileBytes("none.csv", "volume,code,rating,title\r\n");
-    r = captured([] { return replaceCommand("none.csv"); });
+    r = testing::capturedCommand([] { return replaceCommand("none.csv"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korvanel: none.csv holds no entries to put in place of those of videos.dat.\n"
@@ -501,7 +471,7 @@ TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
     std::string many = "volume,code,rating,title\r\n";
     for (int i = 0; i < 751; ++i) many += "1,AB,G,T" + std::to_string(i) + "\r\n";
     writeFileBytes("many.csv", many);
-    r = captured([] { return replaceCommand("many.csv"); });
+    r = testing::capturedCommand([] { return replaceCommand("many.csv"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
               "many.csv:752: no room: only 750 of these 751 rows fit in a catalogue's 750 "

@@ -29,6 +29,7 @@
 #include "console/console.h"
 #include "settings.h"
 #include "state.h"
+#include "support/command_output.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -62,20 +63,6 @@ void setLines(int lineCount, const std::map<int, std::string>& lines) {
     resetState();
     state().lineCount = lineCount;
     for (const auto& [slot, line] : lines) state().Catalogue[slot].line = storedText(line);
-}
-
-// The words shown from row 12 down, each row's text trimmed and the rows
-// joined by a blank: a message as the save shows it, however it is cut.
-std::string shownMessage() {
-    std::string words;
-    for (int row = 12; row <= 25; ++row) {
-        const std::string text = screenRow(row);
-        const std::size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos) break;
-        if (!words.empty()) words += ' ';
-        words += text.substr(first, text.find_last_not_of(' ') - first + 1);
-    }
-    return words;
 }
 
 std::string numbered(int from, int to) {
@@ -393,7 +380,7 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
         const std::string expected =
             "Could not save videos.dat: this folder is not writable, and Korvanel saves through "
             "a new file beside it. Nothing was changed.";
-        return shownMessage() == expected ? 0 : 3;
+        return testing::shownWords(12) == expected ? 0 : 3;
     });
     chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(status, 0);
@@ -557,7 +544,7 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
     };
     EXPECT_FALSE(saveCatalogue());
     useSystemFileOps();
-    EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+    EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
     EXPECT_EQ(readFileBytes("videos.dat"), kOld + "  9XX1Typed during the flush\r\n");
     EXPECT_FALSE(fs::exists("viddat.bak"));
     EXPECT_FALSE(fs::exists(kTemporaryFile));
@@ -579,7 +566,7 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheFolderIsFlushedShowsAtTheNextSave) {
     state().Catalogue[7].line = storedText("  7MN2Next title");
     state().lineCount = 8;
     EXPECT_FALSE(saveCatalogue());
-    EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+    EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
     EXPECT_EQ(readFileBytes("videos.dat"), edited);
 }
 
@@ -629,7 +616,7 @@ TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
         c.make();
         const std::string before = c.fileStays ? readFileBytes("videos.dat") : "";
         EXPECT_FALSE(saveCatalogue());
-        EXPECT_EQ(shownMessage(), kChangedMessage) << screenDump();
+        EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
         EXPECT_GE(testing::scripted().clock, 3000);
         EXPECT_EQ(fs::exists("videos.dat"), c.fileStays);
         if (c.fileStays) {
@@ -649,9 +636,10 @@ TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlo
         writeFileBytes(fs::path(name) / "inside", "kept");
         loadAndChange();
         EXPECT_FALSE(saveCatalogue());
-        EXPECT_EQ(shownMessage(), "Could not save videos.dat: " + std::string(name) +
-                                      " is in the way (a directory); move or rename it. Nothing "
-                                      "was changed.");
+        EXPECT_EQ(testing::shownWords(12),
+                  "Could not save videos.dat: " + std::string(name) +
+                      " is in the way (a directory); move or rename it. Nothing "
+                      "was changed.");
         EXPECT_EQ(readFileBytes("videos.dat"), kOld);
         EXPECT_EQ(readFileBytes(fs::path(name) / "inside"), "kept");
         fs::remove_all(name);
@@ -726,7 +714,7 @@ TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
         });
         EXPECT_FALSE(saveCatalogue());
         useSystemFileOps();
-        EXPECT_EQ(shownMessage(), c.message);
+        EXPECT_EQ(testing::shownWords(12), c.message);
         EXPECT_EQ(fs::exists("videos.dat") ? readFileBytes("videos.dat") : "", c.catalogue);
         EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
     }

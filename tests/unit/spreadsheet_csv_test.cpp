@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_output.h"
 #include "support/scripted_terminal.h"
 #include "transfer/transfer.h"
 
@@ -18,18 +19,10 @@ using testing::writeFileBytes;
 
 const std::string kCatalogue = "  000000Begin\r\n  7SF3Alien\r\n";
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 Outcome run(int (*command)(const std::string&), const std::string& path) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = command(path);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+    return testing::capturedCommand([&] { return command(path); });
 }
 
 TEST(SpreadsheetCsv, TheSeparatorIsTheOneThatSplitsTheHeaderIntoTheColumns) {

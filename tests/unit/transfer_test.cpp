@@ -23,11 +23,13 @@
 #include "console/cp437.h"
 #include "console/textrules.h"
 #include "state.h"
+#include "support/command_output.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
 namespace {
 
+using testing::catalogueOf;
 using testing::readFileBytes;
 using testing::TempDir;
 using testing::writeFileBytes;
@@ -36,26 +38,13 @@ namespace fs = std::filesystem;
 
 const std::string kSentinel = "  000000Begin\r\n";
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = testing::CommandOutcome;
 
 Outcome run(int (*command)(const std::string&), const std::string& path) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = command(path);
-    std::string out = ::testing::internal::GetCapturedStdout();
-    return Outcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+    return testing::capturedCommand([&] { return command(path); });
 }
 
 // A catalogue file of the sentinel and these record lines.
-std::string catalogueOf(const std::vector<std::string>& lines) {
-    std::string bytes = kSentinel;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
 
 std::vector<std::string> numberedLines(int count) {
     std::vector<std::string> lines;

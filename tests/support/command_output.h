@@ -1,0 +1,40 @@
+/*
+ * What in-process tests of the commands and the save read back: a command's
+ * exit status and what it printed, a catalogue file spelt from its record
+ * lines, and a message as the screen shows it.
+ */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvanel::testing {
+
+struct CommandOutcome {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs command (returning an exit status) with standard output and standard
+// error captured.
+template <typename F>
+CommandOutcome capturedCommand(F&& command) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = std::forward<F>(command)();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    return CommandOutcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
+}
+
+// A catalogue file: the sentinel line and these record lines, each with CR LF.
+std::string catalogueOf(const std::vector<std::string>& lines);
+
+// The words shown from fromRow down to the first blank row, each row's text
+// trimmed and the rows joined by a blank: a message however it is cut.
+std::string shownWords(int fromRow);
+
+}  // namespace korvanel::testing
