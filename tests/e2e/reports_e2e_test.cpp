@@ -223,6 +223,17 @@ std::vector<int> numbers(int from, int to) {
     return out;
 }
 
+// From the menu, chooses option and answers its prompt with typed (nullptr:
+// the option asks nothing).
+void startReport(TmuxSession& session, const char* option, const char* typed) {
+    ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine(option);
+    if (typed != nullptr) {
+        ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
+        session.typeLine(typed);
+    }
+}
+
 TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
     struct Case {
         const char* option;
@@ -234,12 +245,7 @@ TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
     writeFileBytes(dir.path / "videos.dat", thirtyEntries(true));
     TmuxSession session(dir.path);
     for (const Case& c : cases) {
-        ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
-        session.typeLine(c.option);
-        if (c.typed != nullptr) {
-            ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
-            session.typeLine(c.typed);
-        }
+        ASSERT_NO_FATAL_FAILURE(startReport(session, c.option, c.typed));
         const std::vector<std::vector<int>> pages = pagesUntilTheMenu(session);
         std::set<int> seen;
         for (const std::vector<int>& page : pages) seen.insert(page.begin(), page.end());
@@ -267,12 +273,7 @@ TEST(ReportsE2E, ShortTitlesPageSixteenToAPageAndFifteenOnASearchsFirst) {
     writeFileBytes(dir.path / "videos.dat", thirtyEntries(false));
     TmuxSession session(dir.path);
     for (const Case& c : cases) {
-        ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
-        session.typeLine(c.option);
-        if (c.typed != nullptr) {
-            ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
-            session.typeLine(c.typed);
-        }
+        ASSERT_NO_FATAL_FAILURE(startReport(session, c.option, c.typed));
         EXPECT_EQ(pagesUntilTheMenu(session), c.pages) << "option " << c.option;
     }
 }
