@@ -95,11 +95,19 @@ std::optional<SaveFailure> changeSinceLoad() {
 
 // The stamp of the file open at fd, which has just been given the name
 // videos.dat: taken from the file itself, so that whatever changes the name
-// leads to from now on shows at the next save.
-FileStamp stampOfWritten(int fd) {
+// leads to from now on shows at the next save. beforeRename is the file's
+// stamp as the save left it: when the content changed since (an append in
+// the moment between the rename and this look), that older stamp is given,
+// so that the next save sees the change instead of taking it for its own.
+FileStamp stampOfWritten(int fd, const std::optional<FileStamp>& beforeRename) {
     struct stat st;
-    if (fileOps().statFile(fd, &st) == 0) return stampOf(st);
-    return stampAt(catalogueFile().c_str()).value_or(FileStamp{});
+    if (fileOps().statFile(fd, &st) != 0)
+        return stampAt(catalogueFile().c_str()).value_or(FileStamp{});
+    const FileStamp now = stampOf(st);
+    if (beforeRename && (now.size != beforeRename->size || now.seconds != beforeRename->seconds ||
+                         now.nanoseconds != beforeRename->nanoseconds))
+        return *beforeRename;
+    return now;
 }
 
 // The steps from a flushed new file (open at kept under the temporary name)
@@ -133,6 +141,8 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
         }
     }
 
+    std::optional<FileStamp> beforeRename;
+    if (struct stat st; ops.statFile(kept, &st) == 0) beforeRename = stampOf(st);
     if (ops.renameFile(p.temporary.c_str(), p.file.c_str()) != 0) {
         SaveFailure failure = failedWith(errno);
         ops.removeFile(p.temporary.c_str());
@@ -142,7 +152,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
         if (linked) ops.removeFile(p.backup.c_str());
         return failure;
     }
-    *written = stampOfWritten(kept);
+    *written = stampOfWritten(kept, beforeRename);
     if (ops.syncDirectory(p.directory.c_str()) != 0) {
         // Not known to be on disk: go back to the old file.
         SaveFailure failure = failedWith(errno);

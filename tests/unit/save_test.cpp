@@ -550,24 +550,38 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
     EXPECT_FALSE(fs::exists(kTemporaryFile));
 }
 
-TEST_F(CatalogueSave, AChangeMadeWhileTheFolderIsFlushedShowsAtTheNextSave) {
-    // As option 8 saves each title: two saves from one load.
-    writeFileBytes("videos.dat", kOld);
-    loadAndChange();
-    const FileOps real = systemFileOps();
-    fileOps().syncDirectory = [&](const char* folder) {
-        appendByHand("  9XX1Typed during the folder flush\r\n");
-        return real.syncDirectory(folder);
-    };
-    ASSERT_TRUE(saveCatalogue());
-    useSystemFileOps();
-    const std::string edited = newCatalogue() + "  9XX1Typed during the folder flush\r\n";
-    ASSERT_EQ(readFileBytes("videos.dat"), edited);
-    state().Catalogue[7].line = storedText("  7MN2Next title");
-    state().lineCount = 8;
-    EXPECT_FALSE(saveCatalogue());
-    EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
-    EXPECT_EQ(readFileBytes("videos.dat"), edited);
+TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
+    // As option 8 saves each title: two saves from one load. The line is
+    // added during the folder's flush, or at once after the rename, before
+    // the save has looked at the file it put in place.
+    for (const bool atTheRename : {false, true}) {
+        SCOPED_TRACE(atTheRename ? "just after the rename" : "during the folder flush");
+        writeFileBytes("videos.dat", kOld);
+        loadAndChange();
+        const FileOps real = systemFileOps();
+        const char* const line = "  9XX1Typed by hand\r\n";
+        if (atTheRename) {
+            fileOps().renameFile = [&](const char* from, const char* to) {
+                const int rc = real.renameFile(from, to);
+                if (rc == 0 && std::string_view(to) == "videos.dat") appendByHand(line);
+                return rc;
+            };
+        } else {
+            fileOps().syncDirectory = [&](const char* folder) {
+                appendByHand(line);
+                return real.syncDirectory(folder);
+            };
+        }
+        ASSERT_TRUE(saveCatalogue());
+        useSystemFileOps();
+        const std::string edited = newCatalogue() + line;
+        ASSERT_EQ(readFileBytes("videos.dat"), edited);
+        state().Catalogue[7].line = storedText("  7MN2Next title");
+        state().lineCount = 8;
+        EXPECT_FALSE(saveCatalogue());
+        EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
+        EXPECT_EQ(readFileBytes("videos.dat"), edited);
+    }
 }
 
 TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
