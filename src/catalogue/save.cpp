@@ -110,6 +110,21 @@ FileStamp stampOfWritten(int fd, const std::optional<FileStamp>& beforeRename) {
     return now;
 }
 
+// A backup found beside the catalogue was left by a save cut off after its
+// rename, before it kept the file it replaced: that file goes into the
+// history now, unless it is the catalogue itself (a save cut off between
+// the backup's link and the rename).
+void keepLeftBackup(const CataloguePaths& p) {
+    FileOps& ops = fileOps();
+    struct stat backup;
+    struct stat catalogue;
+    if (ops.linkStatPath(p.backup.c_str(), &backup) != 0 || !S_ISREG(backup.st_mode)) return;
+    if (ops.statPath(p.file.c_str(), &catalogue) == 0 && backup.st_dev == catalogue.st_dev &&
+        backup.st_ino == catalogue.st_ino)
+        return;
+    keepVersion(p, p.backup);
+}
+
 // The steps from a flushed new file (open at kept under the temporary name)
 // to the catalogue in place, the old one kept in the history when it is a
 // regular file (oldIsFile); see replaceCatalogue.
@@ -124,6 +139,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
     bool linked = false;
     bool movedAside = false;
     if (keepOld) {
+        keepLeftBackup(p);
         if (ops.removeFile(p.backup.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             ops.removeFile(p.temporary.c_str());

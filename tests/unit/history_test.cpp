@@ -154,6 +154,28 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
         hasShape(fs::path(versions.front().path).filename().string(), "000002-########T######Z"));
 }
 
+TEST_F(History, TheVersionASaveCutOffLeftAsItsBackupIsKeptByTheNext) {
+    const std::string a = catalogueOf({"  1AB3Alpha"});
+    const std::string b = catalogueOf({"  1AB3Alpha", "  2CD1Beta"});
+    const std::string c = catalogueOf({"  2CD1Beta"});
+    // Cut off after its rename: the new catalogue b in place, the file it
+    // replaced still under the backup's name.
+    writeFileBytes("viddat.bak", a);
+    writeFileBytes("videos.dat", b);
+    save(c);
+    EXPECT_EQ(readFileBytes("videos.dat"), c);
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
+    EXPECT_FALSE(fs::exists("viddat.bak"));
+
+    // Cut off between the backup's link and the rename: the backup is the
+    // catalogue itself, kept once.
+    TempDir other;
+    writeFileBytes("videos.dat", b);
+    ASSERT_EQ(::link("videos.dat", "viddat.bak"), 0);
+    save(c);
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{b}));
+}
+
 TEST_F(History, KeepsAtMostTheSettingsNumberAndNoneAtZero) {
     setVersions(3);
     std::vector<std::string> files;
@@ -300,10 +322,11 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
     ASSERT_EQ(WEXITSTATUS(status), 9);
     EXPECT_EQ(readFileBytes("videos.dat"), b);
     EXPECT_TRUE(keptBytes().empty()) << "no version is listed";
-    // The next save clears what the kill left and keeps a whole version.
+    // The next save clears what the kill left and keeps whole versions: the
+    // one the cut-off save replaced (left as its backup), then its own.
     save(a);
-    EXPECT_EQ(keptBytes(), std::vector<std::string>{b});
-    EXPECT_EQ(namesIn("videos.dat.history").size(), 1u);
+    EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(namesIn("videos.dat.history").size(), 2u);
 }
 
 // ---- The commands ----
