@@ -9,7 +9,7 @@
 namespace korvanel::testing {
 
 std::string catalogueOf(const std::vector<std::string>& lines) {
-    std::string bytes = "  000000Begin\r\n";
+    std::string bytes = kSentinelLine;
     for (const std::string& line : lines) bytes += line + "\r\n";
     return bytes;
 }

@@ -30,6 +30,9 @@ CommandOutcome capturedCommand(F&& command) {
     return CommandOutcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
 }
 
+// The sentinel line that begins every catalogue file a save writes, with CR LF.
+inline const std::string kSentinelLine = "  000000Begin\r\n";
+
 // A catalogue file: the sentinel line and these record lines, each with CR LF.
 std::string catalogueOf(const std::vector<std::string>& lines);
 

@@ -42,7 +42,7 @@ using testing::writeFileBytes;
 
 namespace fs = std::filesystem;
 
-const std::string kSentinel = "  000000Begin\r\n";
+const std::string& kSentinel = testing::kSentinelLine;
 
 using Outcome = testing::CommandOutcome;
 

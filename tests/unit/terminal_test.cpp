@@ -108,14 +108,19 @@ TEST(TerminalNotice, NamesTheWindowSizeAndWrapsIntoIt) {
     }
 }
 
+// The backend started on pty as an xterm.
+void startXterm(PseudoTerminal& pty, std::optional<Backend>& backend) {
+    std::string reason;
+    backend = terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    ASSERT_TRUE(backend) << reason;
+}
+
 // Ctrl-C typed after a paste the program has not yet worked through ends it
 // before any of the paste is taken.
 TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
     PseudoTerminal pty;
-    std::string reason;
-    std::optional<Backend> backend =
-        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
-    ASSERT_TRUE(backend) << reason;
+    std::optional<Backend> backend;
+    ASSERT_NO_FATAL_FAILURE(startXterm(pty, backend));
     setBackend(std::move(*backend));
     theScreen() = Screen{};
     pty.type(std::string(4000, 'a') + "\x03");
@@ -138,10 +143,8 @@ TEST(TerminalInput, CtrlCGoesBeforeKeysAlreadyQueued) {
 // a Ctrl-C is kept, and what is typed once the window has grown is taken.
 TEST(TerminalInput, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
     PseudoTerminal pty(80, 24);
-    std::string reason;
-    std::optional<Backend> backend =
-        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
-    ASSERT_TRUE(backend) << reason;
+    std::optional<Backend> backend;
+    ASSERT_NO_FATAL_FAILURE(startXterm(pty, backend));
     backend->present(Screen{});  // the notice, at 80x24
     std::deque<Key> keys;
     const auto typed = [&](const std::string& bytes) {
@@ -180,10 +183,8 @@ TEST(TerminalInput, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
 // sequence is given up.
 TEST(TerminalInput, AKeyWhoseBytesArriveApartWhileTheProgramIsBusyIsOneKey) {
     PseudoTerminal pty;
-    std::string reason;
-    std::optional<Backend> backend =
-        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
-    ASSERT_TRUE(backend) << reason;
+    std::optional<Backend> backend;
+    ASSERT_NO_FATAL_FAILURE(startXterm(pty, backend));
     std::deque<Key> keys;
     pty.type("\x1b");
     ASSERT_TRUE(pty.waitReadable(1));
