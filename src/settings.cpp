@@ -16,8 +16,7 @@ namespace {
 
 Settings gSettings;
 
-// Hot, as the settings' other start-up code is.
-[[gnu::hot]] std::string environment(const char* name) {
+std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
 }

@@ -37,13 +37,11 @@ struct Settings {
     bool colour = true;
 };
 
-// Hot (as all a start-up runs is marked): the compiler keeps hot code together,
-// so that a start-up maps fewer pages of the program.
 // The settings the environment gives now.
-[[gnu::hot]] Settings settingsFromEnvironment();
+Settings settingsFromEnvironment();
 // The settings in force.
-[[gnu::hot]] const Settings& settings();
+const Settings& settings();
 // Puts settings in force: main does it once at start-up, tests as they need.
-[[gnu::hot]] void applySettings(Settings chosen);
+void applySettings(Settings chosen);
 
 }  // namespace korvanel

@@ -181,10 +181,8 @@ struct ProgramState {
     ReportChannel channel;
 };
 
-// Hot (as all a start-up runs is marked): the compiler keeps hot code together,
-// so that a start-up maps fewer pages of the program.
 // The current start-up's state; only valid while a StateScope lives.
-[[gnu::hot]] ProgramState& state();
+ProgramState& state();
 
 // The edit's scratch columns of a slot of the current state, all empty until
 // an edit stores them; the first call makes them for every slot.
@@ -196,7 +194,7 @@ EditColumns& editColumns(int slot);
 // before is current again afterwards.
 class StateScope {
   public:
-    [[gnu::hot]] StateScope();  // hot, as state() is
+    StateScope();
     ~StateScope();
     StateScope(const StateScope&) = delete;
     StateScope& operator=(const StateScope&) = delete;

@@ -146,9 +146,8 @@ std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* f
     return bytes;
 }
 
-// Reads videos.dat into the table; the failure when it cannot. Hot, as the
-// rest of the load is.
-[[gnu::hot]] std::optional<std::string> load(bool createMissing) {
+// Reads videos.dat into the table; the failure when it cannot.
+std::optional<std::string> load(bool createMissing) {
     std::string failure;
     std::optional<std::string> bytes = readCatalogueBytes(createMissing, &failure);
     if (!bytes) return failure;
@@ -165,8 +164,8 @@ constexpr std::uint64_t zeroBytes(std::uint64_t w) {
 
 // The position of the first CR, LF or NUL at or after the reader's position,
 // or the end: where a line ends, or a byte to drop. Eight bytes are looked at
-// a time, for all three at once. Hot: run for every line of every load.
-[[gnu::hot]] std::size_t nextSpecial(const LineReader& r) {
+// a time, for all three at once.
+std::size_t nextSpecial(const LineReader& r) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     const char* const bytes = r.data.data();
     const std::size_t size = r.data.size();

@@ -29,20 +29,18 @@
 
 namespace korvanel {
 
-// Hot (as all a start-up runs is marked): the compiler keeps hot code together,
-// so that a start-up maps fewer pages of the program.
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
 // backup a cut-off save left). Any other failure is given back as a message
 // naming the file and the reason, and the table is left empty.
-[[gnu::hot]] std::optional<std::string> loadCatalogue();
+std::optional<std::string> loadCatalogue();
 // The same, for a command that only reads: a missing file is a failure, and
 // nothing is created or restored.
 std::optional<std::string> loadExistingCatalogue();
 std::optional<std::string> createMissingCatalogue();
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
-[[gnu::hot]] void loadFromBytes(std::string bytes);
+void loadFromBytes(std::string bytes);
 
 // Stores a record line as the entry after the last one and counts it; a
 // table with no sentinel line (an empty file) gets it first, so the entry is

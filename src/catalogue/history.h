@@ -33,21 +33,19 @@ struct KeptVersion {
     std::int64_t replacedAt = 0;
 };
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // Keeps the regular file at replaced, which a save has just put aside, as
 // the newest version of the catalogue at paths, and lets the oldest go.
 // Never fails: what stops it is left for takeHistoryProblem.
-[[gnu::cold]] void keepVersion(const CataloguePaths& paths, const std::string& replaced);
+void keepVersion(const CataloguePaths& paths, const std::string& replaced);
 
 // What kept the last save's version out of the history, unless the same was
 // said for the save before (with no version kept since); nullopt otherwise.
-[[gnu::cold]] std::optional<std::string> takeHistoryProblem();
+std::optional<std::string> takeHistoryProblem();
 
 // The versions kept for the catalogue at paths, newest first.
-[[gnu::cold]] std::vector<KeptVersion> keptVersions(const CataloguePaths& paths);
+std::vector<KeptVersion> keptVersions(const CataloguePaths& paths);
 
 // A moment as local date and time, "2026-12-24 14:05:09".
-[[gnu::cold]] std::string localTimeText(std::int64_t seconds);
+std::string localTimeText(std::int64_t seconds);
 
 }  // namespace korvanel

@@ -12,9 +12,8 @@
 
 namespace korvanel::cp437 {
 
-// The Unicode character drawn for a byte. Hot: every frame converts every
-// cell, and the compiler keeps hot code together, beside the start-up's.
-[[gnu::hot]] char32_t toUnicode(unsigned char byte);
+// The Unicode character drawn for a byte.
+char32_t toUnicode(unsigned char byte);
 // The byte whose glyph is cp (ASCII as itself); nullopt when the code page
 // has no such character.
 std::optional<unsigned char> fromUnicode(char32_t cp);

@@ -28,10 +28,8 @@ void stop();
 // save in progress finishes first.
 void installSignalHandlers();
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // The notice shown while the window is smaller than 80x25, word-wrapped into
 // its width and cut to its height.
-[[gnu::cold]] std::vector<std::string> smallWindowLines(int cols, int rows);
+std::vector<std::string> smallWindowLines(int cols, int rows);
 
 }  // namespace korvanel::terminal

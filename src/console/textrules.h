@@ -20,13 +20,12 @@
 namespace korvanel {
 
 // The value of the number at the start of text, 0 when there is none.
-// A value beyond the double range comes back as +/-infinity. Hot: every load
-// and every menu choice reads numbers (see state.h on hot code).
-[[gnu::hot]] double leadingNumber(std::string_view text);
+// A value beyond the double range comes back as +/-infinity.
+double leadingNumber(std::string_view text);
 
 // Rounds a computed value to single precision the way stored numbers are kept
 // (nearest, halves to even); beyond the float range it gives +/-infinity.
-[[gnu::hot]] float storedNumber(double value);
+float storedNumber(double value);
 
 // Largest whole number not greater than x (floor). Non-finite x is returned as is.
 double integerPart(double x);

@@ -15,13 +15,11 @@ void sortCatalogue();
 void sortByTitle();
 void sortByVolume();
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
-[[gnu::cold]] void addTitles();
+void addTitles();
 
-[[gnu::cold]] void editOrDeleteEntry();
-[[gnu::cold]] void editEntry();
-[[gnu::cold]] void deleteEntry();
+void editOrDeleteEntry();
+void editEntry();
+void deleteEntry();
 void showEntry(float entryNumber);
 
 // Why a typed field is refused: the message and its column on row 10.

@@ -93,10 +93,8 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // The request of a command and its operands.
-[[gnu::cold]] Request commandRequest(const std::vector<std::string>& operands, bool replace,
+Request commandRequest(const std::vector<std::string>& operands, bool replace,
                                      bool bom) {
     const std::string& command = operands[0];
     if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
@@ -133,7 +131,7 @@ std::string refusal(const std::string& arg, int shortOption) {
 }
 
 // The command line when it has arguments.
-[[gnu::cold]] Request parseArguments(const std::vector<std::string>& args) {
+Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
     // reads a copy.
     std::vector<std::string> storage;

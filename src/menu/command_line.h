@@ -26,9 +26,8 @@ struct Request {
     int version = 0;        // restore N; undo is version 1
 };
 
-// Reads the arguments that follow the program's name. Hot, as the rest of a
-// start-up is (see state.h on hot code).
-[[gnu::hot]] Request parse(const std::vector<std::string>& args);
+// Reads the arguments that follow the program's name.
+Request parse(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 std::string_view usage();

@@ -42,17 +42,16 @@ struct ReportChannel {
 namespace channel {
 
 // Opens the channel on "SCRN:", "LPT1:" or a file name, ending it first
-// (open and end are hot: every start-up runs them; see state.h on hot code)
 // when it is open. On failure the channel
 // stays closed and the reason is returned.
-[[gnu::hot]] std::optional<std::string> open(std::string_view name);
+std::optional<std::string> open(std::string_view name);
 // The one place where the channel ends, whatever leaves it (a report's end,
 // option 6, a restart, the end of the program): a file is
 // flushed and closed, a pending print job is handed to the spooler (unless
 // nothing was written to it), and the channel is Closed. Returns the reason when
 // completing the file or the job failed. Ending a closed channel does
 // nothing.
-[[gnu::hot]] std::optional<std::string> end();
+std::optional<std::string> end();
 
 // True while the channel is on the screen: reports then page and show their
 // legend at each pause.

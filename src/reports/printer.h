@@ -14,11 +14,9 @@
 
 namespace korvanel::printer {
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // Checks that a print queue can be reached; the reason when it cannot.
-[[gnu::cold]] std::optional<std::string> check();
+std::optional<std::string> check();
 // Hands one job's bytes to the spooler; the reason when it is refused.
-[[gnu::cold]] std::optional<std::string> submit(std::string_view bytes, std::string_view title);
+std::optional<std::string> submit(std::string_view bytes, std::string_view title);
 
 }  // namespace korvanel::printer

@@ -11,20 +11,18 @@
 
 namespace korvanel {
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // Writes the catalogue as CSV to path ("-" for standard output); returns the
 // process's exit status.
-[[gnu::cold]] int exportCommand(const std::string& path);
+int exportCommand(const std::string& path);
 // The same, the file starting with a byte-order mark (export --bom).
-[[gnu::cold]] int exportWithMarkCommand(const std::string& path);
+int exportWithMarkCommand(const std::string& path);
 
 // Adds the rows of the CSV file at path to the catalogue and saves it once;
 // returns the process's exit status.
-[[gnu::cold]] int importCommand(const std::string& path);
+int importCommand(const std::string& path);
 // Replaces every entry with the rows of the CSV file at path, keeping the
 // catalogue's first line and the bytes from its first Ctrl-Z on (import
 // --replace); returns the process's exit status.
-[[gnu::cold]] int replaceCommand(const std::string& path);
+int replaceCommand(const std::string& path);
 
 }  // namespace korvanel

@@ -9,13 +9,11 @@
 
 namespace korvanel {
 
-// Cold: a start-up never runs these, and the compiler keeps cold code
-// together, away from the pages a start-up maps.
 // Prints the versions kept, newest first; returns the process's exit status.
-[[gnu::cold]] int historyCommand();
+int historyCommand();
 
 // Puts version number (1 the newest) back as the catalogue; returns the
 // process's exit status.
-[[gnu::cold]] int restoreCommand(int number);
+int restoreCommand(int number);
 
 }  // namespace korvanel
