@@ -16,11 +16,11 @@ Entry entryFromLine(int number, std::string_view line) {
 }
 
 std::optional<int> volumeNumber(std::string_view volume) {
-    std::size_t i = 0;
-    while (i < volume.size() && volume[i] == ' ') ++i;
-    if (i == volume.size()) return std::nullopt;
+    const auto first = volume.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    volume = volume.substr(first, volume.find_last_not_of(' ') - first + 1);
     int n = 0;
-    for (; i < volume.size(); ++i) {
+    for (std::size_t i = 0; i < volume.size(); ++i) {
         if (volume[i] < '0' || volume[i] > '9') return std::nullopt;
         n = n * 10 + (volume[i] - '0');
     }

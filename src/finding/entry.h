@@ -6,8 +6,8 @@
  *  - a record line holds the volume in columns 1-3, the type code in 4-5,
  *    the rating digit in 6 and the title from 7; a short line has empty
  *    fields where it ends;
- *  - a volume is its number when its columns hold blanks and digits, blanks
- *    first; anything else has no number;
+ *  - a volume is its number when its columns hold digits with blanks on
+ *    either side; anything else has no number;
  *  - the rating digits 0 to 5 have the labels " -- ", " G  ", " PG ",
  *    "PG13", " R  ", "NC17", and 6 to 9 four blanks; a column that is not a
  *    digit counts as 0, as the reports show it.
