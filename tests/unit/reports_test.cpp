@@ -803,16 +803,23 @@ TEST(ReportFile, TheCodePagesBytesUnderAnotherLocaleOrWhenTheSettingAsks) {
 }
 
 TEST(ReportFile, TheEncodingAndTheArticlesAreReadFromTheEnvironment) {
-    for (const char* name : {"KORVANEL_REPORT_ENCODING", "KORVANEL_ARTICLES"})
-        ASSERT_EQ(std::getenv(name), nullptr) << name << " is set for the tests";
-    setenv("KORVANEL_REPORT_ENCODING", "cp437", 1);
-    setenv("KORVANEL_ARTICLES", "the,die", 1);
-    const Settings s = settingsFromEnvironment();
-    unsetenv("KORVANEL_REPORT_ENCODING");
-    unsetenv("KORVANEL_ARTICLES");
-    EXPECT_EQ(s.reportEncoding, "cp437");
-    EXPECT_EQ(s.articles, "the,die");
-    EXPECT_EQ(settingsFromEnvironment().reportEncoding, "");
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"KORVANEL_REPORT_ENCODING", "cp437"}, {"KORVANEL_ARTICLES", "the,die"}};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name);
+        before.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    const Settings set = settingsFromEnvironment();
+    for (const auto& [name, value] : values) unsetenv(name);
+    const Settings unset = settingsFromEnvironment();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (before[i]) setenv(values[i].first, before[i]->c_str(), 1);
+    EXPECT_EQ(set.reportEncoding, "cp437");
+    EXPECT_EQ(set.articles, "the,die");
+    EXPECT_EQ(unset.reportEncoding, "");
+    EXPECT_EQ(unset.articles, "");
 }
 
 }  // namespace
