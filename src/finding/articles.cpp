@@ -3,8 +3,10 @@
  */
 #include "finding/articles.h"
 
+#include <algorithm>
 #include <array>
 
+#include "finding/entry.h"
 #include "finding/fold.h"
 
 namespace korvanel::finding {
@@ -21,12 +23,6 @@ constexpr std::array<std::string_view, 43> kDefaultArticles = {
     "de",  "het", "een", "'t",                                          // Dutch
     "o",   "os",  "um",  "uma",                                         // Portuguese
 };
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 void addArticle(Articles& list, std::string folded) {
     if (folded.empty()) return;
@@ -58,13 +54,9 @@ std::string_view withoutArticle(std::string_view folded, const Articles& article
     for (const std::string& article : articles.words) {
         if (!folded.starts_with(article)) continue;
         std::string_view rest = folded.substr(article.size());
-        if (article.back() != '\'') {
-            if (!rest.starts_with(' ')) continue;
-            rest = rest.substr(rest.find_first_not_of(' ') == std::string_view::npos
-                                   ? rest.size()
-                                   : rest.find_first_not_of(' '));
-        }
-        if (!trimmed(rest).empty()) return rest;
+        if (article.back() != '\'' && !rest.starts_with(' ')) continue;
+        rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+        if (!rest.empty()) return rest;
     }
     return folded;
 }
@@ -74,11 +66,31 @@ std::string titleKey(std::string_view storedTitle, const Articles& articles) {
     return std::string(withoutArticle(folded, articles));
 }
 
-bool titleBefore(std::string_view a, std::string_view b, const Articles& articles) {
-    const std::string keyA = titleKey(a, articles);
-    const std::string keyB = titleKey(b, articles);
+namespace {
+
+// The order of two titles by their keys, ties by their bytes.
+bool before(std::string_view keyA, std::string_view a, std::string_view keyB, std::string_view b) {
     if (keyA != keyB) return keyA < keyB;
     return a < b;
+}
+
+}  // namespace
+
+bool titleBefore(std::string_view a, std::string_view b, const Articles& articles) {
+    return before(titleKey(a, articles), a, titleKey(b, articles), b);
+}
+
+std::vector<std::size_t> titleOrder(const std::vector<std::string_view>& titles,
+                                    const Articles& articles) {
+    std::vector<std::string> keys;
+    keys.reserve(titles.size());
+    for (const std::string_view t : titles) keys.push_back(titleKey(t, articles));
+    std::vector<std::size_t> order(titles.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return before(keys[x], titles[x], keys[y], titles[y]);
+    });
+    return order;
 }
 
 }  // namespace korvanel::finding

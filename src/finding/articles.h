@@ -46,5 +46,9 @@ std::string_view withoutArticle(std::string_view folded, const Articles& article
 std::string titleKey(std::string_view storedTitle, const Articles& articles);
 // True when title a comes before title b in the order ignoring articles.
 bool titleBefore(std::string_view a, std::string_view b, const Articles& articles);
+// The positions of stored titles in the order ignoring articles (each key
+// folded once).
+std::vector<std::size_t> titleOrder(const std::vector<std::string_view>& titles,
+                                    const Articles& articles);
 
 }  // namespace korvanel::finding

@@ -15,10 +15,15 @@ Entry entryFromLine(int number, std::string_view line) {
     return e;
 }
 
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 std::optional<int> volumeNumber(std::string_view volume) {
-    const auto first = volume.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::nullopt;
-    volume = volume.substr(first, volume.find_last_not_of(' ') - first + 1);
+    volume = trimmed(volume);
+    if (volume.empty()) return std::nullopt;
     int n = 0;
     for (std::size_t i = 0; i < volume.size(); ++i) {
         if (volume[i] < '0' || volume[i] > '9') return std::nullopt;

@@ -38,6 +38,8 @@ inline constexpr std::array<std::string_view, 6> kRatingLabels = {" -- ", " G  "
 Entry entryFromLine(int number, std::string_view line);
 // The volume's number; nullopt when its columns do not hold one.
 std::optional<int> volumeNumber(std::string_view volume);
+// The text without the blanks around it.
+std::string_view trimmed(std::string_view text);
 // The rating column's value: a digit's value, 0 for anything else.
 int ratingValue(char rating);
 // The four-character label the reports show for a rating column.

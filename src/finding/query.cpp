@@ -20,12 +20,6 @@ std::string lowerAscii(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // An argument's terms: the whole argument, or its quoted and blank-separated
 // parts when it holds a double quote.
 Result<std::vector<std::string>> splitArgument(const std::string& argument) {

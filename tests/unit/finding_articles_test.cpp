@@ -27,6 +27,7 @@ TEST(Articles, TheDefaultListSetsAsideEachLanguagesArticles) {
         {"THE  ABYSS", "abyss"},
         // French
         {"L'Atalante", "atalante"},
+        {"L' Atalante", "atalante"},
         {"La Haine", "haine"},
         {"Le Samoura\x8B", "samourai"},
         {"Les Mis\x82rables", "miserables"},
@@ -111,6 +112,15 @@ TEST(Articles, TheOrderIgnoresArticlesCaseAndAccentsWithTiesInByteOrder) {
         return titleBefore(a, b, articles);
     });
     EXPECT_EQ(titles, expected);
+
+    std::vector<std::string> equalTitles = {"Heat", "Alien", "Heat", "The Abyss", "Heat"};
+    const std::vector<std::string_view> views(equalTitles.begin(), equalTitles.end());
+    EXPECT_EQ(titleOrder(views, articles), (std::vector<std::size_t>{3, 1, 0, 2, 4}))
+        << "equal titles keep the order given";
+    std::vector<std::string_view> shuffled(titles.rbegin(), titles.rend());
+    std::vector<std::string> ordered;
+    for (const std::size_t i : titleOrder(shuffled, articles)) ordered.emplace_back(shuffled[i]);
+    EXPECT_EQ(ordered, expected);
 }
 
 }  // namespace
