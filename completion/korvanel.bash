@@ -22,7 +22,9 @@ _korvanel_versions()
         [[ $line =~ ^\ *([0-9]+)\ \ (.*)$ ]] || continue
         [[ ${BASH_REMATCH[1]} == "$cur"* ]] || continue
         numbers+=("${BASH_REMATCH[1]}")
-        listed+=("${BASH_REMATCH[1]}  ${BASH_REMATCH[2]}")
+        # Wider than half the terminal, so bash lists one version a line.
+        printf -v line '%-*s' $((${COLUMNS:-80} / 2 + 1)) "${BASH_REMATCH[1]}  ${BASH_REMATCH[2]}"
+        listed+=("$line")
     done < <("$program" "${arguments[@]}" history 2>/dev/null)
     if ((${#numbers[@]} == 1)) || [[ ${COMP_TYPE-} == 37 ]]; then
         COMPREPLY=("${numbers[@]}")

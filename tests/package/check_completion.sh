@@ -55,7 +55,7 @@ source "$completion"
 failures=0
 # Completes the line as bash would, with the cursor at its end: the words
 # split at blanks and at "=" (which COMP_WORDBREAKS holds); the offers, one
-# a line, in the order given.
+# a line, in the order given, without the blanks that pad them.
 offers() {
   local line="$1" word
   COMP_WORDS=()
@@ -73,7 +73,7 @@ offers() {
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   _korvanel korvanel "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
-  printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d'
+  printf '%s\n' "${COMPREPLY[@]}" | sed 's/ *$//; /^$/d'
 }
 # The offers for the line (ending in a blank where a new word begins), sorted
 # and on one line.
