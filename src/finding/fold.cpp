@@ -6,9 +6,11 @@
 #include "finding/fold.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/typography.h"
 
 namespace korvanel::finding {
 
@@ -173,7 +175,14 @@ std::string foldTyped(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     std::size_t pos = 0;
-    while (pos < utf8.size()) foldCharacter(cp437::nextUtf8(utf8, pos).value_or(0xFFFD), out);
+    while (pos < utf8.size()) {
+        const char32_t cp = cp437::nextUtf8(utf8, pos).value_or(0xFFFD);
+        if (const std::optional<std::string_view> plain = typography::plainForm(cp)) {
+            out += *plain;  // ASCII, folded as the typed title would be stored
+        } else {
+            foldCharacter(cp, out);
+        }
+    }
     return out;
 }
 

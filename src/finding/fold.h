@@ -12,8 +12,10 @@
  *    micro sign to σ and μ, accented Greek to its base letter;
  *  - typed text is UTF-8: each character folds the same way, Latin letters
  *    with diacritics outside the code page too (ł, ő, š, ž ...), combining
- *    marks are dropped (a decomposed é is e), and a byte that does not form
- *    a character folds to U+FFFD, which no title holds;
+ *    marks are dropped (a decomposed é is e), the typographic characters the
+ *    code page lacks are their plain forms (’ is ', – is -), as a typed
+ *    title stores them, and a byte that does not form a character folds to
+ *    U+FFFD, which no title holds;
  *  - the no-break space folds to a blank; every other character is itself;
  *  - the folded text is UTF-8.
  */

@@ -89,7 +89,8 @@ TEST(Articles, TheSettingReplacesTheDefaultList) {
         {"die, der ,DAS", "Das Boot", "boot"},
         {"die, der ,DAS", "The Abyss", "the abyss"},
         {"d'", "D'Artagnan", "artagnan"},
-        {"Ō", "O Brother", "brother"},  // folded as typed text
+        {"d\u2019", "D'Artagnan", "artagnan"},  // typed with a typographic apostrophe
+        {"Ō", "O Brother", "brother"},          // folded as typed text
         {"", "The Abyss", "abyss"},
         {" , ,", "The Abyss", "abyss"},
         {"i", "I Am Legend", "am legend"},

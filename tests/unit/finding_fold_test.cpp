@@ -123,6 +123,7 @@ TEST(Folding, Examples) {
         {"Œuvre", "oeuvre"},
         {"e\xCC\x81t\xC3\xA9", "ete"},  // a decomposed é, then a composed one
         {"ΣΟΦΊΑ", "σοφια"},
+        {"L\u2019Atalante \u2013 1934", "l'atalante - 1934"},
         {"\xFF", "\xEF\xBF\xBD"},  // not UTF-8: matches no title
         {"a\xC2\xA0"
          "b",
