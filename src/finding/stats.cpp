@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <map>
 
+#include "console/textrules.h"
+
 namespace korvanel::finding {
 
 namespace {
@@ -76,7 +78,7 @@ Stats statsOf(const std::vector<Entry>& entries) {
     std::map<std::string, int> perCode;
     for (const Entry& e : entries) {
         ++perTape[tapeOf(e.volume)];
-        ++perCode[e.code];
+        ++perCode[upperCase(e.code)];
         const auto rating = static_cast<std::size_t>(ratingValue(e.rating));
         if (rating < s.ratings.size()) {
             ++s.ratings[rating];

@@ -8,9 +8,10 @@
  *    tape of its own text;
  *  - titles per tape are the fewest, the median (the mean of the middle two
  *    for an even number of tapes) and the most entries on one tape;
- *  - the type codes are counted by their stored text: the legend's twelve
- *    codes first, in the legend's order and with its names, each even when
- *    no entry has it, then any other code in byte order;
+ *  - the type codes are counted with their ASCII letters upper-cased, as the
+ *    code search compares them ("sf" is SF): the legend's twelve codes
+ *    first, in the legend's order and with its names, each even when no
+ *    entry has it, then any other code in byte order;
  *  - the ratings are counted by label (a rating column that is not a digit
  *    counts as --); digits 6 to 9, which have no label, are counted together;
  *  - the longest title is counted in bytes, one screen cell each.
@@ -28,7 +29,7 @@
 namespace korvanel::finding {
 
 struct CodeCount {
-    std::string code;       // as stored
+    std::string code;       // upper-cased
     std::string_view name;  // the legend's name; empty for a code it lacks
     int entries = 0;
 };

@@ -47,7 +47,7 @@ TEST(Stats, AnEmptyCatalogue) {
 }
 
 TEST(Stats, OneEntryInFull) {
-    const Stats s = statsOf({entryFromLine(1, " 42SF3The Abyss")});
+    const Stats s = statsOf({entryFromLine(1, " 42sf3The Abyss")});
     EXPECT_EQ(statsText(s, Output::Utf8),
               "Entries          1 of 750, room for 749 more\n"
               "Tapes            1\n"
