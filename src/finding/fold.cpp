@@ -2,6 +2,9 @@
  * Folding text for matching (see fold.h): a table for the code page's 256
  * bytes, built once from the character folds, and the character folds
  * themselves for Latin-1, Latin Extended-A and Greek.
+ *
+ * The byte table is the one process-wide variable: built on first use from
+ * the fixed tables below, it never changes after.
  */
 #include "finding/fold.h"
 
