@@ -14,6 +14,7 @@
 
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
+#include "commands/loans.h"
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
@@ -96,6 +97,12 @@ int runRequest(int argc, char** argv) {
         case cli::Action::Undo:
         case cli::Action::Restore:
             return restoreCommand(request.version);
+        case cli::Action::Lend:
+            return lendCommand({request.operands[0], request.operands[1], request.due});
+        case cli::Action::Return:
+            return returnCommand({request.operands[0]});
+        case cli::Action::Loans:
+            return loansCommand({request.overdue, request.history});
         case cli::Action::Wrong:
             break;
     }

@@ -65,6 +65,7 @@ CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
     // given (tapes.dat leading to store.dat and store.dat itself).
     paths.lock = beside(folder, splitPath(file).second + ".lock");
     paths.history = beside(folder, companionName(Companion::History));
+    paths.loans = beside(folder, companionName(Companion::Loans));
     return paths;
 }
 
@@ -140,6 +141,8 @@ std::string companionName(Companion which) {
             return name + ".lock";
         case Companion::History:
             return name + ".history";
+        case Companion::Loans:
+            return name + ".loans";
     }
     return name;
 }

@@ -44,10 +44,10 @@ std::optional<std::string> missingCatalogueFolder();
 
 // The catalogue's companions, named after it: for videos.dat the backup is
 // viddat.bak, for any other name N it is N.bak, and the temporary file, the
-// lock file and the history folder are N.tmp, N.lock and N.history (the
-// lock of a catalogue reached through links is named after the file at
-// their end).
-enum class Companion { Backup, Temporary, Lock, History };
+// lock file, the history folder and the loans journal are N.tmp, N.lock,
+// N.history and N.loans (the lock of a catalogue reached through links is
+// named after the file at their end).
+enum class Companion { Backup, Temporary, Lock, History, Loans };
 std::string companionName(Companion which);
 
 // The files a save works with. Normally the catalogue itself and its
@@ -61,6 +61,7 @@ struct CataloguePaths {
     std::string backup = kBackupFile;
     std::string lock = "videos.dat.lock";
     std::string history = "videos.dat.history";
+    std::string loans = "videos.dat.loans";
     bool throughLink = false;
 };
 

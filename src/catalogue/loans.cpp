@@ -11,13 +11,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "catalogue/fileops.h"
 
 namespace korvanel::loans {
-
-namespace {
 
 std::string utcMoment(std::int64_t seconds) {
     const auto t = static_cast<std::time_t>(seconds);
@@ -27,6 +26,8 @@ std::string utcMoment(std::int64_t seconds) {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
     return text;
 }
+
+namespace {
 
 std::optional<int> number(std::string_view text) {
     int value = 0;
@@ -230,6 +231,46 @@ Status append(const std::string& path, const Event& event) {
     }
     if (ops.closeFile(fd) != 0) return Failure::ofErrno(errno);
     return Status();
+}
+
+std::string journalPath() {
+    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) return paths->loans;
+    const std::string folder = splitPath(catalogueFile()).first;
+    const std::string name = companionName(Companion::Loans);
+    return folder == "." ? name : folder + "/" + name;
+}
+
+Result<Journal> readCatalogueJournal() {
+    const std::string path = journalPath();
+    if (const std::optional<std::string> kind = notAFile(path))
+        return Failure::because(path + " is " + *kind + ", not a loans journal");
+    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return Journal{};
+        return Failure{errno, path + ": " + std::strerror(errno)};
+    }
+    std::string bytes;
+    const int error = readAll(fd, bytes);
+    fileOps().closeFile(fd);
+    if (error != 0) return Failure{error, path + ": " + std::strerror(error)};
+    return readJournal(bytes);
+}
+
+std::optional<int> volumeNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.size() > 3) return std::nullopt;
+    const std::optional<int> n = number(text);
+    if (!n || *n < 1 || *n > 999) return std::nullopt;
+    return n;
+}
+
+std::optional<std::string> lentTo(const std::map<int, Loan>& loans, std::string_view volumeColumn) {
+    const std::optional<int> volume = volumeNumber(volumeColumn);
+    if (!volume) return std::nullopt;
+    const auto found = loans.find(*volume);
+    if (found == loans.end()) return std::nullopt;
+    return found->second.name;
 }
 
 }  // namespace korvanel::loans

@@ -63,11 +63,27 @@ Status checkName(std::string_view name);
 Result<std::string> dueDate(std::string_view text, std::int64_t now);
 // The local date at a moment, YYYY-MM-DD; due dates before it are overdue.
 std::string localDate(std::int64_t seconds);
+// A moment as the journal writes it, YYYY-MM-DDTHH:MM:SSZ.
+std::string utcMoment(std::int64_t seconds);
 
 // Appends an event to the journal at path (made, mode 0644 less the umask,
 // when missing) in one write, flushed to disk before it returns. When the
 // write fails part-way (a full disk), the journal is cut back to what it
 // was, so it never holds a part of a line the program wrote.
 Status append(const std::string& path, const Event& event);
+
+// The journal of the chosen catalogue: its companion N.loans, beside the
+// file at the end of the catalogue's links.
+std::string journalPath();
+// The journal of the chosen catalogue as it is now; a missing journal has
+// no events. The failure names the journal and the reason.
+Result<Journal> readCatalogueJournal();
+// The number of a volume as typed or as a record line's volume column
+// ("12", " 12", "012"): 1 to 999; nullopt for anything else.
+std::optional<int> volumeNumber(std::string_view text);
+// The borrower of the tape an entry with this volume column is on; nullopt
+// when the tape is not lent. (search and list write "lent to NAME" after
+// such an entry; stats counts loans.size() tapes out.)
+std::optional<std::string> lentTo(const std::map<int, Loan>& loans, std::string_view volumeColumn);
 
 }  // namespace korvanel::loans

@@ -20,24 +20,24 @@ constexpr std::string_view kUsage =
     "       korvanel [-f FILE] export [--bom] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] FILE\n"
     "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] lend VOLUME NAME [--due DATE] | return VOLUME\n"
+    "       korvanel [-f FILE] loans [--overdue | --history]\n"
     "\n"
     "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
-    "a command on it. The catalogue is the FILE of -f or --file, else the file\n"
+    "a command on it. The catalogue is the FILE of -f, --file=FILE, else the file\n"
     "KORVANEL_FILE names, else videos.dat in the current directory.\n"
     "\n"
-    "Commands:\n"
-    "  export     write every entry as CSV to FILE (standard output when FILE is -\n"
-    "             or not given); --bom: begin with a byte-order mark\n"
-    "  import     add the rows of the CSV file FILE (- for standard input) behind\n"
-    "             the entries; --replace: put them in the place of every entry\n"
-    "  history    list the earlier versions kept, newest first\n"
-    "  undo       put back the catalogue as it was before the last save\n"
-    "  restore N  put back version N of the history (1 is the newest)\n"
-    "\n"
-    "Options:\n"
-    "  -f, --file=FILE  the catalogue to open or change (default videos.dat)\n"
-    "  -h, --help       show this help and exit\n"
-    "      --version    show the version and exit\n"
+    "  export    write every entry as CSV to FILE (standard output for - or none);\n"
+    "            --bom: begin with a byte-order mark\n"
+    "  import    add the rows of the CSV file FILE (- for standard input) behind\n"
+    "            the entries; --replace: put them in the place of every entry\n"
+    "  history   list the earlier versions kept, newest first; undo: put back the\n"
+    "            catalogue before the last save; restore N: put back version N\n"
+    "  lend      lend the tape VOLUME (all its entries) to NAME, to be back by\n"
+    "            DATE (YYYY-MM-DD, or +N days from today); return: take it back\n"
+    "  loans     list the tapes out; --overdue: only those past their date (exit\n"
+    "            status 1 when none); --history: every loan and return\n"
+    "  -h, --help: show this help;  --version: show the version\n"
     "See korvanel(1) for the file format, the settings and the exit statuses.\n";
 
 constexpr std::string_view kVersionText =
@@ -48,12 +48,19 @@ constexpr std::string_view kVersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom };
+enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom, kDue, kOverdue, kHistory };
 
 constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, kHelp},       {"version", no_argument, nullptr, kVersion},
-    {"file", required_argument, nullptr, kFile}, {"replace", no_argument, nullptr, kReplace},
-    {"bom", no_argument, nullptr, kBom},         {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"file", required_argument, nullptr, kFile},
+    {"replace", no_argument, nullptr, kReplace},
+    {"bom", no_argument, nullptr, kBom},
+    // The loans commands' options.
+    {"due", required_argument, nullptr, kDue},
+    {"overdue", no_argument, nullptr, kOverdue},
+    {"history", no_argument, nullptr, kHistory},
+    {nullptr, 0, nullptr, 0},
 };
 
 Request wrong(std::string problem) {
@@ -84,7 +91,8 @@ std::string refusal(const std::string& arg, int shortOption) {
         const std::string name = arg.substr(0, arg.find('='));
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
-            if (o.has_arg == required_argument) return "option '" + name + "' needs a file name";
+            if (o.has_arg == required_argument)
+                return "option '" + name + "' needs " + (o.val == kDue ? "a date" : "a file name");
             return "option '" + name + "' takes no value";
         }
         return "unknown option '" + name + "'";
@@ -93,9 +101,37 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
+// The request of a loans command; nullopt for another command.
+std::optional<Request> loansRequest(const std::vector<std::string>& operands, const Request& loan,
+                                    bool replace, bool bom) {
+    const std::string& command = operands[0];
+    const bool lend = command == "lend";
+    const bool ours = lend || command == "return" || command == "loans";
+    if (ours && replace) return wrong("--replace goes with import");
+    if (ours && bom) return wrong("--bom goes with export");
+    if (!lend && !loan.due.empty()) return wrong("--due goes with lend");
+    if (command != "loans" && (loan.overdue || loan.history))
+        return wrong(std::string(loan.overdue ? "--overdue" : "--history") + " goes with loans");
+    Request r = loan;
+    r.operands.assign(operands.begin() + 1, operands.end());
+    if (lend) {
+        if (r.operands.size() != 2) return wrong("lend needs a volume number and a name");
+        r.action = Action::Lend;
+    } else if (command == "return") {
+        if (r.operands.size() != 1) return wrong("return needs one volume number");
+        r.action = Action::Return;
+    } else if (command == "loans") {
+        if (!r.operands.empty()) return wrong("loans takes no arguments");
+        if (r.overdue && r.history) return wrong("--overdue and --history do not go together");
+        r.action = Action::Loans;
+    } else {
+        return std::nullopt;
+    }
+    return r;
+}
+
 // The request of a command and its operands.
-Request commandRequest(const std::vector<std::string>& operands, bool replace,
-                                     bool bom) {
+Request commandRequest(const std::vector<std::string>& operands, bool replace, bool bom) {
     const std::string& command = operands[0];
     if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
     if (replace && command != "import") return wrong("--replace goes with import");
@@ -147,6 +183,8 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    Request loan;  // the loans commands' options
+    bool dueGiven = false;
     std::optional<std::string> catalogue;
     std::string problem;
     optind = 0;  // a fresh scan (glibc), whatever an earlier parse left
@@ -162,6 +200,15 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kDue) {
+            if (optarg[0] == '\0' && problem.empty()) problem = "the due date is empty";
+            if (dueGiven && problem.empty()) problem = "the due date is given twice";
+            dueGiven = true;
+            loan.due = optarg;
+        } else if (c == kOverdue) {
+            loan.overdue = true;
+        } else if (c == kHistory) {
+            loan.history = true;
         } else if (c == kFile) {
             if (catalogue && problem.empty()) problem = "the catalogue is named twice";
             catalogue = optarg;
@@ -182,7 +229,13 @@ Request parseArguments(const std::vector<std::string>& args) {
     } else if (operands.empty()) {
         if (replace) return wrong("--replace goes with import");
         if (bom) return wrong("--bom goes with export");
+        if (dueGiven) return wrong("--due goes with lend");
+        if (loan.overdue || loan.history)
+            return wrong(std::string(loan.overdue ? "--overdue" : "--history") +
+                         " goes with loans");
         r = asking(Action::RunProgram);
+    } else if (std::optional<Request> loans = loansRequest(operands, loan, replace, bom)) {
+        r = std::move(*loans);
     } else {
         r = commandRequest(operands, replace, bom);
     }

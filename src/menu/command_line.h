@@ -14,7 +14,20 @@
 
 namespace korvanel::cli {
 
-enum class Action { RunProgram, Help, Version, Export, Import, History, Undo, Restore, Wrong };
+enum class Action {
+    RunProgram,
+    Help,
+    Version,
+    Export,
+    Import,
+    History,
+    Undo,
+    Restore,
+    Lend,
+    Return,
+    Loans,
+    Wrong
+};
 
 struct Request {
     Action action = Action::RunProgram;
@@ -24,6 +37,11 @@ struct Request {
     bool replace = false;   // import --replace
     bool bom = false;       // export --bom
     int version = 0;        // restore N; undo is version 1
+    // lend VOLUME NAME [--due DATE], return VOLUME, loans [--overdue|--history]
+    std::vector<std::string> operands;
+    std::string due;
+    bool overdue = false;
+    bool history = false;
 };
 
 // Reads the arguments that follow the program's name.
