@@ -10,8 +10,10 @@
  *  - a lone Esc is the Esc key once escTimeoutMs passes with nothing after it,
  *    timed from the last byte fed and decided only by expire; Esc followed by
  *    anything that cannot continue a sequence is Esc at once;
- *  - UTF-8 characters become their code page 437 byte (128..255); a character
- *    the code page lacks is KeyUnstorable, so the user can be told it was not
+ *  - UTF-8 characters become their code page 437 byte (128..255); a
+ *    typographic character the code page lacks becomes the keys of its plain
+ *    form (typography.h: ’ is ', … is three dots); any other character the
+ *    code page lacks is KeyUnstorable, so the user can be told it was not
  *    taken; a typed picture character never becomes a control byte (a typed
  *    heart is not Ctrl-C); malformed UTF-8 is dropped;
  *  - DEL and BS are both Backspace (8); CR and LF are both Enter (13).
@@ -21,6 +23,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "console/typography.h"
 
 namespace korvanel {
 
@@ -167,8 +170,14 @@ std::size_t decodeOne(const KeyDecoder& d, std::string_view p, bool timedOut,
         const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
         if (!overlong) {
             const std::optional<unsigned char> b = cp437::fromUnicode(cp);
-            out.push_back(
-                Key{b && *b >= 128 ? static_cast<int>(*b) : static_cast<int>(KeyUnstorable)});
+            if (b && *b >= 128) {
+                out.push_back(Key{*b});
+            } else if (const std::optional<std::string_view> plain = typography::plainForm(cp)) {
+                // A typographic character the code page lacks: its plain form.
+                for (const char k : *plain) out.push_back(Key{static_cast<unsigned char>(k)});
+            } else {
+                out.push_back(Key{KeyUnstorable});
+            }
         }
         return n;
     }

@@ -210,7 +210,7 @@ TEST(KeyDecoder, BytesFedLateStillFinishTheirSequence) {
     EXPECT_EQ(expire(d, 45), keys({kKeyEsc, '['}));
 }
 
-TEST(KeyDecoder, Utf8BecomesCodePage437OrUnstorable) {
+TEST(KeyDecoder, Utf8BecomesCodePage437OrItsPlainFormOrUnstorable) {
     const std::vector<std::pair<std::string, std::vector<Key>>> table = {
         {"\xc3\xa9", keys({130})},                    // é
         {"\xc3\x87", keys({128})},                    // Ç
@@ -223,10 +223,16 @@ TEST(KeyDecoder, Utf8BecomesCodePage437OrUnstorable) {
         {"\xe2\x99\xa5", keys({KeyUnstorable})},      // ♥ is byte 3 and must not be Ctrl-C
         {"\xe2\x8c\x82", keys({KeyUnstorable})},      // ⌂ is byte 127
         {"\xe2\x86\x90", keys({KeyUnstorable})},      // ← is byte 27 and must not be Esc
-        {"\xc0\xaf", keys({})},                       // an overlong slash
-        {"\xe0\x80\xaf", keys({})},                   // another
-        {"\xa9z", keys({'z'})},                       // a stray continuation byte
-        {"\xc3z", keys({'z'})},                       // a lead byte without its continuation
+        // Typographic characters the code page lacks: the keys of their plain forms.
+        {"\xe2\x80\x99", keys({'\''})},           // ’
+        {"\xe2\x80\x9c", keys({'"'})},            // “
+        {"\xe2\x80\x94", keys({'-'})},            // —
+        {"\xe2\x80\xa6", keys({'.', '.', '.'})},  // … is three keys
+        {"\xe2\x80\x89", keys({' '})},            // a thin space
+        {"\xc0\xaf", keys({})},                   // an overlong slash
+        {"\xe0\x80\xaf", keys({})},               // another
+        {"\xa9z", keys({'z'})},                   // a stray continuation byte
+        {"\xc3z", keys({'z'})},                   // a lead byte without its continuation
         {"a\xc3\xa9"
          "b",
          keys({'a', 130, 'b'})},
