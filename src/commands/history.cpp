@@ -6,9 +6,10 @@
  * the catalogue now): record lines only in the later one were added, those
  * only in the earlier one deleted, as many of both as pair up changed, and
  * the same lines in another order were sorted. The entries are read by the
- * catalogue's own reading rules.
+ * catalogue's own reading rules. A catalogue that is a folder, and a history
+ * folder that cannot be listed, are refused with the reason.
  */
-#include "transfer/versions.h"
+#include "commands/history.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
+#include "commands/messages.h"
 #include "console/console.h"
 #include "state.h"
 
@@ -35,28 +37,18 @@ namespace korvanel {
 
 namespace {
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "korvanel: %s\n", message.c_str());
-    return kExitFailure;
-}
-
-// A whole regular file's bytes; nullopt and the reason when it cannot be read.
-std::optional<std::string> fileBytes(const std::string& path, std::string* reason) {
+// A whole regular file's bytes; the reason when it cannot be read.
+Result<std::string> fileBytes(const std::string& path) {
     const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return std::nullopt;
-    }
+    if (fd < 0) return Failure::ofErrno(errno);
     struct stat st;
     std::string bytes;
-    int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    int error = fileOps().statFile(fd, &st) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
     if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
     fileOps().closeFile(fd);
-    if (error != 0) {
-        *reason = error == EINVAL ? "not a regular file" : std::strerror(error);
-        return std::nullopt;
-    }
+    if (error == EINVAL) return Failure{EINVAL, "not a regular file"};
+    if (error != 0) return Failure::ofErrno(error);
     return bytes;
 }
 
@@ -104,40 +96,57 @@ std::string noVersionsMessage() {
     return "No earlier version of " + catalogueFile() + " is kept.";
 }
 
-// The catalogue's paths, or why they cannot be found.
-std::optional<CataloguePaths> pathsOrSay() {
+// The catalogue's paths and the versions kept, or why they cannot be known:
+// the links loop, the catalogue is a folder, the history cannot be listed.
+struct Kept {
+    CataloguePaths paths;
+    std::vector<KeptVersion> versions;
+};
+Result<Kept> keptOrWhy() {
     std::string problem;
     std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) fail("Could not open " + catalogueFile() + ": " + problem);
-    return paths;
+    if (!paths) return Failure::because("Could not open " + catalogueFile() + ": " + problem);
+    struct stat st;
+    if (fileOps().statPath(paths->file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Failure{
+            EISDIR, "Could not read " + catalogueFile() + ": " + Failure::ofErrno(EISDIR).message};
+    Result<std::vector<KeptVersion>> versions = keptVersions(*paths);
+    if (!versions) {
+        return Failure{versions.error(), "Could not read the history of " + catalogueFile() +
+                                             " in " + paths->history + ": " + versions.message()};
+    }
+    return Kept{std::move(*paths), std::move(*versions)};
+}
+
+// The version's place in the history, from its digits; 0 when it is past
+// any history there can be.
+std::size_t placeOf(const std::string& digits) {
+    return digits.size() > 9 ? 0 : static_cast<std::size_t>(std::stoul(digits));
 }
 
 }  // namespace
 
-int historyCommand() {
-    const std::optional<CataloguePaths> paths = pathsOrSay();
-    if (!paths) return kExitFailure;
-    const std::vector<KeptVersion> versions = keptVersions(*paths);
-    if (versions.empty()) {
-        std::printf("%s\n", noVersionsMessage().c_str());
-        return std::fflush(stdout) == 0 ? 0 : kExitFailure;
-    }
+int historyCommand(const cli::HistoryOptions&) {
+    Result<Kept> kept = keptOrWhy();
+    if (!kept) return failed(kept.failure());
+    const std::vector<KeptVersion>& versions = kept->versions;
+    if (versions.empty()) return say(noVersionsMessage() + "\n").ok() ? 0 : kExitFailure;
     // Each version is compared with the one that replaced it: the catalogue
     // now for the newest (none, when it cannot be read).
-    std::string reason;
     std::vector<std::string> later;
     bool laterKnown = false;
-    if (std::optional<std::string> now = fileBytes(paths->file, &reason)) {
+    if (Result<std::string> now = fileBytes(kept->paths.file)) {
         later = entriesOf(std::move(*now));
         laterKnown = true;
     }
+    std::string listing;
     for (const KeptVersion& v : versions) {
-        std::optional<std::string> bytes = fileBytes(v.path, &reason);
+        Result<std::string> bytes = fileBytes(v.path);
         std::string line = std::to_string(v.number);
         line.insert(0, line.size() < 3 ? 3 - line.size() : 0, ' ');
         line += "  " + localTimeText(v.replacedAt) + "  ";
         if (!bytes) {
-            line += "cannot be read: " + reason;
+            line += "cannot be read: " + bytes.message();
             laterKnown = false;
         } else {
             std::vector<std::string> entries = entriesOf(std::move(*bytes));
@@ -146,42 +155,48 @@ int historyCommand() {
             later = std::move(entries);
             laterKnown = true;
         }
-        std::printf("%s\n", line.c_str());
+        listing += line + "\n";
     }
-    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    return say(listing).ok() ? 0 : kExitFailure;
 }
 
-int restoreCommand(int number) {
-    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
-    const std::optional<CataloguePaths> paths = pathsOrSay();
-    if (!paths) return kExitFailure;
-    const std::vector<KeptVersion> versions = keptVersions(*paths);
-    if (versions.empty()) return fail(noVersionsMessage());
-    if (number > static_cast<int>(versions.size())) {
-        return fail("There is no version " + std::to_string(number) + " of " + catalogueFile() +
-                    ": the history holds " + counted(versions.size(), "version", "versions") +
-                    " (see korvanel history).");
+int restoreCommand(const cli::RestoreOptions& options) {
+    if (std::optional<std::string> lock = lockCatalogue())
+        return failed(Failure::because(std::move(*lock)));
+    Result<Kept> kept = keptOrWhy();
+    if (!kept) return failed(kept.failure());
+    const std::vector<KeptVersion>& versions = kept->versions;
+    if (versions.empty()) return failed(Failure::because(noVersionsMessage()));
+    const std::size_t place = placeOf(options.version);
+    if (place == 0 || place > versions.size()) {
+        return failed(Failure::because("There is no version " + options.version + " of " +
+                                       catalogueFile() + ": the history holds " +
+                                       counted(versions.size(), "version", "versions") +
+                                       " (see korvanel history)."));
     }
-    const KeptVersion& chosen = versions[static_cast<std::size_t>(number - 1)];
-    std::string reason;
-    std::optional<std::string> bytes = fileBytes(chosen.path, &reason);
-    if (!bytes) return fail("Could not read " + chosen.path + ": " + reason);
+    const KeptVersion& chosen = versions[place - 1];
+    Result<std::string> bytes = fileBytes(chosen.path);
+    if (!bytes)
+        return failed(
+            Failure{bytes.error(), "Could not read " + chosen.path + ": " + bytes.message()});
 
     const StateScope scope;
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
-    if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
+    if (std::optional<std::string> failure = loadCatalogue())
+        return failed(Failure::because(std::move(*failure)));
     const SaveResult saved = writeCatalogue(*bytes);
-    if (saved.outcome == SaveOutcome::ChangedOnDisk)
-        return fail(catalogueFile() +
-                    " was changed by another program while the restore ran. Nothing was restored.");
-    if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
-    if (std::optional<std::string> problem = takeHistoryProblem()) fail(*problem);
+    if (saved.outcome == SaveOutcome::ChangedOnDisk) {
+        return failed(Failure::because(
+            catalogueFile() +
+            " was changed by another program while the restore ran. Nothing was restored."));
+    }
+    if (saved.outcome != SaveOutcome::Saved) return failed(Failure::because(saved.reason));
+    if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     const std::size_t entries = entriesOf(std::move(*bytes)).size();
-    std::printf("Restored %s as it was before the save of %s (%s).\n", catalogueFile().c_str(),
-                localTimeText(chosen.replacedAt).c_str(),
-                counted(entries, "entry", "entries").c_str());
-    return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+    return doneAndSaid("Restored " + catalogueFile() + " as it was before the save of " +
+                       localTimeText(chosen.replacedAt) + " (" +
+                       counted(entries, "entry", "entries") + ").\n");
 }
 
 }  // namespace korvanel
