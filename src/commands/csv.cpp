@@ -19,7 +19,9 @@
 #include <csv.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "console/shared_library.h"
@@ -39,6 +41,7 @@ struct CsvLibrary {
     decltype(&::csv_init) init;
     decltype(&::csv_set_space_func) setSpaceFunc;
     decltype(&::csv_set_delim) setDelim;
+    decltype(&::csv_set_realloc_func) setReallocFunc;
     decltype(&::csv_parse) parse;
     decltype(&::csv_fini) fini;
     decltype(&::csv_free) free;
@@ -48,6 +51,13 @@ struct CsvLibrary {
 
 CsvLibrary gCsv;
 SharedLibrary gCsvLibrary{"libcsv.so.3", "the CSV library", "libcsv3"};
+
+// libcsv asks for a field's buffer to grow by a few bytes at a time: given
+// room to the next power of two, it grows in place, instead of leaving a
+// trail of freed buffers behind each long field.
+void* roomyRealloc(void* buffer, std::size_t size) {
+    return std::realloc(buffer, std::bit_ceil(size));
+}
 
 // Blanks are part of a field: nothing is trimmed.
 int noSpace(unsigned char) {
@@ -285,6 +295,7 @@ TableReader::TableReader(std::vector<std::string> columns, std::size_t fieldLimi
         }
         p.open = true;
         gCsv.setSpaceFunc(&p.libcsv, noSpace);
+        gCsv.setReallocFunc(&p.libcsv, roomyRealloc);
         gCsv.setDelim(&p.libcsv, static_cast<unsigned char>(p.separator));
     }
 }
@@ -338,6 +349,7 @@ Status loadLibrary() {
             need("csv_init", gCsv.init);
             need("csv_set_space_func", gCsv.setSpaceFunc);
             need("csv_set_delim", gCsv.setDelim);
+            need("csv_set_realloc_func", gCsv.setReallocFunc);
             need("csv_parse", gCsv.parse);
             need("csv_fini", gCsv.fini);
             need("csv_free", gCsv.free);

@@ -196,8 +196,8 @@ std::optional<csv::Problem> noRoom(const importing::Rows& rows, std::size_t entr
 }
 
 // Saves the table and says what was done.
-int saveAndReport(bool replace, std::size_t replaced, std::size_t count) {
-    const SaveResult saved = writeCatalogue(catalogueBytes());
+int saveAndReport(const std::string& bytes, bool replace, std::size_t replaced, std::size_t count) {
+    const SaveResult saved = writeCatalogue(bytes);
     if (saved.outcome == SaveOutcome::ChangedOnDisk) {
         return failed(Failure::because(catalogueFile() +
                                        " was changed by another program while the import ran. "
@@ -397,27 +397,44 @@ std::size_t tailEntries(std::string_view tail) {
     return entries + (filled ? 1 : 0);
 }
 
-std::size_t applyRows(std::vector<std::string>& lines, bool replace) {
+Applied applyRows(std::vector<std::string>& lines, bool replace) {
     ProgramState& st = state();
-    std::size_t replaced = 0;
+    Applied out;
+    if (st.lineCount <= 0) {
+        // An empty file: the sentinel line first, so no entry is taken for it.
+        st.Catalogue[0].line = Text(kSentinelLine);
+        st.lineCount = 1;
+    }
     if (replace) {
         for (int i = 1; i < st.lineCount; ++i) {
             Text& line = st.Catalogue[static_cast<std::size_t>(i)].line;
-            if (!line.empty()) ++replaced;
+            if (!line.empty()) ++out.replaced;
             line.clear();
         }
-        st.lineCount = std::min(st.lineCount, 1);
+        st.lineCount = 1;
         // The record lines past the table go too; from a Ctrl-Z on, the
         // bytes stay, never read.
         const std::string_view tail = st.tailBytes;
-        replaced += tailEntries(tail);
+        out.replaced += tailEntries(tail);
         const std::size_t ctrlZ = tail.find(kCtrlZ);
         st.tailBytes = ctrlZ == std::string_view::npos ? Text() : st.tailBytes.from(ctrlZ);
     }
-    // The rows were counted against the room left, so every one fits.
-    for (const std::string& line : lines) (void)appendEntry(line);
+    // The save's bytes, with the rows' lines between the entries and the
+    // tail; each line is let go as soon as it is copied.
+    const std::string_view tail = st.tailBytes;
+    out.bytes = catalogueBytes();
+    out.bytes.resize(out.bytes.size() - tail.size());
+    std::size_t size = out.bytes.size() + tail.size();
+    for (const std::string& line : lines) size += line.size() + 2;
+    out.bytes.reserve(size);
+    for (std::string& line : lines) {
+        out.bytes += line;
+        out.bytes += "\r\n";
+        std::string().swap(line);
+    }
+    out.bytes += tail;
     std::vector<std::string>().swap(lines);
-    return replaced;
+    return out;
 }
 
 }  // namespace importing
@@ -478,8 +495,8 @@ int importCommand(const cli::ImportOptions& options) {
         state().loadedFile = FileStamp{};
         state().loadedFile->missing = true;
     }
-    const std::size_t replaced = applyRows(rows.lines, replace);
-    return saveAndReport(replace, replaced, count);
+    const Applied applied = applyRows(rows.lines, replace);
+    return saveAndReport(applied.bytes, replace, applied.replaced, count);
 }
 
 }  // namespace korvanel

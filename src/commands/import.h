@@ -116,11 +116,16 @@ struct Rows {
 
 // ---- Apply ----
 
-// Puts the record lines into the table of the current state (behind the
-// entries, or in place of every record line when replacing, those kept past
-// the table included: the sentinel line and the bytes from a Ctrl-Z on
-// stay), emptying lines; the entries replaced. The lines must fit.
-std::size_t applyRows(std::vector<std::string>& lines, bool replace);
+// The bytes the save writes: the catalogue of the current state with the
+// record lines behind its entries, or in place of every record line when
+// replacing, those kept past the table included (the sentinel line and the
+// bytes from a Ctrl-Z on stay); and how many entries were replaced. The
+// lines, which must fit, are let go as they are copied.
+struct Applied {
+    std::string bytes;
+    std::size_t replaced = 0;
+};
+Applied applyRows(std::vector<std::string>& lines, bool replace);
 
 // The entries a catalogue's tail holds before its first Ctrl-Z (lines that
 // are not empty once NULs are dropped), as the next load would find them.

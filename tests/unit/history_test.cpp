@@ -500,5 +500,49 @@ TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
     EXPECT_EQ(readFileBytes("videos.dat"), before);
 }
 
+// A catalogue of more lines than the table holds keeps the rest as its
+// tail: a replacing import replaces those too, and counts them.
+TEST_F(HistoryCommands, ReplacingTakesTheLinesPastTheTableTooAndCountsThem) {
+    std::string before = "Mine\r\n";
+    for (int i = 1; i <= 800; ++i) before += "  1AB3Title " + std::to_string(i) + "\r\n";
+    before +=
+        "\x1A"
+        "after the data";
+    writeFileBytes("videos.dat", before);
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,PG,Alien\r\n8,DR,,Heat\r\n");
+    const Outcome r = testing::capturedCommand([] { return testing::replaceWithFile("in.csv"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Replaced the 800 entries of videos.dat with 2 entries.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "Mine\r\n  7SF2Alien\r\n  8DR0Heat\r\n\x1A"
+              "after the data");
+}
+
+TEST_F(HistoryCommands, ARestorePastTheHistorySaysHowManyVersionsThereAre) {
+    writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha"}));
+    putVersion("000001-20261224T140509Z", catalogueOf({}));
+    for (const char* number : {"2", "1000000", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        const Outcome r = testing::capturedCommand([&] { return testing::restoreVersion(number); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  std::string("korvanel: There is no version ") + number +
+                      " of videos.dat: the history holds 1 version (see korvanel history).\n");
+    }
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({"  1AB3Alpha"}));
+}
+
+// What stops the history folder from being used is said as it is.
+TEST_F(HistoryCommands, AHistoryFolderThatCannotBeLookedAtGivesTheSystemsReason) {
+    writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha"}));
+    fs::create_symlink("videos.dat.history", "videos.dat.history");
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,PG,Alien\r\n");
+    const Outcome r = testing::capturedCommand([] { return testing::importFile("in.csv"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korvanel: Saved, but the version it replaced could not be kept in "
+              "videos.dat.history: Too many levels of symbolic links.\n");
+}
+
 }  // namespace
 }  // namespace korvanel
