@@ -64,12 +64,6 @@ int noSpace(unsigned char) {
     return 0;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 constexpr const char* kQuoteRule =
     "not valid CSV: a quote inside a field that is not quoted, or text after a field's closing "
     "quote (a field holding quotes is quoted as a whole, its quotes doubled)";

@@ -34,6 +34,7 @@
 #include "commands/import.h"
 #include "commands/messages.h"
 #include "console/cp437.h"
+#include "console/textrules.h"
 #include "state.h"
 
 namespace korvanel {
@@ -42,12 +43,6 @@ namespace {
 
 constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 // The rating as exported: the label without its blanks, empty for none, and
 // the rating column itself when it is a digit with no label.

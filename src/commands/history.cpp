@@ -96,13 +96,9 @@ std::string noVersionsMessage() {
     return "No earlier version of " + catalogueFile() + " is kept.";
 }
 
-// The catalogue's paths and the versions kept, or why they cannot be known:
-// the links loop, the catalogue is a folder, the history cannot be listed.
-struct Kept {
-    CataloguePaths paths;
-    std::vector<KeptVersion> versions;
-};
-Result<Kept> keptOrWhy() {
+// The catalogue's paths, or why they cannot be used: the links loop, or the
+// catalogue is a folder.
+Result<CataloguePaths> pathsOrWhy() {
     std::string problem;
     std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths) return Failure::because("Could not open " + catalogueFile() + ": " + problem);
@@ -110,12 +106,17 @@ Result<Kept> keptOrWhy() {
     if (fileOps().statPath(paths->file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Failure{
             EISDIR, "Could not read " + catalogueFile() + ": " + Failure::ofErrno(EISDIR).message};
-    Result<std::vector<KeptVersion>> versions = keptVersions(*paths);
+    return std::move(*paths);
+}
+
+// The versions kept, or why the history cannot be listed.
+Result<std::vector<KeptVersion>> versionsOrWhy(const CataloguePaths& paths) {
+    Result<std::vector<KeptVersion>> versions = keptVersions(paths);
     if (!versions) {
         return Failure{versions.error(), "Could not read the history of " + catalogueFile() +
-                                             " in " + paths->history + ": " + versions.message()};
+                                             " in " + paths.history + ": " + versions.message()};
     }
-    return Kept{std::move(*paths), std::move(*versions)};
+    return versions;
 }
 
 // The version's place in the history, from its digits; 0 when it is past
@@ -127,15 +128,17 @@ std::size_t placeOf(const std::string& digits) {
 }  // namespace
 
 int historyCommand(const cli::HistoryOptions&) {
-    Result<Kept> kept = keptOrWhy();
+    const Result<CataloguePaths> paths = pathsOrWhy();
+    if (!paths) return failed(paths.failure());
+    const Result<std::vector<KeptVersion>> kept = versionsOrWhy(*paths);
     if (!kept) return failed(kept.failure());
-    const std::vector<KeptVersion>& versions = kept->versions;
+    const std::vector<KeptVersion>& versions = *kept;
     if (versions.empty()) return say(noVersionsMessage() + "\n").ok() ? 0 : kExitFailure;
     // Each version is compared with the one that replaced it: the catalogue
     // now for the newest (none, when it cannot be read).
     std::vector<std::string> later;
     bool laterKnown = false;
-    if (Result<std::string> now = fileBytes(kept->paths.file)) {
+    if (Result<std::string> now = fileBytes(paths->file)) {
         later = entriesOf(std::move(*now));
         laterKnown = true;
     }
@@ -161,11 +164,13 @@ int historyCommand(const cli::HistoryOptions&) {
 }
 
 int restoreCommand(const cli::RestoreOptions& options) {
+    const Result<CataloguePaths> paths = pathsOrWhy();
+    if (!paths) return failed(paths.failure());
     if (std::optional<std::string> lock = lockCatalogue())
         return failed(Failure::because(std::move(*lock)));
-    Result<Kept> kept = keptOrWhy();
+    const Result<std::vector<KeptVersion>> kept = versionsOrWhy(*paths);
     if (!kept) return failed(kept.failure());
-    const std::vector<KeptVersion>& versions = kept->versions;
+    const std::vector<KeptVersion>& versions = *kept;
     if (versions.empty()) return failed(Failure::because(noVersionsMessage()));
     const std::size_t place = placeOf(options.version);
     if (place == 0 || place > versions.size()) {

@@ -51,12 +51,6 @@ constexpr std::size_t kPieceBytes = 1 << 16;
 
 enum Column { kVolume, kCode, kRating, kTitle, kColumnCount };
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 std::string codePointName(char32_t cp) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
