@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,12 +31,12 @@
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
+#include "catalogue/table.h"
 #include "commands/csv.h"
 #include "commands/import.h"
 #include "commands/messages.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -61,8 +62,7 @@ struct ExportCsv {
     std::vector<std::string> problems;
 };
 
-ExportCsv catalogueCsv(bool byteOrderMark) {
-    const ProgramState& st = state();
+ExportCsv catalogueCsv(const Table& st, bool byteOrderMark) {
     ExportCsv out;
     if (byteOrderMark) out.text = kByteOrderMark;
     out.text += kHeaderRow;
@@ -183,12 +183,13 @@ int exportCommand(const cli::ExportOptions& options) {
     if (!bytes) return failed(bytes.failure());
     ExportCsv csv;
     {
-        const StateScope scope;
-        loadFromBytes(std::move(*bytes));
+        const auto read = std::make_unique<Table>();
+        loadFromBytes(*read, std::move(*bytes));
         // The entries as the next save writes them and the next start reads
         // them: no row for a line a save drops.
-        loadFromBytes(catalogueBytes());
-        csv = catalogueCsv(options.byteOrderMark);
+        const auto saved = std::make_unique<Table>();
+        loadFromBytes(*saved, catalogueBytes(*read));
+        csv = catalogueCsv(*saved, options.byteOrderMark);
     }
     if (!csv.problems.empty()) {
         for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());

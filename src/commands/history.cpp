@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
+#include "catalogue/table.h"
 #include "commands/messages.h"
 #include "console/console.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -50,16 +51,6 @@ Result<std::string> fileBytes(const std::string& path) {
     if (error == EINVAL) return Failure{EINVAL, "not a regular file"};
     if (error != 0) return Failure::ofErrno(error);
     return bytes;
-}
-
-// The record lines a catalogue's bytes hold, in order.
-std::vector<std::string> entriesOf(std::string bytes) {
-    const StateScope scope;
-    loadFromBytes(std::move(bytes));
-    std::vector<std::string> lines;
-    for (int i = 1; i < state().lineCount; ++i)
-        lines.emplace_back(state().Catalogue[static_cast<std::size_t>(i)].line.view());
-    return lines;
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {
@@ -139,7 +130,7 @@ int historyCommand(const cli::HistoryOptions&) {
     std::vector<std::string> later;
     bool laterKnown = false;
     if (Result<std::string> now = fileBytes(paths->file)) {
-        later = entriesOf(std::move(*now));
+        later = entryLines(std::move(*now));
         laterKnown = true;
     }
     std::string listing;
@@ -152,7 +143,7 @@ int historyCommand(const cli::HistoryOptions&) {
             line += "cannot be read: " + bytes.message();
             laterKnown = false;
         } else {
-            std::vector<std::string> entries = entriesOf(std::move(*bytes));
+            std::vector<std::string> entries = entryLines(std::move(*bytes));
             line += counted(entries.size(), "entry", "entries");
             if (laterKnown) line += "  " + changeBetween(entries, later);
             later = std::move(entries);
@@ -185,12 +176,11 @@ int restoreCommand(const cli::RestoreOptions& options) {
         return failed(
             Failure{bytes.error(), "Could not read " + chosen.path + ": " + bytes.message()});
 
-    const StateScope scope;
+    const auto table = std::make_unique<Table>();
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
-    if (std::optional<std::string> failure = loadCatalogue())
-        return failed(Failure::because(std::move(*failure)));
-    const SaveResult saved = writeCatalogue(*bytes);
+    if (const Status loaded = loadCatalogue(*table); !loaded) return failed(loaded.failure());
+    const SaveResult saved = writeCatalogue(*table, *bytes);
     if (saved.outcome == SaveOutcome::ChangedOnDisk) {
         return failed(Failure::because(
             catalogueFile() +
@@ -198,7 +188,7 @@ int restoreCommand(const cli::RestoreOptions& options) {
     }
     if (saved.outcome != SaveOutcome::Saved) return failed(Failure::because(saved.reason));
     if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
-    const std::size_t entries = entriesOf(std::move(*bytes)).size();
+    const std::size_t entries = entryLines(std::move(*bytes)).size();
     return doneAndSaid("Restored " + catalogueFile() + " as it was before the save of " +
                        localTimeText(chosen.replacedAt) + " (" +
                        counted(entries, "entry", "entries") + ").\n");

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -36,11 +37,11 @@
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
+#include "catalogue/table.h"
 #include "commands/messages.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
 #include "editing/editing.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -190,8 +191,9 @@ std::optional<csv::Problem> noRoom(const importing::Rows& rows, std::size_t entr
 }
 
 // Saves the table and says what was done.
-int saveAndReport(const std::string& bytes, bool replace, std::size_t replaced, std::size_t count) {
-    const SaveResult saved = writeCatalogue(bytes);
+int saveAndReport(Table& table, const std::string& bytes, bool replace, std::size_t replaced,
+                  std::size_t count) {
+    const SaveResult saved = writeCatalogue(table, bytes);
     if (saved.outcome == SaveOutcome::ChangedOnDisk) {
         return failed(Failure::because(catalogueFile() +
                                        " was changed by another program while the import ran. "
@@ -391,8 +393,7 @@ std::size_t tailEntries(std::string_view tail) {
     return entries + (filled ? 1 : 0);
 }
 
-Applied applyRows(std::vector<std::string>& lines, bool replace) {
-    ProgramState& st = state();
+Applied applyRows(Table& st, std::vector<std::string>& lines, bool replace) {
     Applied out;
     if (st.lineCount <= 0) {
         // An empty file: the sentinel line first, so no entry is taken for it.
@@ -416,7 +417,7 @@ Applied applyRows(std::vector<std::string>& lines, bool replace) {
     // The save's bytes, with the rows' lines between the entries and the
     // tail; each line is let go as soon as it is copied.
     const std::string_view tail = st.tailBytes;
-    out.bytes = catalogueBytes();
+    out.bytes = catalogueBytes(st);
     out.bytes.resize(out.bytes.size() - tail.size());
     std::size_t size = out.bytes.size() + tail.size();
     for (const std::string& line : lines) size += line.size() + 2;
@@ -458,13 +459,12 @@ int importCommand(const cli::ImportOptions& options) {
     // created only by the save.
     if (std::optional<std::string> lock = lockCatalogue())
         return failed(Failure::because(std::move(*lock)));
-    const StateScope scope;
+    const auto table = std::make_unique<Table>();
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (std::optional<std::string> failure = loadCatalogue())
-            return failed(Failure::because(std::move(*failure)));
+        if (const Status loaded = loadCatalogue(*table); !loaded) return failed(loaded.failure());
     }
-    const std::size_t entries = static_cast<std::size_t>(std::max(state().lineCount - 1, 0));
+    const std::size_t entries = static_cast<std::size_t>(std::max(table->lineCount - 1, 0));
     if (std::optional<csv::Problem> problem = noRoom(rows, entries, replace))
         rows.problems.addFirst(std::move(*problem));
     if (!rows.problems.empty()) {
@@ -485,12 +485,12 @@ int importCommand(const cli::ImportOptions& options) {
         // A table of the sentinel line alone, and nothing on disk until the
         // one save makes the file whole: a kill before it leaves no
         // catalogue. The save refuses should one have appeared meanwhile.
-        loadFromBytes(std::string(kSentinelLine) + "\r\n");
-        state().loadedFile = FileStamp{};
-        state().loadedFile->missing = true;
+        loadFromBytes(*table, std::string(kSentinelLine) + "\r\n");
+        table->loadedFile = FileStamp{};
+        table->loadedFile->missing = true;
     }
-    const Applied applied = applyRows(rows.lines, replace);
-    return saveAndReport(applied.bytes, replace, applied.replaced, count);
+    const Applied applied = applyRows(*table, rows.lines, replace);
+    return saveAndReport(*table, applied.bytes, replace, applied.replaced, count);
 }
 
 }  // namespace korvanel

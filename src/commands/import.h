@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/table.h"
 #include "commands/command_line.h"
 #include "commands/csv.h"
 #include "failure.h"
@@ -125,7 +126,7 @@ struct Applied {
     std::string bytes;
     std::size_t replaced = 0;
 };
-Applied applyRows(std::vector<std::string>& lines, bool replace);
+Applied applyRows(Table& table, std::vector<std::string>& lines, bool replace);
 
 // The entries a catalogue's tail holds before its first Ctrl-Z (lines that
 // are not empty once NULs are dropped), as the next load would find them.
