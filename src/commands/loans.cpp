@@ -23,6 +23,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
+#include "commands/messages.h"
 #include "console/cp437.h"
 #include "control.h"
 
@@ -34,21 +35,8 @@ namespace {
 constexpr auto kLockPatience = std::chrono::seconds(5);
 constexpr auto kLockRetry = std::chrono::milliseconds(10);
 
-void complain(std::string_view message) {
-    std::fprintf(stderr, "korvanel: %.*s\n", static_cast<int>(message.size()), message.data());
-}
-
-int failed(std::string_view message) {
-    complain(message);
-    return kExitFailure;
-}
-
-// Writes text on standard output; the exit status of a command that did
-// what it was asked (the text not written is said on standard error).
-int doneAndSaid(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        complain("could not write to standard output");
-    return 0;
+int failed(const std::string& message) {
+    return korvanel::failed(Failure::because(message));
 }
 
 std::int64_t now() {
@@ -109,7 +97,7 @@ int record(const loans::Event& event, const std::string& done) {
 
 }  // namespace
 
-int lendCommand(const LendOptions& options) {
+int lendCommand(const cli::LendOptions& options) {
     const Result<int> volume = volumeOf(options.volume);
     if (!volume) return failed(volume.message());
     if (const Status name = loans::checkName(options.name); !name)
@@ -141,7 +129,7 @@ int lendCommand(const LendOptions& options) {
                              (due.empty() ? ", with no due date.\n" : ", due " + due + ".\n"));
 }
 
-int returnCommand(const ReturnOptions& options) {
+int returnCommand(const cli::ReturnOptions& options) {
     const Result<int> volume = volumeOf(options.volume);
     if (!volume) return failed(volume.message());
     if (const std::optional<std::string> refusal = lockWaiting()) return failed(*refusal);
@@ -190,7 +178,7 @@ std::string historyListing(const std::vector<loans::Event>& events) {
     return text;
 }
 
-int loansCommand(const LoansOptions& options) {
+int loansCommand(const cli::LoansOptions& options) {
     const Result<loans::Journal> journal = journalTold();
     if (!journal) return failed(journal.message());
     if (options.history) {

@@ -12,34 +12,17 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "catalogue/loans.h"
 #include "catalogue/table.h"
+#include "commands/command_line.h"
 
 namespace korvanel {
 
-// lend VOLUME NAME [--due DATE]
-struct LendOptions {
-    std::string volume;
-    std::string name;
-    std::string due;  // as typed: YYYY-MM-DD or +N; empty for none
-    bool operator==(const LendOptions&) const = default;
-};
-// return VOLUME
-struct ReturnOptions {
-    std::string volume;
-    bool operator==(const ReturnOptions&) const = default;
-};
-// loans [--overdue | --history]
-struct LoansOptions {
-    bool overdue = false;
-    bool history = false;
-    bool operator==(const LoansOptions&) const = default;
-};
-
-int lendCommand(const LendOptions& options);
-int returnCommand(const ReturnOptions& options);
-int loansCommand(const LoansOptions& options);
+int lendCommand(const cli::LendOptions& options);
+int returnCommand(const cli::ReturnOptions& options);
+int loansCommand(const cli::LoansOptions& options);
 
 // What loans lists: each tape out with its borrower, since, due date
 // (overdue marked against today's date at now) and the titles the table has
