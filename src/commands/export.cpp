@@ -10,8 +10,10 @@
  * page 437 to UTF-8 by the glyphs the screen draws, so every byte comes back
  * on import. When an import would refuse any row, nothing is written and
  * each such entry is named with the import's reason. A file is written
- * beside its name and renamed into place. Export only reads the catalogue: a
- * missing file is an error, not a catalogue to create.
+ * beside its name and renamed into place. For a spreadsheet (--spreadsheet),
+ * every cell a spreadsheet would take for a number, a date or a formula is
+ * written as the formula of its text (="007"), which the import reads back. Export only reads the
+ * catalogue: a missing file is an error, not a catalogue to create.
  */
 #include "commands/export.h"
 
@@ -35,6 +37,7 @@
 #include "commands/csv.h"
 #include "commands/import.h"
 #include "commands/messages.h"
+#include "commands/spreadsheet.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
 
@@ -62,7 +65,7 @@ struct ExportCsv {
     std::vector<std::string> problems;
 };
 
-ExportCsv catalogueCsv(const Table& st, bool byteOrderMark) {
+ExportCsv catalogueCsv(const Table& st, bool byteOrderMark, bool spreadsheet) {
     ExportCsv out;
     if (byteOrderMark) out.text = kByteOrderMark;
     out.text += kHeaderRow;
@@ -76,7 +79,9 @@ ExportCsv catalogueCsv(const Table& st, bool byteOrderMark) {
         out.text += std::to_string(i);
         for (const std::string& field : fields) {
             out.text += ',';
-            csv::appendField(out.text, field);
+            // For a spreadsheet, a cell it would change is written as the
+            // formula of its text.
+            csv::appendField(out.text, spreadsheet ? spreadsheet::protectedCell(field) : field);
         }
         out.text += "\r\n";
         if (out.text.size() > kMaxImportBytes) {
@@ -189,7 +194,7 @@ int exportCommand(const cli::ExportOptions& options) {
         // them: no row for a line a save drops.
         const auto saved = std::make_unique<Table>();
         loadFromBytes(*saved, catalogueBytes(*read));
-        csv = catalogueCsv(*saved, options.byteOrderMark);
+        csv = catalogueCsv(*saved, options.byteOrderMark, options.spreadsheet);
     }
     if (!csv.problems.empty()) {
         for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());

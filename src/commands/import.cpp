@@ -29,19 +29,24 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/changes.h"
 #include "catalogue/fileops.h"
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
 #include "catalogue/table.h"
 #include "commands/messages.h"
+#include "commands/spreadsheet.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
+#include "console/typography.h"
 #include "editing/editing.h"
+#include "finding/entry.h"
 
 namespace korvanel {
 
@@ -59,9 +64,10 @@ std::string codePointName(char32_t cp) {
 }
 
 // A field's text in code page 437; nullopt and the reason when a character
-// has no byte there or is a control character.
+// has no byte there (nor a plain form, which it then takes, plained set) or
+// is a control character.
 std::optional<std::string> toCodePage(std::string_view text, const std::string& column,
-                                      std::vector<Failure>& problems) {
+                                      std::vector<Failure>& problems, bool* plained = nullptr) {
     const auto refuse = [&](std::string why) {
         problems.push_back(Failure::because(column + ": " + std::move(why)));
         return std::nullopt;
@@ -75,6 +81,11 @@ std::optional<std::string> toCodePage(std::string_view text, const std::string& 
             return refuse("the control character " + codePointName(*cp) + " cannot be stored");
         const std::optional<unsigned char> byte = cp437::fromUnicode(*cp);
         if (!byte) {
+            if (const std::optional<std::string_view> plain = typography::plainForm(*cp)) {
+                bytes += *plain;
+                if (plained != nullptr) *plained = true;
+                continue;
+            }
             return refuse("\"" + cp437::utf8(*cp) + "\" (" + codePointName(*cp) +
                           ") has no character in code page 437");
         }
@@ -192,7 +203,7 @@ std::optional<csv::Problem> noRoom(const importing::Rows& rows, std::size_t entr
 
 // Saves the table and says what was done.
 int saveAndReport(Table& table, const std::string& bytes, bool replace, std::size_t replaced,
-                  std::size_t count) {
+                  std::size_t count, const std::string& notes) {
     const SaveResult saved = writeCatalogue(table, bytes);
     if (saved.outcome == SaveOutcome::ChangedOnDisk) {
         return failed(Failure::because(catalogueFile() +
@@ -204,9 +215,82 @@ int saveAndReport(Table& table, const std::string& bytes, bool replace, std::siz
     if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     if (replace) {
         return doneAndSaid("Replaced the " + entriesText(replaced) + " of " + catalogueFile() +
-                           " with " + entriesText(count) + ".\n");
+                           " with " + entriesText(count) + ".\n" + notes);
     }
-    return doneAndSaid("Imported " + entriesText(count) + " into " + catalogueFile() + ".\n");
+    return doneAndSaid("Imported " + entriesText(count) + " into " + catalogueFile() + ".\n" +
+                       notes);
+}
+
+// ---- A preview, and what an import adds to its report ----
+
+// The record lines of the table's entries, in order.
+std::vector<std::string> entryLinesOf(const Table& table) {
+    std::vector<std::string> lines;
+    for (int i = 1; i < table.lineCount; ++i) {
+        const std::string_view line = table.Catalogue[static_cast<std::size_t>(i)].line;
+        if (!line.empty()) lines.emplace_back(line);
+    }
+    return lines;
+}
+
+// An entry as a preview shows it: volume, code, rating label, title.
+std::string entryShown(std::string_view line) {
+    const std::string_view rating = finding::ratingLabel(line.size() > 5 ? line[5] : '0');
+    return cp437::glyphText(line.substr(0, 3)) + " " + cp437::glyphText(line.substr(3, 2)) + " " +
+           std::string(rating) + " " +
+           cp437::glyphText(line.size() > 6 ? line.substr(6) : std::string_view());
+}
+
+// What import --dry-run says it would do.
+std::string dryRunReport(const Table& table, const importing::Rows& rows, bool replace,
+                         const std::string& path) {
+    const std::vector<std::string> entries = entryLinesOf(table);
+    std::string text;
+    if (!replace) {
+        text = "Importing " + path + " would add " + entriesText(rows.lines.size()) +
+               " behind the " + entriesText(entries.size()) + " of " + catalogueFile() +
+               (rows.lines.empty() ? ".\n" : ":\n");
+        for (const std::string& line : rows.lines) text += "  added    " + entryShown(line) + "\n";
+    } else {
+        const EntryChanges changes = entryChanges(entries, rows.lines);
+        text = "Importing " + path + " with --replace would put " + entriesText(rows.lines.size()) +
+               " in the place of the " + entriesText(entries.size()) + " of " + catalogueFile() +
+               ": " + changeSummary(changes) + "\n";
+        for (const std::string& line : changes.deleted)
+            text += "  deleted  " + entryShown(line) + "\n";
+        for (const std::string& line : changes.added)
+            text += "  added    " + entryShown(line) + "\n";
+        for (const auto& [from, to] : changes.changed)
+            text += "  changed  " + entryShown(from) + "\n       to  " + entryShown(to) + "\n";
+    }
+    return text + "Nothing was changed (--dry-run).\n";
+}
+
+// What an import says after its count: how many titles took plain forms,
+// and, when every row of an import without --replace was already an entry,
+// that it did so and how to take it back.
+std::string importNotes(const Table& table, const importing::Rows& rows, bool replace, bool dry) {
+    std::string notes;
+    if (rows.plainTitles > 0) {
+        notes += std::to_string(rows.plainTitles) +
+                 (rows.plainTitles == 1 ? " title " : " titles ") + (dry ? "would take" : "took") +
+                 " the plain forms of typographic characters that code page 437 lacks (\u2019 as "
+                 "', \u2026 as ...).\n";
+    }
+    if (replace || rows.lines.empty()) return notes;
+    const std::vector<std::string> entries = entryLinesOf(table);
+    const std::set<std::string_view> there(entries.begin(), entries.end());
+    for (const std::string& line : rows.lines)
+        if (!there.contains(line)) return notes;
+    const std::size_t n = rows.lines.size();
+    const std::string which = n == 1
+                                  ? (dry ? "The row is" : "The row was")
+                                  : "All " + std::to_string(n) + (dry ? " rows are" : " rows were");
+    notes += which + " already entries of " + catalogueFile() +
+             (dry ? ": each would be in it twice" : ": each is in it twice now") +
+             ". 'korvanel undo' takes an import back; 'korvanel import --replace FILE' puts a "
+             "file in the place of every entry.\n";
+    return notes;
 }
 
 }  // namespace
@@ -275,10 +359,16 @@ const std::vector<std::string>& columnNames() {
     return kNames;
 }
 
-RowCheck checkFields(const std::vector<std::string>& fields) {
+RowCheck checkFields(const std::vector<std::string>& cells) {
     RowCheck out;
+    // A cell a spreadsheet wrote as the formula of a text (="007") is the text.
+    std::vector<std::string> fields = cells;
+    for (std::string& f : fields) {
+        if (std::optional<std::string> text = spreadsheet::formulaText(f)) f = std::move(*text);
+    }
     const auto field = [&](Column c) {
-        return toCodePage(fields[c], columnNames()[c], out.problems);
+        return toCodePage(fields[c], columnNames()[c], out.problems,
+                          c == kTitle ? &out.plainTitle : nullptr);
     };
     const auto typed = [&](Column c) { return "\"" + fields[c] + "\""; };
     const auto refuse = [&](std::string problem) {
@@ -351,7 +441,10 @@ Result<Rows> gatherRows(const PieceSource& next) {
         if (rows.rowCount > static_cast<std::size_t>(kLastSlot)) return false;
         RowCheck checked = checkRow(row, reader.header()->fieldCount);
         for (Failure& f : checked.problems) rows.problems.add(csv::Problem{row.line, std::move(f)});
-        if (checked.problems.empty()) rows.lines.push_back(std::move(checked.line));
+        if (checked.problems.empty()) {
+            if (checked.plainTitle) ++rows.plainTitles;
+            rows.lines.push_back(std::move(checked.line));
+        }
         return true;
     };
     Utf8Check utf8;
@@ -372,6 +465,47 @@ Result<Rows> gatherRows(const PieceSource& next) {
     }
     for (const csv::Problem& p : reader.problems()) rows.problems.add(p);
     return rows;
+}
+
+PieceSource decodedPieces(PieceSource next, encodings::Encoding encoding) {
+    struct State {
+        bool started = false;
+        bool ended = false;
+        int line = 1;      // where the next piece starts
+        std::string text;  // the last piece decoded
+    };
+    auto state = std::make_shared<State>();
+    return [next = std::move(next), encoding, state]() -> Result<std::string_view> {
+        State& s = *state;
+        if (s.ended) return std::string_view();
+        Result<std::string_view> piece = next();
+        if (!piece || piece->empty()) return piece;
+        const bool utf16 =
+            !s.started && (piece->starts_with("\xFE\xFF") || piece->starts_with("\xFF\xFE"));
+        s.started = true;
+        if (!utf16 && encoding == encodings::Encoding::Utf8) return piece;
+        std::string bytes(*piece);
+        // UTF-16 is decoded whole: a character may be cut between pieces.
+        while (utf16) {
+            Result<std::string_view> more = next();
+            if (!more) return more;
+            if (more->empty()) break;
+            bytes += *more;
+        }
+        Result<std::string> text = encodings::toUtf8(bytes, encoding);
+        if (!text) {
+            // The decoder counts lines from the piece's start.
+            const std::string& why = text.message();
+            if (!why.starts_with("line ")) return Failure{EILSEQ, why};
+            const std::size_t colon = why.find(':');
+            const int line = s.line + std::stoi(why.substr(5, colon - 5)) - 1;
+            return Failure{EILSEQ, "line " + std::to_string(line) + why.substr(colon)};
+        }
+        s.line += static_cast<int>(std::count(bytes.begin(), bytes.end(), '\n'));
+        s.ended = utf16;
+        s.text = std::move(*text);
+        return std::string_view(s.text);
+    };
 }
 
 // ---- Apply ----
@@ -442,7 +576,8 @@ int importCommand(const cli::ImportOptions& options) {
     // Read, parse and check.
     Result<Input> input = openInput(path);
     if (!input) return failed(Failure::because("Could not read " + path + ": " + input.message()));
-    Result<Rows> gathered = gatherRows([&] { return input->next(); });
+    Result<Rows> gathered =
+        gatherRows(decodedPieces([&] { return input->next(); }, options.encoding));
     if (!gathered) {
         // libcsv missing (no errno behind it), or the input failing to be read.
         const char* doing = gathered.error() == 0 ? "import " : "read ";
@@ -450,19 +585,25 @@ int importCommand(const cli::ImportOptions& options) {
     }
     Rows& rows = *gathered;
     if (rows.notUtf8Line) {
-        std::fprintf(stderr, "%s:%d: the file is not valid UTF-8: save the file as CSV UTF-8\n",
+        std::fprintf(stderr,
+                     "%s:%d: the file is not valid UTF-8: save the file as CSV UTF-8, or import "
+                     "it with --encoding=windows-1252\n",
                      path.c_str(), *rows.notUtf8Line);
         return refused(replace);
     }
 
     // The catalogue, locked until the save; a missing one is an empty one,
-    // created only by the save.
-    if (std::optional<std::string> lock = lockCatalogue())
-        return failed(Failure::because(std::move(*lock)));
+    // created only by the save. A dry run only reads it, and takes no lock.
+    if (!options.dryRun) {
+        if (std::optional<std::string> lock = lockCatalogue())
+            return failed(Failure::because(std::move(*lock)));
+    }
     const auto table = std::make_unique<Table>();
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (const Status loaded = loadCatalogue(*table); !loaded) return failed(loaded.failure());
+        const Status loaded =
+            options.dryRun ? loadExistingCatalogue(*table) : loadCatalogue(*table);
+        if (!loaded) return failed(loaded.failure());
     }
     const std::size_t entries = static_cast<std::size_t>(std::max(table->lineCount - 1, 0));
     if (std::optional<csv::Problem> problem = noRoom(rows, entries, replace))
@@ -478,6 +619,8 @@ int importCommand(const cli::ImportOptions& options) {
         return refused(replace);
     }
     const std::size_t count = rows.lines.size();
+    const std::string notes = importNotes(*table, rows, replace, options.dryRun);
+    if (options.dryRun) return doneAndSaid(dryRunReport(*table, rows, replace, path) + notes);
     if (count == 0) return doneAndSaid("Imported 0 entries into " + catalogueFile() + ".\n");
 
     // Apply, save and report.
@@ -490,7 +633,7 @@ int importCommand(const cli::ImportOptions& options) {
         table->loadedFile->missing = true;
     }
     const Applied applied = applyRows(*table, rows.lines, replace);
-    return saveAndReport(*table, applied.bytes, replace, applied.replaced, count);
+    return saveAndReport(*table, applied.bytes, replace, applied.replaced, count, notes);
 }
 
 }  // namespace korvanel

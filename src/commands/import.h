@@ -76,6 +76,12 @@ class Input {
 // at its end.
 using PieceSource = std::function<Result<std::string_view>()>;
 
+// The pieces of next as UTF-8: as they come for UTF-8, decoded piece by
+// piece from a single-byte encoding (each byte a character of its own), and
+// decoded whole from UTF-16, known by its byte-order mark whatever the
+// encoding asked for. A byte with no character is a failure naming its line.
+PieceSource decodedPieces(PieceSource next, encodings::Encoding encoding);
+
 // ---- Parse and check ----
 
 // The columns the header row must name, in the order a row's fields come.
@@ -86,6 +92,7 @@ const std::vector<std::string>& columnNames();
 struct RowCheck {
     std::string line;
     std::vector<Failure> problems;
+    bool plainTitle = false;  // the title took the plain form of a character
 };
 RowCheck checkFields(const std::vector<std::string>& fields);
 // The same for a row as read, which must have as many fields as the header.
@@ -109,6 +116,7 @@ struct Rows {
     std::size_t rowCount = 0;        // rows read (at most one past a full table)
     ProblemList problems;
     std::optional<int> notUtf8Line;  // the line of the first byte not UTF-8
+    std::size_t plainTitles = 0;     // titles that took plain forms of characters
 };
 // Reads the text from next and checks every row, stopping as soon as the
 // outcome is known; a failure when the text cannot be read (or libcsv is
