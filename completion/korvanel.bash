@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # bash completion for korvanel: its commands, its options (before or after
-# the command, as the program reads them), the file names they take and the
-# version numbers restore takes. Installed as
+# the command, as the program reads them), the file names they take, the
+# version numbers restore takes, the volumes lend and return take and the
+# encodings of --encoding=. Installed as
 # /usr/share/bash-completion/completions/korvanel, where bash-completion loads
 # it the first time korvanel is completed.
 
@@ -34,6 +35,28 @@ _korvanel_versions()
     fi
 }
 
+# The volumes of the catalogue the line names that begin with $cur: for
+# return those of the tapes lent ("korvanel loans"), for lend those of every
+# entry ("korvanel export", whose second column is the volume), each once.
+_korvanel_volumes()
+{
+    local program=$1 catalogue=$2 command=$3 line
+    local -a arguments=() volumes=()
+    [[ $catalogue == \~/* ]] && catalogue=$HOME/${catalogue#\~/}
+    [[ -n $catalogue ]] && arguments=("--file=$catalogue")
+    if [[ $command == return ]]; then
+        while IFS= read -r line; do
+            [[ $line =~ ^Volume\ ([0-9]+)\ \  ]] && volumes+=("${BASH_REMATCH[1]}")
+        done < <("$program" "${arguments[@]}" loans 2>/dev/null)
+    else
+        while IFS= read -r line; do
+            [[ $line =~ ^[0-9]+,([0-9]+), ]] && volumes+=("${BASH_REMATCH[1]}")
+        done < <("$program" "${arguments[@]}" export 2>/dev/null)
+    fi
+    ((${#volumes[@]})) || return
+    mapfile -t COMPREPLY < <(compgen -W "$(printf '%s\n' "${volumes[@]}" | sort -nu)" -- "$cur")
+}
+
 _korvanel()
 {
     local cur prev words cword split
@@ -43,6 +66,13 @@ _korvanel()
     case $prev in
         -f | --file)
             _filedir
+            return
+            ;;
+        --encoding)
+            mapfile -t COMPREPLY < <(compgen -W "utf-8 windows-1252 iso-8859-1 cp437" -- "$cur")
+            return
+            ;;
+        --due)
             return
             ;;
     esac
@@ -76,6 +106,12 @@ _korvanel()
                     continue
                 fi
                 ;;
+            --due | --encoding)
+                if $options; then
+                    ((i++))
+                    continue
+                fi
+                ;;
             -*)
                 $options && [[ ${words[i]} != - ]] && continue
                 ;;
@@ -90,8 +126,10 @@ _korvanel()
     if $options && [[ $cur == -* ]]; then
         local offered="-h --help --version -f --file="
         case $command in
-            import) offered+=" --replace" ;;
-            export) offered+=" --bom" ;;
+            import) offered+=" --replace --dry-run --encoding=" ;;
+            export) offered+=" --bom --spreadsheet" ;;
+            lend) offered+=" --due" ;;
+            loans) offered+=" --overdue --history" ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$offered" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
@@ -100,13 +138,16 @@ _korvanel()
 
     case $command in
         "")
-            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore lend return loans" -- "$cur")
             ;;
         export | import)
             ((operands == 0)) && _filedir
             ;;
         restore)
             ((operands == 0)) && _korvanel_versions "$1" "$catalogue"
+            ;;
+        lend | return)
+            ((operands == 0)) && _korvanel_volumes "$1" "$catalogue" "$command"
             ;;
     esac
 } &&

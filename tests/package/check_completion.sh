@@ -44,6 +44,10 @@ printf 'volume,code,rating,title\r\n1,CM,PG,Night Summer\r\n' >"$work/shelf/row.
 for _ in 1 2 3 4 5 6 7 8 9 10 11 12; do
   korvanel -f "$work/shelf/films.dat" import "$work/shelf/row.csv" >/dev/null || exit 1
 done
+# In ../shelf/loans.dat tape 2 is lent, tape 1 is not.
+printf 'volume,code,rating,title\r\n1,CM,PG,Night Summer\r\n2,DR,R,Heat\r\n' >"$work/shelf/two.csv"
+korvanel -f "$work/shelf/loans.dat" import "$work/shelf/two.csv" >/dev/null || exit 1
+korvanel -f "$work/shelf/loans.dat" lend 2 Anna >/dev/null || exit 1
 cd "$work/here" || exit 1
 touch tapes.csv videos.dat
 
@@ -95,14 +99,14 @@ expect_listed() {
   fi
 }
 
-commands="export history import restore undo"
+commands="export history import lend loans restore return undo"
 files="tapes.csv videos.dat"
 expect "korvanel " "$commands"
 expect "korvanel i" "import"
 expect "korvanel -" "--file= --help --version -f -h"
 expect "korvanel --" "--file= --help --version"
-expect "korvanel import -" "--file= --help --replace --version -f -h"
-expect "korvanel export -" "--bom --file= --help --version -f -h"
+expect "korvanel import -" "--dry-run --encoding= --file= --help --replace --version -f -h"
+expect "korvanel export -" "--bom --file= --help --spreadsheet --version -f -h"
 expect "korvanel export --b" "--bom"
 expect "korvanel import " "$files"
 expect "korvanel import --replace " "$files"
@@ -140,6 +144,18 @@ KORVANEL_FILE=../shelf/films.dat expect "korvanel restore 2" "2"
 HOME="$work" expect "korvanel -f ~/shelf/films.dat restore 9" "9"
 # Put in one after another (menu-complete), the offers are the numbers alone.
 COMP_TYPE=37 expect "korvanel -f ../shelf/films.dat restore 1" "1 10 11"
+# The encodings after --encoding=, the volumes after lend (those of the
+# entries) and return (those lent), the loans commands' options.
+expect "korvanel import --encoding=" "cp437 iso-8859-1 utf-8 windows-1252"
+expect "korvanel import --encoding=w" "windows-1252"
+expect "korvanel import --encoding cp437 " "$files"
+expect "korvanel -f ../shelf/loans.dat lend " "1 2"
+expect "korvanel -f ../shelf/loans.dat return " "2"
+expect "korvanel return " ""
+expect "korvanel lend 1 " ""
+expect "korvanel lend --due " ""
+expect "korvanel lend -" "--due --file= --help --version -f -h"
+expect "korvanel loans -" "--file= --help --history --overdue --version -f -h"
 # After "--" a word beginning with - is a file name, not an option.
 expect "korvanel import -- -" ""
 
