@@ -9,9 +9,10 @@
 set -uo pipefail
 completion="$(cd "$(dirname "${1:?usage: check_completion.sh COMPLETION_FILE}")" && pwd)/$(basename "$1")"
 library=/usr/share/bash-completion/bash_completion
+# shellcheck source=tests/package/skip.sh
+source "$(dirname "$0")/skip.sh"
 if [ ! -r "$library" ]; then
-  echo "skipped: bash-completion is not installed (bash scripts/setup.sh --tests installs it)"
-  exit 77
+  skip "needs bash-completion, which is not installed (bash scripts/setup.sh --tests installs it)"
 fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvanel-completion-XXXXXX")"
