@@ -18,6 +18,7 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -112,6 +113,7 @@ TEST(CommandLineE2E, AWrongCommandLineSaysWhyThenTheUsageOnStandardErrorWithStat
 }
 
 TEST(CommandLineE2E, InATerminalTooTheOptionsAnswerAndTheCatalogueIsNotOpened) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     for (const std::string arg : {"--version", "--help", "--bogus"}) {
         SCOPED_TRACE(arg);

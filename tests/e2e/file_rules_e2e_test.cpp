@@ -9,6 +9,7 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -39,7 +40,7 @@ std::vector<std::string> report(TmuxSession& s, const char* option, const char* 
         EXPECT_TRUE(s.waitForText("Enter Tape Volume Number: ")) << s.screen();
         s.typeLine(answer);
     }
-    EXPECT_TRUE(s.waitForText(kPrompt, 5000, 23)) << s.screen();
+    EXPECT_TRUE(s.waitForText(kPrompt, kWaitMs, 23)) << s.screen();
     std::vector<std::string> rows = recordRows(s);
     s.sendText("x");
     EXPECT_TRUE(s.waitForText(kMenuMark)) << s.screen();
@@ -57,6 +58,7 @@ void sortByTitle(TmuxSession& s) {
 }
 
 TEST(FileRulesE2E, AFileWithUnixLineEndsListsEachEntry) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", "  000000Begin\n  2DR4Heat\n  1SF3Alien\n");
     TmuxSession s(dir.path);
@@ -68,6 +70,7 @@ TEST(FileRulesE2E, AFileWithUnixLineEndsListsEachEntry) {
 }
 
 TEST(FileRulesE2E, LinesAppendedWithEchoAreEntriesOfTheirOwn) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat",
                    "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n"
@@ -85,6 +88,7 @@ TEST(FileRulesE2E, LinesAppendedWithEchoAreEntriesOfTheirOwn) {
 }
 
 TEST(FileRulesE2E, AFirstLineThatIsAnEntryIsEntryOneAndGetsTheSentinelLineAtTheNextSave) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     const std::string handMade = "  2DR4Heat\r\n  1SF3Alien\r\n";
     writeFileBytes(dir.path / "videos.dat", handMade);

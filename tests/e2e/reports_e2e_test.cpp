@@ -6,11 +6,11 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -41,6 +41,7 @@ struct ReportCase {
 };
 
 TEST(ReportsE2E, EachReportOnTheScreen) {
+    KORVANEL_NEEDS("tmux");
     const std::vector<ReportCase> cases = {
         {"1", "Type in search string for title...", "HEAT", {" 1      7    G       DR     Heat"}},
         {"2",
@@ -62,11 +63,11 @@ TEST(ReportsE2E, EachReportOnTheScreen) {
         ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
         session.typeLine(c.option);
         if (c.asked != nullptr) {
-            ASSERT_TRUE(session.waitForText(c.asked, 5000, 10)) << session.screen();
+            ASSERT_TRUE(session.waitForText(c.asked, kWaitMs, 10)) << session.screen();
             EXPECT_EQ(row(session, 10).substr(9, std::string(c.asked).size()), c.asked);
             session.typeLine(c.typed);
         }
-        ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+        ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
         EXPECT_EQ(row(session, 1).substr(0, kHeader.size()), kHeader) << c.option;
         EXPECT_EQ(row(session, 2).substr(0, 75), std::string(75, '^')) << c.option;
         for (std::size_t i = 0; i < c.recordRows.size(); ++i) {
@@ -95,6 +96,7 @@ TEST(ReportsE2E, EachReportOnTheScreen) {
 }
 
 TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     TmuxSession session(dir.path);
@@ -106,7 +108,7 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
     session.typeLine("list.txt");
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 1), std::string(80, ' ')) << "the list went to the file";
     EXPECT_EQ(row(session, 21).substr(1, kCodes1.size()), kCodes1);
 
@@ -123,13 +125,14 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
     session.typeLine("3");
     ASSERT_TRUE(session.waitForText("Enter Code to search for: ")) << session.screen();
     session.typeLine("cm");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 3).substr(0, 37), " 2     12    PG      CM     Airplane!")
         << session.screen();
     EXPECT_EQ(readFileBytes(dir.path / "list.txt"), expected) << "the file holds one report";
 }
 
 TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     std::string file = "  000000Begin\r\n";
     for (int i = 1; i <= 20; ++i) {
@@ -141,7 +144,7 @@ TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
     TmuxSession session(dir.path);
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 18).substr(0, 18), "  16    16    G   ") << session.screen();
     EXPECT_EQ(row(session, 19), std::string(80, ' ')) << session.screen();
     session.sendKeys({"Escape"});
@@ -152,26 +155,24 @@ TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
 
     // The restarted program shows the whole list again from entry 1.
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 3).substr(0, 4), "   1") << session.screen();
 }
 
 // After a key at a pause: waits until the screen is no longer the one given
 // and shows either the next pause (true) or the menu (false).
 bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
+    bool paused = false;
+    const bool came = waitUntil([&] {
         const std::vector<std::string> now = s.lines();
-        if (now != before) {
-            for (const std::string& line : now) {
-                if (line.find(kMenuMark) != std::string::npos) return false;
-            }
-            if (now.size() >= 23 && now[22].find(kPrompt) != std::string::npos) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "neither a pause nor the menu came\n" << s.screen();
-    return false;
+        if (now == before) return false;
+        paused = now.size() >= 23 && now[22].find(kPrompt) != std::string::npos;
+        return paused || std::any_of(now.begin(), now.end(), [](const std::string& line) {
+                   return line.find(kMenuMark) != std::string::npos;
+               });
+    });
+    if (!came) ADD_FAILURE() << "neither a pause nor the menu came\n" << s.screen();
+    return came && paused;
 }
 
 // Runs a report that has been started through all its pages, a key at each
@@ -180,7 +181,7 @@ bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
 // first four columns; a title's own rows do not).
 std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
     std::vector<std::vector<int>> pages;
-    if (!s.waitForText(kPrompt, 5000, 23)) {
+    if (!s.waitForText(kPrompt, kWaitMs, 23)) {
         ADD_FAILURE() << s.screen();
         return pages;
     }
@@ -229,12 +230,13 @@ void startReport(TmuxSession& session, const char* option, const char* typed) {
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine(option);
     if (typed != nullptr) {
-        ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
+        ASSERT_TRUE(session.waitForText("Enter ", kWaitMs, 10)) << session.screen();
         session.typeLine(typed);
     }
 }
 
 TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* option;
         const char* typed;  // nullptr: the list asks nothing
@@ -259,6 +261,7 @@ TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
 }
 
 TEST(ReportsE2E, ShortTitlesPageSixteenToAPageAndFifteenOnASearchsFirst) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* option;
         const char* typed;

@@ -12,6 +12,7 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -23,6 +24,7 @@ const std::string kUnsorted = "  000000Begin\r\n  3CD1Zebra\r\n  1AB2Apple\r\n  
 const std::string kSorted = "  000000Begin\r\n  1AB2Apple\r\n  2EF3Mango\r\n  3CD1Zebra\r\n";
 
 TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kUnsorted);
     ASSERT_EQ(chmod((dir.path / "videos.dat").c_str(), 0640), 0);
@@ -52,6 +54,7 @@ TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
 }
 
 TEST(SaveE2E, BackupLeftAloneByACutOffSaveIsRestoredAtStartUp) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "viddat.bak", kUnsorted);
 
@@ -64,6 +67,7 @@ TEST(SaveE2E, BackupLeftAloneByACutOffSaveIsRestoredAtStartUp) {
 }
 
 TEST(SaveE2E, DirectoryNamedVideosDatEndsTheProgramWithStatusOne) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     fs::create_directory(dir.path / "videos.dat");
 

@@ -1,7 +1,7 @@
 /*
  * What in-process tests of the commands and the save read back: a command's
- * exit status and what it printed, a catalogue file spelt from its record
- * lines, and a message as the screen shows it.
+ * exit status and what it printed (a catalogue file spelt from its record
+ * lines comes from catalogue_file.h), and a message as the screen shows it.
  */
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/catalogue_file.h"
 
 namespace korvanel::testing {
 
@@ -29,12 +31,6 @@ CommandOutcome capturedCommand(F&& command) {
     std::string out = ::testing::internal::GetCapturedStdout();
     return CommandOutcome{status, std::move(out), ::testing::internal::GetCapturedStderr()};
 }
-
-// The sentinel line that begins every catalogue file a save writes, with CR LF.
-inline const std::string kSentinelLine = "  000000Begin\r\n";
-
-// A catalogue file: the sentinel line and these record lines, each with CR LF.
-std::string catalogueOf(const std::vector<std::string>& lines);
 
 // The words shown from fromRow down to the first blank row, each row's text
 // trimmed and the rows joined by a blank: a message however it is cut.
