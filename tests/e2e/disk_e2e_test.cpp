@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -107,7 +108,7 @@ class SmallDisk {
     if (!(disk).ok()) GTEST_SKIP() << "needs a small tmpfs (run as root): " << (disk).why()
 
 std::string catalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     for (int i = entries; i >= 1; --i) {
         char line[80];
         std::snprintf(line, sizeof line, "%3dDR3Title number %05d of the tapes on the shelf\r\n",
@@ -119,7 +120,7 @@ std::string catalogue(int entries) {
 
 // The same catalogue after a title sort (its titles differ only in the number).
 std::string sortedCatalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     for (int i = 1; i <= entries; ++i) {
         char line[80];
         std::snprintf(line, sizeof line, "%3dDR3Title number %05d of the tapes on the shelf\r\n",

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -104,7 +105,7 @@ TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
     KORVANEL_SKIP_IF(straceCannotTrace());
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n  2DR1Zulu\r\n  1CM3alien\r\n  3SF2Heat\r\n");
+                   catalogueOf({"  2DR1Zulu", "  1CM3alien", "  3SF2Heat"}));
     // LeakSanitizer cannot work under a tracer: a sanitizer build leaves it out here.
     TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
                   {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
@@ -118,7 +119,7 @@ TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
     EXPECT_LT(msSince(chosen), 1400) << "seen only after the first flush";
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
-              "  000000Begin\r\n  3SF2Heat\r\n  2DR1Zulu\r\n  1CM3alien\r\n");
+              catalogueOf({"  3SF2Heat", "  2DR1Zulu", "  1CM3alien"}));
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }
@@ -130,7 +131,7 @@ TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
     KORVANEL_NEEDS("tmux");
     KORVANEL_SKIP_IF(straceCannotTrace());
     TempDir dir;
-    const std::string old = "  000000Begin\r\n  2DR1Zulu\r\n";
+    const std::string old = catalogueOf({"  2DR1Zulu"});
     writeFileBytes(dir.path / "videos.dat", old);
     TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
                   {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -23,7 +24,7 @@ const std::string kCodes1 =
 const std::string kCodes2 =
     "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
 const std::string kCatalogue =
-    "  000000Begin\r\n  7DR1Heat\r\n 12CM2Airplane!\r\n  7sf3Alien\r\n 30HL0White Christmas\r\n";
+    catalogueOf({"  7DR1Heat", " 12CM2Airplane!", "  7sf3Alien", " 30HL0White Christmas"});
 
 // A row as tmux shows it, widened to 80 columns.
 std::string row(TmuxSession& s, int number) {
@@ -134,7 +135,7 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
 TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
     KORVANEL_NEEDS("tmux");
     TempDir dir;
-    std::string file = "  000000Begin\r\n";
+    std::string file = kSentinelLine;
     for (int i = 1; i <= 20; ++i) {
         std::string volume = std::to_string(i);
         volume.insert(0, 3 - volume.size(), ' ');
@@ -208,7 +209,7 @@ std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
 // coded DR, of which entry 2 has a title of 117 characters and entry 3 one of
 // 81 when `longTitles`, so that each takes three rows.
 std::string thirtyEntries(bool longTitles) {
-    std::string file = "  000000Begin\r\n";
+    std::string file = kSentinelLine;
     for (int i = 1; i <= 30; ++i) {
         std::string title = "Tape " + std::to_string(i);
         if (longTitles && i == 2) title = "Tape " + std::string(112, 'l');

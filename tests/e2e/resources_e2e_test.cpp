@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -48,7 +49,7 @@ fs::path binary() {
 }
 
 std::string catalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     static const char* const kTitles[] = {"Alien",      "Heat",      "Zulu",
                                           "Casablanca", "Star Wars", "Home Movie 1988",
                                           "Die Hard",   "blue river"};

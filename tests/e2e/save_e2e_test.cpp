@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -20,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
-const std::string kUnsorted = "  000000Begin\r\n  3CD1Zebra\r\n  1AB2Apple\r\n  2EF3Mango\r\n";
-const std::string kSorted = "  000000Begin\r\n  1AB2Apple\r\n  2EF3Mango\r\n  3CD1Zebra\r\n";
+const std::string kUnsorted = catalogueOf({"  3CD1Zebra", "  1AB2Apple", "  2EF3Mango"});
+const std::string kSorted = catalogueOf({"  1AB2Apple", "  2EF3Mango", "  3CD1Zebra"});
 
 TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
     KORVANEL_NEEDS("tmux");

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -36,7 +37,7 @@ bool holds(const std::string& maps, const std::string& library) {
 TEST(StartUpE2E, PrintAndSoundLibrariesAreLoadedOnlyWhenFirstUsed) {
     KORVANEL_NEEDS("tmux");
     const TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1CM1Short title"}));
     {
         TmuxSession s(dir.path, {"CUPS_SERVER=" + (dir.path / "no-cups.sock").string(),
                                  "KORVANEL_PRINTER=korvanel-test"});

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -288,7 +289,7 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
 TEST(TerminalResize, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
     KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1SF3Alien\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1SF3Alien"}));
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     for (const bool readWhileSmall : {true, false}) {
@@ -408,12 +409,11 @@ TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
 TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
     KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n"
-                   "  1CM1\x1b[2J\x1b[31mRED\x1b[0m\x07\x0e\x9b"
-                   "1m\r\n"
-                   "  2DR3caf\x82 \xb0\xb1\xb2\xdb \x01\x03\x7f\r\n"
-                   "  3SF2Plain after\r\n");
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine +
+                                                "  1CM1\x1b[2J\x1b[31mRED\x1b[0m\x07\x0e\x9b"
+                                                "1m\r\n"
+                                                "  2DR3caf\x82 \xb0\xb1\xb2\xdb \x01\x03\x7f\r\n"
+                                                "  3SF2Plain after\r\n");
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     const int bellsBefore = s.bells();
@@ -438,9 +438,7 @@ TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
 TEST(TerminalGlyphs, WithoutAUtf8LocaleNonAsciiGlyphsAreQuestionMarks) {
     KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n"
-                   "  1CM1\x1b[2Jcaf\x82\x07\r\n");
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine + "  1CM1\x1b[2Jcaf\x82\x07\r\n");
     TmuxSession s(dir.path, {"LC_ALL=C"});
     ASSERT_TRUE(s.waitForText("10 Quit"));
     s.typeLine("5");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -32,7 +33,8 @@ Finished runProgram(const fs::path& workdir, const std::vector<std::string>& arg
 }
 
 const std::string kCatalogue =
-    "  000000Begin\r\n  7SF3Alien\r\n 12DR2Heat, the \"Movie\"\r\n  5HO5Caf\x82 \x01\xDB\r\n"
+    kSentinelLine +
+    "  7SF3Alien\r\n 12DR2Heat, the \"Movie\"\r\n  5HO5Caf\x82 \x01\xDB\r\n"
     "  4AC1\r\n";
 
 TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
@@ -176,7 +178,7 @@ TEST(TransferE2E, AnImportKilledAsTheCatalogueAppearsLeavesItWhole) {
     KORVANEL_SKIP_IF(straceCannotTrace());
     const TempDir dir;
     std::string csv = "volume,code,rating,title\r\n";
-    std::string expected = "  000000Begin\r\n";
+    std::string expected = kSentinelLine;
     for (int i = 1; i <= 30; ++i) {
         csv += "4,AC,R,Entry " + std::to_string(i) + "\r\n";
         expected += "  4AC4Entry " + std::to_string(i) + "\r\n";
