@@ -144,7 +144,7 @@ class RawPrinter {
     int port() const { return port_; }
 
     // The next job's bytes, or nullopt when none arrives in time.
-    std::optional<std::string> nextJob(int timeoutMs = 30000) {
+    std::optional<std::string> nextJob(int timeoutMs = kWaitMs) {
         std::unique_lock<std::mutex> lock(m_);
         if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                           [this] { return !jobs_.empty(); }))
@@ -583,7 +583,7 @@ TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
 
         const TempDir printerRun;
         runClosingPath(printerRun, scheduler->socket, kQueue, "2", path);
-        const std::optional<std::string> job = printerDevice->nextJob(10000);
+        const std::optional<std::string> job = printerDevice->nextJob();
         ASSERT_TRUE(job.has_value()) << "nothing was printed";
         EXPECT_EQ(*job, file);
         expectNoOtherJob(*printerDevice, kQueue);
