@@ -182,6 +182,7 @@ const std::string kAccentedCatalogue =
     "5\r\n";
 
 TEST(ReportsE2E, AReportFileUnderAUtf8LocaleHoldsTheTitlesAsTheScreenShowedThem) {
+    KORVANEL_NEEDS("tmux");
     const ListedTwice utf8 = listOnScreenThenInAFile(kAccentedCatalogue, 3, {});
     EXPECT_EQ(utf8.filed, utf8.shown);
     ASSERT_EQ(utf8.shown.size(), 3u);
