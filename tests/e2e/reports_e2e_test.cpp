@@ -146,7 +146,7 @@ ListedTwice listOnScreenThenInAFile(const std::string& catalogue, int entries,
     TmuxSession session(dir.path, env);
     EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     const std::vector<std::string> rows = session.lines();
     for (int i = 0; i < entries; ++i) {
         std::string text = rows.at(static_cast<std::size_t>(2 + i));
@@ -162,7 +162,7 @@ ListedTwice listOnScreenThenInAFile(const std::string& catalogue, int entries,
     session.typeLine("list.txt");
     EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     const std::string bytes = readFileBytes(dir.path / "list.txt");
     for (std::size_t at = 0, line = 0; at < bytes.size(); ++line) {
         const std::size_t end = bytes.find("\r\n", at);
