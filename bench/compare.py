@@ -30,13 +30,14 @@ as dh_strip strips. Run side by side in one run, several times each:
      the program waits for a key (Korvanel also with an empty catalogue):
      the memory the process owns, Private_Dirty of /proc/PID/smaps_rollup
      (the heap, the stack, the zeroed and the relocated data of the program
-     and of its libraries), and the processor time it has run so far, from
+     and of its libraries); the processor time it has run so far, from
      /proc/PID/schedstat, which a busy machine lengthens less than the time
-     to the frame. Clean pages are not counted: they are the files' own
-     pages (code and read-only data), which the kernel shares with every
-     process that maps the same file and may drop and read again; whether
-     it calls one private or shared says only whether another process
-     happens to map it at the moment. Private_Clean is printed beside.
+     to the frame; and the page faults it has taken. Clean pages are not
+     counted: they are the files' own pages (code and read-only data), which
+     the kernel shares with every process that maps the same file and may
+     drop and read again; whether it calls one private or shared says only
+     whether another process happens to map it at the moment.
+     Private_Clean is printed beside.
   3. A title sort of a 750-entry file: through Korvanel (option 7, choice 1,
      from the key to the menu drawn again after the save and restart)
      against `LC_ALL=C sort -s` of the same record lines by the same key
@@ -308,7 +309,8 @@ def at_menu(pid, program):
     by kind ([heap], [stack], the mappings of the program's own file, those
     of the libraries' files, the other anonymous mappings: the libraries'
     zeroed data and blocks mapped on their own), and the processor time it
-    has run (from /proc/PID/schedstat, in ms, however busy the machine)."""
+    has run (from /proc/PID/schedstat, in ms, however busy the machine) and
+    the page faults it has taken."""
     with open("/proc/%d/smaps_rollup" % pid) as f:
         rollup = {}
         for line in f:
@@ -340,6 +342,9 @@ def at_menu(pid, program):
                 figures[kind] += int(fields[1])
     with open("/proc/%d/schedstat" % pid) as f:
         figures["cpu"] = int(f.read().split()[0]) / 1e6
+    with open("/proc/%d/stat" % pid) as f:
+        stat = f.read().rsplit(")", 1)[1].split()
+        figures["faults"] = int(stat[7]) + int(stat[9])  # minor and major
     return figures
 
 
@@ -561,6 +566,7 @@ def main():
     ms = lambda s: "%.2f ms" % (s * 1000)
     cpu = lambda m: "%.2f ms" % m
     kib = lambda k: "%d KiB" % k
+    count = lambda n: "%d" % n
     print("Whole-process figures, medians of %d runs each, %d entries" % (args.runs, args.entries))
     print("%-38s %12s %12s %7s" % ("", "subject", "reference", "ratio"))
     ok = row("start to first menu frame (dialog)", med["k_start"], med["d_start"], ms, 1.0)
@@ -569,6 +575,11 @@ def main():
     row("processor time to the frame (dialog)", med["k_mem.cpu"], med["d_mem.cpu"], cpu, None)
     row("processor time to the frame (bare)", med["k_mem.cpu"], med["b_mem.cpu"], cpu, None)
     row("  bare's own processor time (dialog)", med["b_mem.cpu"], med["d_mem.cpu"], cpu, None)
+    row("  empty catalogue's (bare)", med["e_mem.cpu"], med["b_mem.cpu"], cpu, None)
+    row("page faults to the frame (bare)", med["k_mem.faults"], med["b_mem.faults"], count,
+        None)
+    row("page faults to the frame (dialog)", med["k_mem.faults"], med["d_mem.faults"], count,
+        None)
     row("private dirty at the menu (bare)", med["k_mem.dirty"], med["b_mem.dirty"], kib, None)
     row("private dirty at the menu (dialog)", med["k_mem.dirty"], med["d_mem.dirty"], kib, None)
     row("  bare's own private dirty (dialog)", med["b_mem.dirty"], med["d_mem.dirty"], kib, None)
