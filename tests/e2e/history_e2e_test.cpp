@@ -520,10 +520,11 @@ TEST(SpreadsheetE2E, AnExportEditedByPythonsCsvWriterComesBackThroughAReplacingI
     f = runCommand(dir.path, {"import", "--replace", "latin1.csv"});
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.out, "");
-    EXPECT_EQ(f.err,
-              "latin1.csv:3: the file is not valid UTF-8: save the file as CSV UTF-8, or import it with "
-              "--encoding=windows-1252\n"
-              "korvanel: nothing was replaced; videos.dat is unchanged.\n");
+    EXPECT_EQ(
+        f.err,
+        "latin1.csv:3: the file is not valid UTF-8: save the file as CSV UTF-8, or import it with "
+        "--encoding=windows-1252\n"
+        "korvanel: nothing was replaced; videos.dat is unchanged.\n");
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), before);
 }
 

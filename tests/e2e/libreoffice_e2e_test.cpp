@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 extern char** environ;
 
@@ -26,20 +26,6 @@ namespace korvanel::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// soffice on the PATH; nullopt when it is not there.
-std::optional<fs::path> soffice() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
-        const fs::path candidate = fs::path(dirs.substr(start, colon - start)) / "soffice";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = colon + 1;
-    }
-    return std::nullopt;
-}
 
 // Runs LibreOffice headless in dir with a home of its own (its profile
 // goes there, not into the user's); its exit status.
@@ -69,10 +55,8 @@ int runLibreOffice(const fs::path& program, const fs::path& dir, const fs::path&
 }
 
 TEST(LibreOfficeE2E, ASpreadsheetExportComesBackFromLibreOfficeAsTheSameEntries) {
-    const std::optional<fs::path> program = soffice();
-    if (!program)
-        GTEST_SKIP()
-            << "LibreOffice (soffice) is not installed: apt-get install libreoffice-calc-nogui";
+    KORVANEL_NEEDS("soffice");
+    const std::optional<fs::path> program = findProgram("soffice");
     TempDir dir;
     const fs::path home = dir.path / "home";
     fs::create_directories(home);

@@ -9,11 +9,13 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
 
 TEST(TypographyE2E, APlainFormIsTypedInPlaceOfAQuoteADashAndAnEllipsis) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n");
     TmuxSession s(dir.path);
