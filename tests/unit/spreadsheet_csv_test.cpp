@@ -73,10 +73,11 @@ TEST(SpreadsheetCsv, AFileThatIsNotUtf8IsRefusedOnceAtItsFirstBadLine) {
     const Outcome r = run(testing::importFile, "in.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "in.csv:3: the file is not valid UTF-8: save the file as CSV UTF-8, or import it with "
-              "--encoding=windows-1252\n"
-              "korvanel: nothing was imported; videos.dat is unchanged.\n");
+    EXPECT_EQ(
+        r.err,
+        "in.csv:3: the file is not valid UTF-8: save the file as CSV UTF-8, or import it with "
+        "--encoding=windows-1252\n"
+        "korvanel: nothing was imported; videos.dat is unchanged.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), kCatalogue);
 }
 
