@@ -10,7 +10,9 @@
  * row at the same byte and nothing needs to be held back for the winner.
  *
  * Each parser is fed one byte at a time, so the line on which each row
- * starts is known. Of a row it keeps the fields of the wanted columns only,
+ * starts is known. A field written ="text" without quotes around it (how
+ * some programs export a text cell) is read as the text ="text", as if it
+ * were quoted. Of a row it keeps the fields of the wanted columns only,
  * and it counts the bytes of the field being read, so a field longer than
  * allowed stops the reading before libcsv has buffered more than twice that.
  */
@@ -173,23 +175,93 @@ struct Parser {
                           " bytes, longer than any column may be");
     }
 
+    // Where the byte fed stands in its field. A field written ="text" with
+    // no quotes around it (as some programs export a text cell) is the
+    // field ="text": libcsv, whose strict mode refuses a quote inside an
+    // unquoted field, is given it quoted ("=""text""").
+    enum class Cell { Start, Plain, Quoted, QuotedQuote, Equals, Formula, FormulaQuote };
+    Cell cell = Cell::Start;
+
     void feed(char c) {
         if (betweenRows && c != '\r' && c != '\n') {
             betweenRows = false;
             rowLine = line;
         }
         ++bytesInField;
-        if (gCsv.parse(&libcsv, &c, 1, fieldEnded, rowEnded, this) != 1) {
-            const int error = gCsv.error(&libcsv);
-            fail(line, error == CSV_EPARSE ? kQuoteRule
-                                           : std::string("not valid CSV: ") + gCsv.strerror(error));
-        } else if (stage != Stage::Failed && bytesInField > 2 * fieldLimit + 2) {
-            // Even with every quote doubled the field is longer than allowed.
-            tooLong();
+        switch (cell) {
+            case Cell::Start:
+                if (c == '=') {
+                    cell = Cell::Equals;
+                    return;
+                }
+                if (c == '"') {
+                    cell = Cell::Quoted;
+                    parse("\"");
+                    return;
+                }
+                break;
+            case Cell::Equals:
+                if (c == '"') {
+                    cell = Cell::Formula;
+                    parse("\"=\"\"");
+                    return;
+                }
+                parse("=");
+                break;
+            case Cell::Quoted:
+                if (c == '"') cell = Cell::QuotedQuote;
+                parse(std::string_view(&c, 1));
+                return;
+            case Cell::QuotedQuote:
+                if (c == '"') {
+                    cell = Cell::Quoted;
+                    parse("\"");
+                    return;
+                }
+                break;  // the field is closed
+            case Cell::Formula:
+                if (c == '"') {
+                    cell = Cell::FormulaQuote;
+                } else {
+                    parse(std::string_view(&c, 1));
+                }
+                return;
+            case Cell::FormulaQuote:
+                if (c == '"') {  // a quote in the text, doubled in the formula
+                    cell = Cell::Formula;
+                    parse("\"\"\"\"");
+                    return;
+                }
+                parse("\"\"\"");  // the formula's closing quote, and the field's
+                break;
+            case Cell::Plain:
+                break;
+        }
+        // Outside quotes: only a separator or a line end starts a field.
+        cell = c == separator || c == '\r' || c == '\n' ? Cell::Start : Cell::Plain;
+        parse(std::string_view(&c, 1));
+    }
+
+    // Gives libcsv bytes, one at a time so that a field's end is seen at once.
+    void parse(std::string_view bytes) {
+        for (char c : bytes) {
+            if (stage == Stage::Failed) return;
+            if (gCsv.parse(&libcsv, &c, 1, fieldEnded, rowEnded, this) != 1) {
+                const int error = gCsv.error(&libcsv);
+                fail(line, error == CSV_EPARSE
+                               ? kQuoteRule
+                               : std::string("not valid CSV: ") + gCsv.strerror(error));
+            } else if (stage != Stage::Failed && bytesInField > 2 * fieldLimit + 2) {
+                // Even with every quote doubled the field is longer than allowed.
+                tooLong();
+            }
         }
     }
 
     void finish() {
+        if (stage == Stage::Failed) return;
+        if (cell == Cell::Equals) parse("=");
+        if (cell == Cell::FormulaQuote) parse("\"\"\"");
         if (stage == Stage::Failed) return;
         if (gCsv.fini(&libcsv, fieldEnded, rowEnded, this) != 0) {
             fail(rowLine, "not valid CSV: a quoted field is not closed");

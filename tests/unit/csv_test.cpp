@@ -69,6 +69,35 @@ TEST(CsvModule, FindsTheSeparatorFromTheHeaderRowInPiecesOfAnySize) {
     }
 }
 
+TEST(CsvModule, AFieldWrittenAsAFormulaWithoutQuotesIsReadAsItsText) {
+    const std::string quoteRule =
+        "not valid CSV: a quote inside a field that is not quoted, or text after a field's "
+        "closing quote (a field holding quotes is quoted as a whole, its quotes doubled)";
+    const struct {
+        std::string text;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"volume;code;rating;title\r\n=\"007\";SF;=;=\"a\"\"b;c\"\r\n=\"\";SF;PG;=x\r\n",
+         {"2:=\"007\"|SF|=|=\"a\"\"b;c\"|4", "3:=\"\"|SF|PG|=x|4"}},
+        // The same as a spreadsheet quotes it.
+        {"volume,code,rating,title\n\"=\"\"007\"\"\",SF,PG,t\n", {"2:=\"007\"|SF|PG|t|4"}},
+        // At the end of the text, with no line end.
+        {"volume,code,rating,title\n1,SF,PG,=\"t\"", {"2:1|SF|PG|=\"t\"|4"}},
+        // Text after its closing quote, and a formula never closed.
+        {"volume,code,rating,title\n=\"007\"x,SF,PG,t\n", {"problem 2: " + quoteRule}},
+        {"volume,code,rating,title\n1,SF,PG,=\"t\n",
+         {"problem 2: not valid CSV: a quoted field is not closed"}},
+        // A quote later in a field is refused as before.
+        {"volume,code,rating,title\n1,SF,PG,a=\"t\"\n", {"problem 2: " + quoteRule}},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t size : {std::size_t{1}, std::size_t{3}, c.text.size()}) {
+            SCOPED_TRACE(c.text + " in pieces of " + std::to_string(size));
+            EXPECT_EQ(rowsInPieces(c.text, size), c.rows);
+        }
+    }
+}
+
 TEST(CsvModule, AFieldLongerThanAllowedStopsTheReadingAtOnce) {
     const std::string text =
         "volume,code,rating,title\r\n1,AB,G,\"" + std::string(5000, 'x') + "\"\r\n2,CD,R,Two\r\n";

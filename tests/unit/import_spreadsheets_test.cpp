@@ -200,6 +200,22 @@ TEST(ImportOfWhatIsThere, SaysSoAndHowToTakeItBack) {
     EXPECT_EQ(r.out, "Imported 2 entries into videos.dat.\n");
 }
 
+TEST(SpreadsheetFiles, ACellWrittenAsTheFormulaOfATextIsThatText) {
+    TempDir dir;
+    writeFileBytes("videos.dat", catalogueOf({}));
+    // Unquoted, as some programs export text cells, and quoted, as
+    // spreadsheets save formulas; a formula of anything else is a text.
+    writeFileBytes("in.csv",
+                   "volume,code,rating,title\r\n"
+                   "=\"007\",SF,PG,=\"1/2\"\r\n"
+                   "\"=\"\"012\"\"\",DR,R,\"=\"\"Say \"\"\"\"Hi\"\"\"\"\"\"\"\r\n"
+                   "3,SF,PG,=SUM(A1)\r\n");
+    const CommandOutcome r = import("in.csv");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              catalogueOf({"007SF21/2", "012DR4Say \"Hi\"", "  3SF2=SUM(A1)"}));
+}
+
 TEST(SpreadsheetExport, CellsASpreadsheetWouldChangeAreWrittenAsTheFormulaOfTheirText) {
     TempDir dir;
     writeFileBytes("videos.dat", catalogueOf({"007SF3007", "  1SF31/2", " 12DR2Heat, the Movie",
