@@ -31,7 +31,12 @@ void loadFullFile(benchmark::State& st, int extraLines) {
     Pair pair;
     for (auto _ : st) {
         testing::resetState();
-        const std::int64_t subject = timeOf([] { loadCatalogue(); });
+        bool loaded = false;
+        const std::int64_t subject = timeOf([&] { loaded = loadCatalogue().ok(); });
+        if (!loaded) {
+            st.SkipWithError("the catalogue could not be loaded");
+            return;
+        }
         std::string bytes;
         const std::int64_t baseline = timeOf([&] {
             bytes = readWholeFile(kCatalogueFile);
@@ -59,7 +64,10 @@ void saveFullCatalogue(benchmark::State& st) {
     testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     writeWholeFile(kCatalogueFile, file);
-    loadCatalogue();
+    if (!loadCatalogue()) {
+        st.SkipWithError("the catalogue could not be loaded");
+        return;
+    }
     const std::string bytes = catalogueBytes();
     Pair pair;
     std::vector<std::int64_t> saveSync;
@@ -69,7 +77,7 @@ void saveFullCatalogue(benchmark::State& st) {
     for (auto _ : st) {
         bool saved = false;
         const std::int64_t sync0 = syncNanoseconds();
-        const std::int64_t subject = timeOf([&] { saved = saveCatalogue(); });
+        const std::int64_t subject = timeOf([&] { saved = saveCatalogue().ok(); });
         const std::int64_t sync1 = syncNanoseconds();
         const std::int64_t baseline = timeOf([&] { writeAndSyncFile("baseline.dat", bytes); });
         const std::int64_t sync2 = syncNanoseconds();
@@ -103,7 +111,10 @@ void saveBytesOnly(benchmark::State& st) {
     testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
-    loadCatalogue();
+    if (!loadCatalogue()) {
+        st.SkipWithError("the catalogue could not be loaded");
+        return;
+    }
     for (auto _ : st) {
         std::string bytes = catalogueBytes();
         benchmark::DoNotOptimize(bytes.data());

@@ -35,6 +35,7 @@
 #include <string>
 
 #include "catalogue/fileops.h"
+#include "catalogue/record_line.h"
 #include "console/console.h"
 #include "console/textrules.h"
 
@@ -59,20 +60,21 @@ constexpr std::array<ShortText<4>, 6> kRatingLabels = {ShortText<4>(" -- "), Sho
                                                        ShortText<4>(" PG "), ShortText<4>("PG13"),
                                                        ShortText<4>(" R  "), ShortText<4>("NC17")};
 
-std::string failureOf(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
+// A failure of what, for the reason given.
+Failure failureOf(const std::string& what, const Failure& reason) {
+    return Failure{reason.error, what + ": " + reason.message};
 }
 
 // Gives the name back to the previous catalogue a save left behind.
-std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
+Status restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
         return failureOf(
             "Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
-            errno);
+            Failure::ofErrno(errno));
     }
     ops.syncDirectory(paths.directory.c_str());
-    return std::nullopt;
+    return Status::done();
 }
 
 // videos.dat, or the file it links to, is missing: a save cut off left the
@@ -80,79 +82,50 @@ std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
 // regular file was ever put there), or there is none yet and a new one is
 // made. A link to nothing is refused: its target is most likely on a drive
 // that is not mounted, and a new catalogue would hide it.
-std::optional<std::string> replaceMissingCatalogue() {
-    std::string problem;
-    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return "Could not open " + catalogueFile() + ": " + problem;
+Status replaceMissingCatalogue() {
+    const Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths) return failureOf("Could not open " + catalogueFile(), paths.failure());
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        return catalogueFile() + " is missing, and " + paths->backup +
-               ", which could hold the catalogue, is " + *kind +
-               ". Move it away to start a new catalogue.";
+        return Failure::because(catalogueFile() + " is missing, and " + paths->backup +
+                                ", which could hold the catalogue, is " + *kind +
+                                ". Move it away to start a new catalogue.");
     }
     struct stat backup;
     if (fileOps().linkStatPath(paths->backup.c_str(), &backup) == 0) {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        return catalogueFile() + " is a link to " + readLink(catalogueFile()).value_or("") +
-               ", which does not exist (is its drive mounted?). Nothing was created.";
+        const Result<std::string> target = readLink(catalogueFile());
+        return Failure::because(catalogueFile() + " is a link to " + (target ? *target : "") +
+                                ", which does not exist (is its drive mounted?). Nothing was "
+                                "created.");
     }
-    return createMissingCatalogue();
+    return createMissingCatalogue(*paths);
 }
 
 // Opens videos.dat for reading (without waiting, should it be a FIFO),
 // restoring or creating it when it is missing and that is wanted.
-int openCatalogue(bool createMissing, std::string* failure) {
+Result<UniqueFd> openCatalogue(bool createMissing) {
     for (int attempt = 0;; ++attempt) {
-        const int fd =
+        Result<UniqueFd> fd =
             openFileRetrying(catalogueFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) return fd;
-        if (errno != ENOENT || attempt > 0 || !createMissing) {
-            *failure = failureOf("Could not open " + catalogueFile(), errno);
-            return -1;
-        }
-        if (std::optional<std::string> problem = replaceMissingCatalogue()) {
-            *failure = std::move(*problem);
-            return -1;
-        }
+        if (fd) return fd;
+        if (fd.error() != ENOENT || attempt > 0 || !createMissing)
+            return failureOf("Could not open " + catalogueFile(), fd.failure());
+        if (Status replaced = replaceMissingCatalogue(); !replaced) return replaced.failure();
     }
-}
-
-// The bytes of videos.dat, or why they cannot be had.
-std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* failure) {
-    FileOps& ops = fileOps();
-    const int fd = openCatalogue(createMissing, failure);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    int error = 0;
-    if (ops.statFile(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        ops.closeFile(fd);
-        *failure = "Could not read " + catalogueFile() + ": not a regular file";
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    // Taken before the read: a change made while it runs shows at the save.
-    if (error == 0) state().loadedFile = stampOf(st);
-    ops.closeFile(fd);
-    if (error != 0) {
-        *failure = failureOf("Could not read " + catalogueFile(), error);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // Reads videos.dat into the table; the failure when it cannot.
-std::optional<std::string> load(bool createMissing) {
-    std::string failure;
-    std::optional<std::string> bytes = readCatalogueBytes(createMissing, &failure);
-    if (!bytes) return failure;
-    loadFromBytes(std::move(*bytes));
-    return std::nullopt;
+Status load(bool createMissing) {
+    const Result<UniqueFd> fd = openCatalogue(createMissing);
+    if (!fd) return fd.status();
+    Result<WholeFile> file = readRegularFile(*fd);
+    if (!file) return failureOf("Could not read " + catalogueFile(), file.failure());
+    // Taken before the read: a change made while it runs shows at the save.
+    state().loadedFile = file->stamp;
+    loadFromBytes(std::move(file->bytes));
+    return Status::done();
 }
 
 // The bytes of w that are 0, each as its high bit (exactly: no carry from
@@ -212,22 +185,6 @@ void readLineBytes(LineReader& r, Put put) {
     }
 }
 
-// True when the line is a record line that names an entry: a volume whose
-// number is not 0 (the sentinel line's is), a two-character type code and a
-// rating digit.
-bool isEntryLine(std::string_view line) {
-    return line.size() >= 6 && storedNumber(leadingNumber(line.substr(0, 3))) != 0 &&
-           line[5] >= '0' && line[5] <= '9';
-}
-
-// The rating column's value: a digit gives its value, anything else 0 (as the
-// leading number of a one-byte text).
-int ratingDigit(std::string_view line) {
-    if (line.size() < 6) return 0;
-    const char c = line[5];
-    return c >= '0' && c <= '9' ? c - '0' : 0;
-}
-
 constexpr std::array<float, 10> kDigitValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // A slot's record line and its derived columns. The title is the line's own
@@ -236,11 +193,12 @@ void fillSlot(Slot& s, Text text) {
     s.line = text;
     const std::string_view line = text;
     const std::size_t length = line.size();
-    s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
-    s.volume = line.substr(0, 3);
-    s.typeCode = length >= 4 ? line.substr(3, 2) : std::string_view();
-    s.title = text.from(6);
-    const auto rating = static_cast<std::size_t>(ratingDigit(line));
+    s.titleLength =
+        length > record_line::kTitleAt ? static_cast<int>(length - record_line::kTitleAt) : 0;
+    s.volume = record_line::volume(line);
+    s.typeCode = record_line::typeCode(line);
+    s.title = text.from(record_line::kTitleAt);
+    const auto rating = static_cast<std::size_t>(record_line::ratingDigit(line));
     s.ratingNumber = kDigitValues[rating];
     s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
@@ -257,29 +215,22 @@ bool atEndOfFile(const LineReader& r) {
 
 }  // namespace
 
-std::optional<std::string> loadCatalogue() {
+Status loadCatalogue() {
     return load(true);
 }
 
-std::optional<std::string> loadExistingCatalogue() {
+Status loadExistingCatalogue() {
     return load(false);
 }
 
 // Creates the file through a temporary name, so that a failure (a full disk)
 // leaves no partial catalogue behind.
-std::optional<std::string> createMissingCatalogue() {
-    FileOps& ops = fileOps();
-    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
-    const char* temporary = paths.temporary.c_str();
-    ops.removeFile(temporary);
-    int error = writeNewFile(temporary, kSentinelBytes, std::nullopt);
-    if (error == 0 && ops.renameFile(temporary, paths.file.c_str()) != 0) {
-        error = errno;
-        ops.removeFile(temporary);
-    }
-    if (error == 0 && ops.syncDirectory(paths.directory.c_str()) != 0) error = errno;
-    if (error != 0) return failureOf("Could not create " + catalogueFile(), error);
-    return std::nullopt;
+Status createMissingCatalogue(const CataloguePaths& paths) {
+    if (Status made = replaceFileAtomically(paths.file, paths.temporary, paths.directory,
+                                            kSentinelBytes, std::nullopt);
+        !made)
+        return failureOf("Could not create " + catalogueFile(), made.failure());
+    return Status::done();
 }
 
 // A table that was loaded, or had texts stored, since the state was made is
@@ -314,7 +265,7 @@ void loadFromBytes(std::string bytes) {
             });
         }
         const Text line(std::string_view(store + first, end - first));
-        if (st.lineCount == 0 && isEntryLine(line)) {
+        if (st.lineCount == 0 && record_line::isEntryLine(line)) {
             // A file made without the sentinel line: its first line is entry
             // 1, and the next save writes the sentinel line before it.
             st.Catalogue[0].line = Text(kSentinelLine);
@@ -334,16 +285,16 @@ void loadFromBytes(std::string bytes) {
     st.tailBytes = Text(std::string_view(st.loaded).substr(r.pos));
 }
 
-bool appendEntry(std::string_view line) {
+Status appendEntry(std::string_view line) {
     ProgramState& st = state();
-    if (st.lineCount > kLastSlot) return false;
+    if (st.lineCount > kLastSlot) return Failure::because("the catalogue is full");
     if (st.lineCount <= 0) {
         st.Catalogue[0].line = Text(kSentinelLine);
         st.lineCount = 1;
     }
     st.Catalogue[static_cast<std::size_t>(st.lineCount)].line = st.stored.keep(line);
     ++st.lineCount;
-    return true;
+    return Status::done();
 }
 
 }  // namespace korvanel

@@ -25,26 +25,29 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/fileops.h"
+#include "failure.h"
 #include "state.h"
 
 namespace korvanel {
 
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
-// backup a cut-off save left). Any other failure is given back as a message
+// backup a cut-off save left). Any other failure is given back with a message
 // naming the file and the reason, and the table is left empty.
-std::optional<std::string> loadCatalogue();
+Status loadCatalogue();
 // The same, for a command that only reads: a missing file is a failure, and
 // nothing is created or restored.
-std::optional<std::string> loadExistingCatalogue();
-std::optional<std::string> createMissingCatalogue();
+Status loadExistingCatalogue();
+// Makes the catalogue at paths, holding the sentinel line alone.
+Status createMissingCatalogue(const CataloguePaths& paths);
 // Fills the table from a file's bytes, which become its load buffer: lines,
 // lineCount, tailBytes and the derived columns.
 void loadFromBytes(std::string bytes);
 
 // Stores a record line as the entry after the last one and counts it; a
 // table with no sentinel line (an empty file) gets it first, so the entry is
-// never taken for it. False, with nothing stored, when the table is full.
-bool appendEntry(std::string_view line);
+// never taken for it. A failure, with nothing stored, when the table is full.
+Status appendEntry(std::string_view line);
 
 }  // namespace korvanel

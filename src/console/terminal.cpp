@@ -456,15 +456,14 @@ namespace {
 
 }  // namespace
 
-std::optional<Backend> start(std::string* reason) {
-    return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr, reason);
+Result<Backend> start() {
+    return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr);
 }
 
-std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::string* reason) {
+Result<Backend> startOn(int inFd, int outFd, const char* type) {
     if (gTerm.started) stop();
     if (!isatty(inFd) || !isatty(outFd)) {
-        if (reason != nullptr) *reason = "this program needs a terminal to run in";
-        return std::nullopt;
+        return Failure{ENOTTY, "this program needs a terminal to run in"};
     }
     // Only the character encoding comes from the user's locale: the program's
     // texts are English and its numbers and orders its own, so the C
@@ -488,9 +487,8 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         std::string("cannot use the terminal type \"") + (name != nullptr ? name : "") + "\"";
     if (in != nullptr && out != nullptr) gTerm.term = newterm(type, out, in);
     if (gTerm.term == nullptr) {
-        if (reason != nullptr) *reason = refused;
         closeFiles();
-        return std::nullopt;
+        return Failure::because(refused);
     }
     set_term(gTerm.term);
     // Every screen is drawn by clearing it and writing at fixed places.
@@ -499,9 +497,7 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         delscreen(gTerm.term);
         gTerm.term = nullptr;
         closeFiles();
-        if (reason != nullptr)
-            *reason = refused + ": it cannot address the cursor or clear the screen";
-        return std::nullopt;
+        return Failure::because(refused + ": it cannot address the cursor or clear the screen");
     }
     gTerm.started = true;
     if (gPreviousTerminate == nullptr) gPreviousTerminate = std::set_terminate(onTerminate);

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -84,7 +85,12 @@ void addTitles() {
 
         // The table has room: it was looked at before the fields were asked.
         // No rating is stored as 0, so that the title starts in its column.
-        appendEntry(filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
+        if (const Status added = appendEntry(
+                record_line::compose(volume, code, rating.empty() ? "0" : rating, title));
+            !added) {
+            refused(Refusal{22, kFullMessage});
+            return endRefused(accepted);
+        }
 
         clearScreen();
         moveCursor(9, 30);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -128,10 +129,12 @@ void editEntry() {
     ProgramState& st = state();
     const Text old = st.Catalogue[*slot].line;
     EditColumns& e = editColumns(*slot);
-    e.newVolume = st.stored.keep(volume.empty() ? column(old, 0, 3, true) : filledVolume(volume));
-    e.newCode = st.stored.keep(code.empty() ? column(old, 3, 2, false) : code);
-    e.newRating = st.stored.keep(rating.empty() ? column(old, 5, 1, false) : rating);
-    e.newTitle = title.empty() ? old.from(6) : st.stored.keep(title);
+    using namespace record_line;
+    e.newVolume = st.stored.keep(volume.empty() ? column(old, kVolumeAt, kVolumeWidth, true)
+                                                : filledVolume(volume));
+    e.newCode = st.stored.keep(code.empty() ? column(old, kCodeAt, kCodeWidth, false) : code);
+    e.newRating = st.stored.keep(rating.empty() ? column(old, kRatingAt, 1, false) : rating);
+    e.newTitle = title.empty() ? old.from(kTitleAt) : st.stored.keep(title);
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
     st.Catalogue[*slot].line = st.stored.keep(line);
@@ -154,7 +157,8 @@ void deleteEntry() {
         return;
     }
     state().Catalogue[*slot].line.clear();
-    saveCatalogue();
+    // A save that fails has said why; the restart reads the catalogue either way.
+    static_cast<void>(saveCatalogue());
     restartProgram();
 }
 

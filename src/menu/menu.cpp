@@ -114,8 +114,8 @@ void startUp() {
     ProgramState& st = state();
     st.deviceName = "SCRN:";
     channel::open(st.deviceName);
-    if (std::optional<std::string> failure = loadCatalogue())
-        throw ProgramEnd{kExitFailure, std::move(*failure)};
+    if (const Status loaded = loadCatalogue(); !loaded)
+        throw ProgramEnd{kExitFailure, loaded.message()};
     for (;;) menuPass();
 }
 

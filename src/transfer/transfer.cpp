@@ -59,12 +59,12 @@
 #include "catalogue/fileops.h"
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/shared_library.h"
 #include "console/textrules.h"
-#include "editing/editing.h"
 #include "state.h"
 
 namespace korvanel {
@@ -89,45 +89,29 @@ std::string reasonOf(int error) {
     return std::strerror(error);
 }
 
-// Reads a whole file ("-" for standard input) of at most limit bytes, which
-// must be a regular file when regularOnly (then opened without waiting,
-// should it be a FIFO); nullopt and the reason when it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path, bool regularOnly,
-                                         std::size_t limit, std::string* reason) {
-    FileOps& ops = fileOps();
-    int fd = STDIN_FILENO;
+// Reads a whole file to import ("-" for standard input; a FIFO or a device
+// read as a stream) of at most limit bytes.
+Result<std::string> readImportFile(const std::string& path, std::size_t limit) {
+    UniqueFd opened;
     if (path != "-") {
-        fd = openFileRetrying(path.c_str(),
-                              O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
-        if (fd < 0) {
-            *reason = reasonOf(errno);
-            return std::nullopt;
-        }
+        Result<UniqueFd> fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!fd) return fd.failure();
+        opened = std::move(*fd);
     }
+    const int fd = opened ? opened.get() : STDIN_FILENO;
     struct stat st;
-    int error = 0;
+    if (fileOps().statFile(fd, &st) != 0) return Failure::ofErrno(errno);
+    if (S_ISDIR(st.st_mode)) return Failure::ofErrno(EISDIR);
+    Status read = Failure::ofErrno(EFBIG);
     std::string bytes;
-    *reason = "";
-    if (ops.statFile(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else if (regularOnly && !S_ISREG(st.st_mode)) {
-        *reason = "not a regular file";
-    } else if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > limit) {
-        error = EFBIG;
-    } else {
-        error = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0,
-                        limit);
+    if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) <= limit)
+        read = readAll(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0,
+                       limit);
+    if (read.error() == EFBIG) {
+        return Failure{EFBIG, "larger than " + std::to_string(limit / 1'000'000) +
+                                  " MB, more than the CSV of a full catalogue can be"};
     }
-    if (fd != STDIN_FILENO) ops.closeFile(fd);
-    if (error == EFBIG) {
-        *reason = "larger than " + std::to_string(limit / 1'000'000) +
-                  " MB, more than the CSV of a full catalogue can be";
-    } else if (error != 0) {
-        *reason = reasonOf(error);
-    }
-    if (!reason->empty()) return std::nullopt;
+    if (!read) return read.failure();
     return bytes;
 }
 
@@ -160,7 +144,7 @@ std::string exportedRating(const Slot& s) {
         const std::string_view label = trimBlanks(s.ratingLabel);
         return label == "--" ? std::string() : std::string(label);
     }
-    return std::string(s.line.substr(5, 1));
+    return std::string(record_line::rating(s.line));
 }
 
 // Writes the CSV to path or standard output; the reason when it fails. A
@@ -169,46 +153,47 @@ std::string exportedRating(const Slot& s) {
 // the old file or the new one, never part of one. Through a link, the file
 // at its end is replaced and the link kept. Anything else (a device, a FIFO)
 // is written as a stream.
-std::optional<std::string> writeOutput(const std::string& path, const std::string& csv) {
+Status writeOutput(const std::string& path, const std::string& csv) {
     if (path == "-") {
-        if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
-            return "Could not write the export to standard output: " + reasonOf(error);
+        if (const Status written = writeAll(STDOUT_FILENO, csv); !written) {
+            return Failure{written.error(),
+                           "Could not write the export to standard output: " + written.message()};
         }
-        return std::nullopt;
+        return Status::done();
     }
     if (isCatalogueFile(path)) {
-        return "Cannot export to " + path + ": it is the catalogue's own file";
+        return Failure::because("Cannot export to " + path + ": it is the catalogue's own file");
     }
+    const auto cannot = [&](int error) {
+        return Failure{error, "Cannot export to " + path + ": " + reasonOf(error)};
+    };
+    const auto notWritten = [&](const Status& written) {
+        return Failure{written.error(), "Could not write " + path + ": " + written.message()};
+    };
     FileOps& ops = fileOps();
     const std::string target = namesAlongLinks(path).back();
     const auto [folder, name] = splitPath(target);
     struct stat st;
-    if (ops.statPath(folder.c_str(), &st) != 0)
-        return "Cannot export to " + path + ": " + reasonOf(errno);
+    if (ops.statPath(folder.c_str(), &st) != 0) return cannot(errno);
     const bool exists = ops.statPath(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) return "Cannot export to " + path + ": " + reasonOf(EISDIR);
-        const int fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return "Cannot export to " + path + ": " + reasonOf(errno);
-        int error = writeAll(fd, csv);
-        if (ops.closeFile(fd) != 0 && error == 0) error = errno;
-        if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
-        return std::nullopt;
+        if (S_ISDIR(st.st_mode)) return cannot(EISDIR);
+        Result<UniqueFd> fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (!fd) return cannot(fd.error());
+        Status written = writeAll(fd->get(), csv);
+        if (Status closed = fd->close(); written && !closed) written = closed;
+        if (!written) return notWritten(written);
+        return Status::done();
     }
     const std::string beside = folder == "." ? "" : folder == "/" ? "/" : folder + "/";
     const std::string temporary = beside + "." + name + "." + std::to_string(::getpid()) + ".tmp";
-    ops.removeFile(temporary.c_str());
     // A file replaced keeps its permissions; a new one gets the usual ones.
     const std::optional<mode_t> mode =
         exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt;
-    int error = writeNewFile(temporary.c_str(), csv, mode);
-    if (error == 0 && ops.renameFile(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ops.removeFile(temporary.c_str());
-    }
-    if (error == 0 && ops.syncDirectory(folder.c_str()) != 0) error = errno;
-    if (error != 0) return "Could not write " + path + ": " + reasonOf(error);
-    return std::nullopt;
+    if (const Status written = replaceFileAtomically(target, temporary, folder, csv, mode);
+        !written)
+        return notWritten(written);
+    return Status::done();
 }
 
 // ---- Import ----
@@ -415,16 +400,16 @@ std::optional<std::string> recordLine(const CsvRow& row,
     // Blanks around the volume are dropped: the column is right-justified.
     std::optional<std::string> volume = field(kVolume);
     if (volume) volume = std::string(trimBlanks(*volume));
-    if (volume && storedNumber(leadingNumber(*volume)) == 0) {
+    if (volume && !record_line::volumeHasNumber(*volume)) {
         problems.push_back("volume: there must be a volume number other than 0 (found " +
                            typed(kVolume) + ")");
-    } else if (volume && volume->size() > 3) {
+    } else if (volume && !record_line::volumeFits(*volume)) {
         problems.push_back("volume: " + typed(kVolume) + " is longer than 3 characters");
     }
     std::optional<std::string> code = field(kCode);
     if (code) {
         code = upperCase(*code);
-        if (code->size() != 2) {
+        if (!record_line::codeFits(*code)) {
             problems.push_back("code: " + typed(kCode) + " is not exactly two characters");
         }
     }
@@ -437,7 +422,7 @@ std::optional<std::string> recordLine(const CsvRow& row,
     // A title as long as the load takes: only the whole file's size is bounded.
     const std::optional<std::string> title = field(kTitle);
     if (problems.size() != before) return std::nullopt;
-    return filledVolume(*volume) + *code + *digit + *title;
+    return record_line::compose(*volume, *code, std::string(1, *digit), *title);
 }
 
 // ---- Export: the rows, each read as the import reads it ----
@@ -482,7 +467,8 @@ ExportCsv catalogueCsv(bool byteOrderMark) {
 
 // True when there is neither the catalogue nor a backup a cut-off save left.
 bool catalogueMissing() {
-    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    const Result<CataloguePaths> resolved = cataloguePaths();
+    const CataloguePaths paths = resolved ? *resolved : cataloguePathsByName();
     FileOps& ops = fileOps();
     struct stat st;
     return ops.linkStatPath(catalogueFile().c_str(), &st) != 0 && errno == ENOENT &&
@@ -578,9 +564,8 @@ int importRows(const std::string& path, bool replacing) {
     const auto refused = [&] {
         return fail(std::string("nothing was ") + done + "; " + catalogueFile() + " is unchanged.");
     };
-    std::string reason;
-    std::optional<std::string> csvBytes = readWholeFile(path, false, kMaxImportBytes, &reason);
-    if (!csvBytes) return fail("Could not read " + path + ": " + reason);
+    const Result<std::string> csvBytes = readImportFile(path, kMaxImportBytes);
+    if (!csvBytes) return fail("Could not read " + path + ": " + csvBytes.message());
     if (std::optional<std::string> missing = loadCsv())
         return fail("Could not import " + path + ": " + *missing + ".");
     std::string_view text = *csvBytes;
@@ -593,12 +578,12 @@ int importRows(const std::string& path, bool replacing) {
     const CsvFile csv = parseSpreadsheetCsv(text);
     ImportRows rows = checkRows(csv);
 
-    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
+    if (const Status locked = lockCatalogue(); !locked) return fail(locked.message());
     // A missing catalogue is an empty one, created only by a save.
     const StateScope scope;
     const bool missing = catalogueMissing();
     if (!missing) {
-        if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
+        if (const Status loaded = loadCatalogue(); !loaded) return fail(loaded.message());
     }
     ProgramState& st = state();
     const int entries = std::max(st.lineCount - 1, 0);
@@ -649,14 +634,16 @@ int importRows(const std::string& path, bool replacing) {
             st.lineCount = std::min(st.lineCount, 1);
         }
         // The rows were counted against the room left, so every one fits.
-        for (const std::string& line : rows.lines) appendEntry(line);
-        const SaveResult saved = writeCatalogue(catalogueBytes());
-        if (saved.outcome == SaveOutcome::ChangedOnDisk)
+        for (const std::string& line : rows.lines) {
+            if (const Status added = appendEntry(line); !added) return fail(added.message());
+        }
+        const Status saved = writeCatalogue(catalogueBytes());
+        if (changedOnDisk(saved))
             return fail(catalogueFile() +
                         " was changed by another program while the import ran. "
                         "Nothing was " +
                         done + ".");
-        if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
+        if (!saved) return fail(saved.message());
         if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     }
     const std::size_t count = rows.lines.size();
@@ -674,14 +661,13 @@ int importRows(const std::string& path, bool replacing) {
 int exportRows(const std::string& path, bool byteOrderMark) {
     // Held like any use of the catalogue, so an export never runs beside a
     // program that may be about to change it.
-    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
-    std::string reason;
-    std::optional<std::string> bytes = readWholeFile(catalogueFile(), true, SIZE_MAX, &reason);
-    if (!bytes) return fail("Could not read " + catalogueFile() + ": " + reason);
+    if (const Status locked = lockCatalogue(); !locked) return fail(locked.message());
+    Result<WholeFile> catalogue = readRegularFile(catalogueFile());
+    if (!catalogue) return fail("Could not read " + catalogueFile() + ": " + catalogue.message());
     ExportCsv csv;
     {
         const StateScope scope;
-        loadFromBytes(std::move(*bytes));
+        loadFromBytes(std::move(catalogue->bytes));
         // The entries as the next save writes them and the next start reads
         // them: no row for a line a save drops.
         loadFromBytes(catalogueBytes());
@@ -691,7 +677,8 @@ int exportRows(const std::string& path, bool byteOrderMark) {
         for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());
         return fail("nothing was exported: an import could not take these entries back.");
     }
-    if (std::optional<std::string> failure = writeOutput(path, csv.text)) return fail(*failure);
+    if (const Status written = writeOutput(path, csv.text); !written)
+        return fail(written.message());
     return 0;
 }
 

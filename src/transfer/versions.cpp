@@ -10,10 +10,6 @@
  */
 #include "transfer/versions.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,26 +34,6 @@ namespace {
 int fail(const std::string& message) {
     std::fprintf(stderr, "korvanel: %s\n", message.c_str());
     return kExitFailure;
-}
-
-// A whole regular file's bytes; nullopt and the reason when it cannot be read.
-std::optional<std::string> fileBytes(const std::string& path, std::string* reason) {
-    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat st;
-    std::string bytes;
-    int error = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    fileOps().closeFile(fd);
-    if (error != 0) {
-        *reason = error == EINVAL ? "not a regular file" : std::strerror(error);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // The record lines a catalogue's bytes hold, in order.
@@ -105,17 +81,16 @@ std::string noVersionsMessage() {
 }
 
 // The catalogue's paths, or why they cannot be found.
-std::optional<CataloguePaths> pathsOrSay() {
-    std::string problem;
-    std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) fail("Could not open " + catalogueFile() + ": " + problem);
+Result<CataloguePaths> pathsOrSay() {
+    Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths) fail("Could not open " + catalogueFile() + ": " + paths.message());
     return paths;
 }
 
 }  // namespace
 
 int historyCommand() {
-    const std::optional<CataloguePaths> paths = pathsOrSay();
+    const Result<CataloguePaths> paths = pathsOrSay();
     if (!paths) return kExitFailure;
     const std::vector<KeptVersion> versions = keptVersions(*paths);
     if (versions.empty()) {
@@ -124,23 +99,22 @@ int historyCommand() {
     }
     // Each version is compared with the one that replaced it: the catalogue
     // now for the newest (none, when it cannot be read).
-    std::string reason;
     std::vector<std::string> later;
     bool laterKnown = false;
-    if (std::optional<std::string> now = fileBytes(paths->file, &reason)) {
-        later = entriesOf(std::move(*now));
+    if (Result<WholeFile> now = readRegularFile(paths->file)) {
+        later = entriesOf(std::move(now->bytes));
         laterKnown = true;
     }
     for (const KeptVersion& v : versions) {
-        std::optional<std::string> bytes = fileBytes(v.path, &reason);
+        Result<WholeFile> bytes = readRegularFile(v.path);
         std::string line = std::to_string(v.number);
         line.insert(0, line.size() < 3 ? 3 - line.size() : 0, ' ');
         line += "  " + localTimeText(v.replacedAt) + "  ";
         if (!bytes) {
-            line += "cannot be read: " + reason;
+            line += "cannot be read: " + bytes.message();
             laterKnown = false;
         } else {
-            std::vector<std::string> entries = entriesOf(std::move(*bytes));
+            std::vector<std::string> entries = entriesOf(std::move(bytes->bytes));
             line += counted(entries.size(), "entry", "entries");
             if (laterKnown) line += "  " + changeBetween(entries, later);
             later = std::move(entries);
@@ -152,8 +126,8 @@ int historyCommand() {
 }
 
 int restoreCommand(int number) {
-    if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
-    const std::optional<CataloguePaths> paths = pathsOrSay();
+    if (const Status locked = lockCatalogue(); !locked) return fail(locked.message());
+    const Result<CataloguePaths> paths = pathsOrSay();
     if (!paths) return kExitFailure;
     const std::vector<KeptVersion> versions = keptVersions(*paths);
     if (versions.empty()) return fail(noVersionsMessage());
@@ -163,21 +137,21 @@ int restoreCommand(int number) {
                     " (see korvanel history).");
     }
     const KeptVersion& chosen = versions[static_cast<std::size_t>(number - 1)];
-    std::string reason;
-    std::optional<std::string> bytes = fileBytes(chosen.path, &reason);
-    if (!bytes) return fail("Could not read " + chosen.path + ": " + reason);
+    Result<WholeFile> version = readRegularFile(chosen.path);
+    if (!version) return fail("Could not read " + chosen.path + ": " + version.message());
+    std::string& bytes = version->bytes;
 
     const StateScope scope;
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
-    if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
-    const SaveResult saved = writeCatalogue(*bytes);
-    if (saved.outcome == SaveOutcome::ChangedOnDisk)
+    if (const Status loaded = loadCatalogue(); !loaded) return fail(loaded.message());
+    const Status saved = writeCatalogue(bytes);
+    if (changedOnDisk(saved))
         return fail(catalogueFile() +
                     " was changed by another program while the restore ran. Nothing was restored.");
-    if (saved.outcome != SaveOutcome::Saved) return fail(saved.reason);
+    if (!saved) return fail(saved.message());
     if (std::optional<std::string> problem = takeHistoryProblem()) fail(*problem);
-    const std::size_t entries = entriesOf(std::move(*bytes)).size();
+    const std::size_t entries = entriesOf(std::move(bytes)).size();
     std::printf("Restored %s as it was before the save of %s (%s).\n", catalogueFile().c_str(),
                 localTimeText(chosen.replacedAt).c_str(),
                 counted(entries, "entry", "entries").c_str());

@@ -212,7 +212,7 @@ TEST_F(CatalogueLoad, FirstLineIsTheSentinelUnlessItIsAnEntry) {
         resetState();
         const std::string bytes = c.first + "\r\n  2DR4Heat\r\n";
         writeFileBytes("videos.dat", bytes);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue().ok());
         const std::vector<std::string> entries =
             c.entry ? std::vector<std::string>{c.first, "  2DR4Heat"}
                     : std::vector<std::string>{"  2DR4Heat"};
@@ -239,7 +239,7 @@ TEST_F(CatalogueLoad, AFirstEntryLineInAFullFileLeavesItsLastLineToTheTail) {
 }
 
 TEST_F(CatalogueLoad, MissingFileIsCreatedWithTheSentinelLineAlone) {
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
     EXPECT_EQ(state().lineCount, 1);
     EXPECT_EQ(state().Catalogue[0].line, "  000000Begin");
@@ -251,7 +251,7 @@ TEST_F(CatalogueLoad, FileWithoutDataIsNotRepaired) {
     for (const std::string bytes : {"", "\x1a  000000Begin\r\n"}) {
         resetState();
         writeFileBytes("videos.dat", bytes);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue().ok());
         EXPECT_EQ(state().lineCount, 0);
         EXPECT_EQ(readFileBytes("videos.dat"), bytes);
     }
@@ -260,7 +260,7 @@ TEST_F(CatalogueLoad, FileWithoutDataIsNotRepaired) {
 TEST_F(CatalogueLoad, BackupWithoutCatalogueIsRestoredNotReplaced) {
     const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
     writeFileBytes("viddat.bak", old);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(readFileBytes("videos.dat"), old);
     EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
     EXPECT_EQ(state().lineCount, 2);
@@ -270,16 +270,16 @@ TEST_F(CatalogueLoad, BackupWithoutCatalogueIsRestoredNotReplaced) {
 TEST_F(CatalogueLoad, BackupBesideTheCatalogueIsLeftAlone) {
     writeFileBytes("videos.dat", "  000000Begin\r\n  1AB3Current\r\n");
     writeFileBytes("viddat.bak", "  000000Begin\r\n  1AB3Older\r\n");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().Catalogue[1].title, "Current");
     EXPECT_EQ(readFileBytes("viddat.bak"), "  000000Begin\r\n  1AB3Older\r\n");
 }
 
 // Runs the load expecting it to fail; gives the failure.
 std::string loadFailure() {
-    if (std::optional<std::string> failure = loadCatalogue()) {
+    if (const Status loaded = loadCatalogue(); !loaded) {
         EXPECT_EQ(state().lineCount, 0) << "the load went on after the failure";
-        return *failure;
+        return loaded.message();
     }
     ADD_FAILURE() << "the load did not fail";
     return {};
@@ -335,7 +335,7 @@ TEST_F(CatalogueLoad, ALinkWhoseTargetASaveCutOffLeftInItsBackupIsRestoredThere)
     const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
     writeFileBytes("synced/viddat.bak", old);
     std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
     EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
     EXPECT_EQ(state().Catalogue[1].title, "Kept");
@@ -408,7 +408,7 @@ TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
 
     // Once there is room, the next start creates it.
     useSystemFileOps();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
 }
 
@@ -417,9 +417,9 @@ TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
     ASSERT_EQ(chmod("videos.dat", 0), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     const int result = runUnprivileged([] {
-        const std::optional<std::string> failure = loadCatalogue();
-        if (!failure) return 3;
-        return *failure == "Could not open videos.dat: Permission denied" ? 0 : 2;
+        const Status loaded = loadCatalogue();
+        if (loaded) return 3;
+        return loaded.message() == "Could not open videos.dat: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
     // Readable again, so that an ordinary user's test can look.

@@ -204,7 +204,7 @@ TEST_F(AddTest, LastSlotTakesAnEntryThatIsNotGoneOnWith) {
 
 TEST_F(AddTest, EmptyFileGetsItsSentinelBeforeTheFirstEntry) {
     writeFileBytes(kCatalogueFile, "");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     ASSERT_EQ(state().lineCount, 0);
     typeText("");
     EXPECT_EQ(runRoutine(addTitles).ending, Ending::OutOfKeys);
@@ -212,7 +212,7 @@ TEST_F(AddTest, EmptyFileGetsItsSentinelBeforeTheFirstEntry) {
 
     reset();
     writeFileBytes(kCatalogueFile, "");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     expectAddedNotice(add({"7", "sf", "3", "Alien", "n"}));
     EXPECT_EQ(fileLines(), withSentinel({"  7SF3Alien"}));
 }

@@ -237,7 +237,7 @@ TEST_F(EditTest, ConfirmedDeleteRemovesTheEntryAndRenumbersTheRest) {
     ASSERT_EQ(run(deleteEntry, {"5", "y"}).ending, Ending::Restarted);
     EXPECT_EQ(fileLines(), withSentinel({kFive[0], kFive[1], kFive[2], kFive[3]}));
     install();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 5);
 }
 

@@ -86,7 +86,7 @@ class EditingTest : public ::testing::Test {
     void loadFile(const std::vector<std::string>& lines) {
         original = catalogueFile(lines);
         writeFileBytes(kCatalogueFile, original);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue().ok());
     }
     void typeLines(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) typeLine(l);

@@ -89,7 +89,7 @@ TEST_F(SortTest, TitleOrderIsByteOrderAndStable) {
                            }));
     // Reloaded, the short line has an empty title and sorts again without harm.
     install();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 9);
     EXPECT_EQ(state().Catalogue[2].title, "");
     ASSERT_EQ(sortWith("1").ending, Ending::Restarted);
@@ -110,7 +110,7 @@ TEST_F(SortTest, VolumeSortKeepsTheSentinelFirstEvenWhenALineOrdersBeforeIt) {
     ASSERT_EQ(sortWith("2").ending, Ending::Restarted);
     EXPECT_EQ(fileLines(), withSentinel({"   DR1Blank", "  -1CM0Minus", "  5SF3Five"}));
     install();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 4);
     EXPECT_EQ(state().Catalogue[1].title, "Blank");
 }

@@ -67,12 +67,12 @@ class History : public ::testing::Test {
     // Saves bytes as the catalogue, as a change in the program does.
     static void save(const std::string& bytes) {
         testing::resetState();
-        loadCatalogue();
-        ASSERT_EQ(writeCatalogue(bytes).outcome, SaveOutcome::Saved);
+        EXPECT_TRUE(loadCatalogue().ok());
+        ASSERT_TRUE(writeCatalogue(bytes).ok());
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;
-        for (const KeptVersion& v : keptVersions(*cataloguePaths(nullptr)))
+        for (const KeptVersion& v : keptVersions(*cataloguePaths()))
             out.push_back(readFileBytes(v.path));
         return out;
     }
@@ -110,7 +110,7 @@ TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         chooseCatalogueFile(c.file);
-        const CataloguePaths p = *cataloguePaths(nullptr);
+        const CataloguePaths p = *cataloguePaths();
         EXPECT_EQ(p.file, c.file);
         EXPECT_EQ(p.backup, c.backup);
         EXPECT_EQ(p.temporary, c.temporary);
@@ -122,7 +122,7 @@ TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
     writeFileBytes("real/store.dat", kSentinel);
     fs::create_symlink("real/store.dat", "tapes.dat");
     chooseCatalogueFile("tapes.dat");
-    const CataloguePaths p = *cataloguePaths(nullptr);
+    const CataloguePaths p = *cataloguePaths();
     EXPECT_EQ(p.file, "real/store.dat");
     EXPECT_EQ(p.backup, "real/tapes.dat.bak");
     EXPECT_EQ(p.history, "real/tapes.dat.history");
@@ -142,7 +142,7 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
     EXPECT_EQ(readFileBytes("videos.dat"), c);
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
     // Kept at no cost: the version is the replaced file itself.
-    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths(nullptr));
+    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths());
     struct stat kept;
     ASSERT_EQ(::stat(versions.back().path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino, before.st_ino);
@@ -265,7 +265,7 @@ TEST_F(History, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
         for (int round = 0; round < 2; ++round) {
             testing::installScriptedTerminal();
             testing::resetState();
-            loadCatalogue();
+            EXPECT_TRUE(loadCatalogue().ok());
             state().Catalogue[static_cast<std::size_t>(state().lineCount)].line =
                 testing::storedText("  2CD1Round " + std::to_string(round));
             ++state().lineCount;
@@ -312,8 +312,8 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
             return ::write(fd, buf, n);
         };
         testing::resetState();
-        loadCatalogue();
-        writeCatalogue(b);
+        EXPECT_TRUE(loadCatalogue().ok());
+        EXPECT_TRUE(writeCatalogue(b).ok());
         _exit(0);
     }
     int status = 0;

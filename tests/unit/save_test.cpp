@@ -114,18 +114,18 @@ TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
 TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
     const std::string bytes = "  000000Begin\r\n" + numbered(1, 799);
     writeFileBytes("videos.dat", bytes);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     ASSERT_EQ(state().lineCount, 751);
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat"), bytes);
 
     // A deletion lets the first kept line move into the table; nothing is lost.
     resetState();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     state().Catalogue[3].line.clear();
     ASSERT_TRUE(saveCatalogue());
     resetState();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 751);
     EXPECT_EQ(state().Catalogue[3].title, "T4");
     EXPECT_EQ(state().Catalogue[750].title, "T751");
@@ -134,13 +134,13 @@ TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
 
 TEST_F(CatalogueSave, DeletedEntryLeavesTheFileAndLaterEntriesMoveUp) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     state().Catalogue[3].line.clear();
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1AB3Alpha\r\n  2CD1Beta\r\n  4GH0Delta\r\n  5IJ4Eps\r\n");
     resetState();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 5);
     EXPECT_EQ(state().Catalogue[3].title, "Delta");
     EXPECT_EQ(state().Catalogue[4].title, "Eps");
@@ -150,7 +150,7 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
     writeFileBytes("videos.dat", kOld);
     writeFileBytes("viddat.bak", "stale backup\r\n");
     writeFileBytes(kTemporaryFile, "stale temporary\r\n");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     state().Catalogue[1].line = storedText("  1AB3Changed");
     ASSERT_TRUE(saveCatalogue());
     EXPECT_EQ(readFileBytes("videos.dat").substr(0, 30), "  000000Begin\r\n  1AB3Changed\r\n");
@@ -164,7 +164,7 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
         resetState();
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue().ok());
         ASSERT_TRUE(saveCatalogue());
         struct stat st;
         ASSERT_EQ(stat("videos.dat", &st), 0);
@@ -176,7 +176,7 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
 
 TEST_F(CatalogueSave, WithoutHardLinksTheOldFileIsMovedAsideInstead) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     state().Catalogue[1].line = storedText("  1AB3New");
     fileOps().linkFile = [](const char*, const char*) {
         errno = EPERM;
@@ -189,7 +189,7 @@ TEST_F(CatalogueSave, WithoutHardLinksTheOldFileIsMovedAsideInstead) {
 
 TEST_F(CatalogueSave, ShortWritesAreCompleted) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     const FileOps real = systemFileOps();
     fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
         return real.writeFile(fd, buf, n < 7 ? n : 7);
@@ -205,10 +205,13 @@ TEST_F(CatalogueSave, ShortWritesAreCompleted) {
 // The error each operation gives when a test makes it fail.
 int injectedError(const std::string& op) {
     static const std::map<std::string, int> errors = {
-        {"openFile", EACCES},  {"readFile", EIO},      {"writeFile", ENOSPC}, {"changeMode", EPERM},
-        {"syncFile", EIO},     {"closeFile", EIO},     {"linkFile", EIO},     {"renameFile", EROFS},
-        {"removeFile", EBUSY}, {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
-        {"statFile", EIO},     {"lockFile", ENOLCK},
+        {"openFile", EACCES},      {"readFile", EIO},      {"writeFile", ENOSPC},
+        {"changeMode", EPERM},     {"syncFile", EIO},      {"closeFile", EIO},
+        {"linkFile", EIO},         {"renameFile", EROFS},  {"removeFile", EBUSY},
+        {"syncDirectory", EIO},    {"statPath", EIO},      {"linkStatPath", EIO},
+        {"statFile", EIO},         {"lockFile", ENOLCK},   {"readLinkAt", EIO},
+        {"makeDirectory", EROFS},  {"listDirectory", EIO}, {"checkAccess", EACCES},
+        {"duplicateFile", EMFILE},
     };
     return errors.at(op);
 }
@@ -266,6 +269,21 @@ FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)
     ops.syncDirectory = [=](const char* d) {
         return hook("syncDirectory") ? fail("syncDirectory") : real.syncDirectory(d);
     };
+    ops.readLinkAt = [=](const char* p, char* b, size_t n) -> ssize_t {
+        return hook("readLinkAt") ? fail("readLinkAt") : real.readLinkAt(p, b, n);
+    };
+    ops.makeDirectory = [=](const char* p, mode_t m) {
+        return hook("makeDirectory") ? fail("makeDirectory") : real.makeDirectory(p, m);
+    };
+    ops.listDirectory = [=](const char* p, std::vector<std::string>* names) {
+        return hook("listDirectory") ? fail("listDirectory") : real.listDirectory(p, names);
+    };
+    ops.checkAccess = [=](const char* p, int m) {
+        return hook("checkAccess") ? fail("checkAccess") : real.checkAccess(p, m);
+    };
+    ops.duplicateFile = [=](int fd) {
+        return hook("duplicateFile") ? fail("duplicateFile") : real.duplicateFile(fd);
+    };
     return ops;
 }
 
@@ -276,14 +294,15 @@ std::string newCatalogue() {
 
 // Loads the old catalogue and makes the changes that give newCatalogue().
 void loadAndChange() {
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     state().Catalogue[2].line = storedText("  2CD1Beta changed");
     state().Catalogue[6].line = storedText("  6KL5Added");
     state().lineCount = 7;
 }
 
-const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "syncFile",
-                                   "closeFile", "linkFile",  "renameFile", "syncDirectory"};
+const char* const kFailureOps[] = {"openFile",   "writeFile",     "changeMode",
+                                   "syncFile",   "closeFile",     "linkFile",
+                                   "renameFile", "syncDirectory", "duplicateFile"};
 
 TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
     // The save's own steps; those of keeping the old file in the history,
@@ -301,12 +320,18 @@ TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
 
         int calls = 0;
         std::string failedOp;
+        bool renamed = false;  // the new file has its name: what follows is clearing up
+        bool failedAfterRename = false;
         fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
-            if (calls++ != k) return false;
+            if (calls++ != k) {
+                if (name == "renameFile") renamed = true;
+                return false;
+            }
             failedOp = name;
+            failedAfterRename = renamed;
             return true;
         });
-        const bool saved = saveCatalogue();
+        const bool saved = saveCatalogue().ok();
         useSystemFileOps();
         if (failedOp.empty()) {
             ASSERT_TRUE(saved);
@@ -320,8 +345,11 @@ TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
         const std::string message = std::string("Could not save videos.dat: ") +
                                     std::strerror(injectedError(failedOp)) +
                                     ". Nothing was changed.";
+        // The close of the copy kept for the new file's stamp comes after
+        // the rename, and whether it fails changes nothing on disk.
         const bool mustFail = std::find(std::begin(kFailureOps), std::end(kFailureOps), failedOp) !=
-                              std::end(kFailureOps);
+                                  std::end(kFailureOps) &&
+                              !(failedOp == "closeFile" && failedAfterRename);
         if (mustFail) {
             EXPECT_FALSE(saved);
         }
@@ -362,7 +390,7 @@ TEST_F(CatalogueSave, BackupThatWillNotGoIsRemovedByTheNextSave) {
     EXPECT_EQ(screenRow(12), std::string(80, ' '));
 
     resetState();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     EXPECT_EQ(state().lineCount, 7);
     ASSERT_TRUE(saveCatalogue());
     EXPECT_FALSE(fs::exists("viddat.bak"));
@@ -401,7 +429,7 @@ TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
         return false;
     });
     try {
-        saveCatalogue();
+        static_cast<void>(saveCatalogue());
         ADD_FAILURE() << "the requested end was lost";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, kExitTerminate);
@@ -440,7 +468,7 @@ bool saveKilledAt(int step, bool withoutLinks) {
             return rc;
         };
         fileOps() = ops;
-        saveCatalogue();
+        static_cast<void>(saveCatalogue());
         _exit(0);
     }
     int status = 0;
@@ -460,7 +488,7 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
             const bool killed = saveKilledAt(step, withoutLinks);
 
             testing::installScriptedTerminal();
-            loadCatalogue();
+            EXPECT_TRUE(loadCatalogue().ok());
             const std::string onDisk = readFileBytes("videos.dat");
             EXPECT_TRUE(onDisk == kOld || onDisk == newCatalogue()) << onDisk;
             EXPECT_EQ(state().lineCount, onDisk == kOld ? 6 : 7);
@@ -737,7 +765,7 @@ TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
 TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
     const std::string after = "\x1a  3AV2Appended\r\n  4CM1Another\r\n";
     writeFileBytes("videos.dat", "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n" + after);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue().ok());
     ASSERT_EQ(state().lineCount, 3);
     std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
     ASSERT_TRUE(appendEntry("  5DR2Added"));
