@@ -29,7 +29,7 @@ constexpr const char* kReportFile = "report.txt";
 // ends the final pause.
 void runToFile(int option, void (*report)(), const char* searchText) {
     ProgramState& s = state();
-    channel::end();
+    static_cast<void>(channel::end());
     s.MenuChoice = option;
     s.titlePageCount = 1;
     s.codePageCount = 1;
@@ -39,7 +39,7 @@ void runToFile(int option, void (*report)(), const char* searchText) {
     if (searchText != nullptr) testing::typeLine(searchText);
     testing::typeText(" ");
     s.deviceName.assign(1, '3');
-    if (channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
+    if (!channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
     report();
 }
 
@@ -50,8 +50,11 @@ void reportToFile(benchmark::State& st, int option, void (*report)(), const char
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     ProgramState& s = state();
     s.deviceName = "SCRN:";
-    channel::open(s.deviceName);
-    loadCatalogue();
+    channel::openScreen();
+    if (!loadCatalogue()) {
+        st.SkipWithError("the catalogue could not be loaded");
+        return;
+    }
     std::string bytes;
     try {
         runToFile(option, report, searchText);

@@ -384,9 +384,7 @@ void quietWait(double seconds) {
 
 void playNotes(const std::vector<Note>& notes) {
     const std::int64_t start = monotonicMs();
-    std::string reason;
-    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice, &reason))
-        return;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice)) return;
     // No sound: one bell, and the menu still waits the tune's length, no longer.
     if (gTerm.started) ::beep();
     quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);

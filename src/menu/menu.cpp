@@ -113,7 +113,7 @@ void menuPass() {
 void startUp() {
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    channel::open(st.deviceName);
+    channel::openScreen();
     if (const Status loaded = loadCatalogue(); !loaded)
         throw ProgramEnd{kExitFailure, loaded.message()};
     for (;;) menuPass();
@@ -149,7 +149,8 @@ int runProgram(std::string* message) {
             // A restart and the end of the program leave the same way: the
             // report channel ends (what it holds for the printer is printed),
             // then the state is discarded.
-            unfinished = finishReportChannel();
+            const Status finished = finishReportChannel();
+            unfinished = finished ? std::nullopt : std::optional<std::string>(finished.message());
         }
         if (ending) {
             present();

@@ -224,8 +224,8 @@ struct CsvLibrary {
 CsvLibrary gCsv;
 SharedLibrary gCsvLibrary{"libcsv.so.3", "the CSV library"};
 
-// Loads libcsv on first use; the reason when it cannot be used.
-std::optional<std::string> loadCsv() {
+// Loads libcsv on first use, unless it cannot be used.
+Status loadCsv() {
     return loadLibrary(gCsvLibrary, [](auto need) {
         need("csv_init", gCsv.init);
         need("csv_set_space_func", gCsv.setSpaceFunc);
@@ -566,8 +566,8 @@ int importRows(const std::string& path, bool replacing) {
     };
     const Result<std::string> csvBytes = readImportFile(path, kMaxImportBytes);
     if (!csvBytes) return fail("Could not read " + path + ": " + csvBytes.message());
-    if (std::optional<std::string> missing = loadCsv())
-        return fail("Could not import " + path + ": " + *missing + ".");
+    if (const Status loaded = loadCsv(); !loaded)
+        return fail("Could not import " + path + ": " + loaded.message() + ".");
     std::string_view text = *csvBytes;
     if (text.substr(0, 3) == kByteOrderMark) text.remove_prefix(3);
     if (const std::optional<int> line = firstLineNotUtf8(text)) {

@@ -78,7 +78,7 @@ class EditingTest : public ::testing::Test {
     static void install() {
         installScriptedTerminal();
         state().deviceName = "SCRN:";
-        channel::open(state().deviceName);
+        EXPECT_TRUE(channel::open(state().deviceName).ok());
     }
 
     // Writes "videos.dat" with the sentinel and the entries, and loads it.

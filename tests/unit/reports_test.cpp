@@ -15,6 +15,7 @@
 #include "reports/output.h"
 #include "reports/searches.h"
 #include "state.h"
+#include "support/failure_text.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -85,7 +86,7 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     installRecorder();
     ProgramState& st = state();
     st.deviceName = "SCRN:";
-    channel::open("SCRN:");
+    EXPECT_TRUE(channel::open("SCRN:").ok());
     std::string file = std::string(kSentinelLine) + "\r\n";
     for (const std::string& line : lines) file += line + "\r\n";
     loadFromBytes(file);
@@ -176,17 +177,17 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string t53(53, 't');
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
-    channel::end();
+    static_cast<void>(channel::end());
     state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(1, gCount);
     EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
     state().channel.printed.clear();  // an empty job is not handed to the spooler
-    ASSERT_EQ(channel::end(), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::end()), std::nullopt);
 
     TempDir dir;
-    ASSERT_EQ(channel::open("long.txt"), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::open("long.txt")), std::nullopt);
     writeSearchLine(1, gCount);
-    ASSERT_EQ(channel::end(), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::end()), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
 
@@ -532,7 +533,7 @@ struct NoSpooler {
 TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
-    channel::end();
+    static_cast<void>(channel::end());
     state().channel.kind = ChannelKind::Printer;
     state().channel.name = "LPT1:";
     queueKeyAfterMessage();
