@@ -42,6 +42,8 @@ Settings settingsFromEnvironment() {
     s.historyVersions =
         versionCount(environment("KORVANEL_HISTORY")).value_or(kDefaultHistoryVersions);
     s.colour = environment("NO_COLOR").empty();
+    s.articles = environment("KORVANEL_ARTICLES");
+    s.reportEncoding = environment("KORVANEL_REPORT_ENCODING");
     return s;
 }
 

@@ -232,6 +232,7 @@ FileOps systemFileOps() {
         return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
     };
     ops.duplicateFile = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    ops.truncateFile = [](int fd, off_t size) { return ::ftruncate(fd, size); };
     return ops;
 }
 

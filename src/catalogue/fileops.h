@@ -132,6 +132,8 @@ struct FileOps {
     std::function<int(const char* path, int mode)> checkAccess;
     // A second descriptor of fd's open file, closed on exec.
     std::function<int(int fd)> duplicateFile;
+    // ftruncate(): cuts an open file back to size bytes.
+    std::function<int(int fd, off_t size)> truncateFile;
 };
 
 // The table in use; tests replace members and restore it afterwards.

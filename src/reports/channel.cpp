@@ -12,7 +12,8 @@
  *    by a line end; a control byte there is not, nor is what comes after it;
  *  - the printer job's bytes are collected and handed to the spooler when
  *    the channel ends, whichever way it ends; an empty job is not sent;
- *  - a file gets the bytes exactly as written, no width, nothing inserted;
+ *  - a file gets the bytes exactly as written, no width, nothing inserted,
+ *    in the encoding of report files (see file_encoding.h);
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing;
  *  - the channel ends in one place, end(), whatever leaves it; a file it
@@ -34,6 +35,7 @@
 #include "catalogue/fileops.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "reports/file_encoding.h"
 #include "reports/printer.h"
 #include "state.h"
 
@@ -208,7 +210,11 @@ void writeItem(std::string_view text) {
             printerItem(text);
             break;
         case ChannelKind::File:
-            fileBytes(text);
+            if (reports::reportFilesInUtf8()) {
+                fileBytes(reports::utf8FileText(text));
+            } else {
+                fileBytes(text);
+            }
             break;
         case ChannelKind::Closed:
             break;

@@ -2,6 +2,7 @@
 // reports into a file, and the four searches and the full list.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,10 +11,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "reports/channel.h"
+#include "reports/file_encoding.h"
 #include "reports/layout.h"
 #include "reports/output.h"
 #include "reports/searches.h"
+#include "settings.h"
 #include "state.h"
 #include "support/failure_text.h"
 #include "support/scripted_terminal.h"
@@ -677,6 +681,146 @@ TEST(Searches, RatingTextsBecomeLabels) {
     setUpReport(lines, 4);
     searchFinds(searchByRating, "x");
     expectPromptAt10("Enter Rating to search for: ");
+}
+
+// LC_CTYPE and KORVANEL_REPORT_ENCODING for a test's length.
+struct ReportEncoding {
+    ReportEncoding(const char* locale, const std::string& setting)
+        : saved(std::setlocale(LC_CTYPE, nullptr)) {
+        ok = std::setlocale(LC_CTYPE, locale) != nullptr;
+        Settings s;
+        s.reportEncoding = setting;
+        applySettings(s);
+    }
+    ~ReportEncoding() {
+        std::setlocale(LC_CTYPE, saved.c_str());
+        applySettings(Settings());
+    }
+    ReportEncoding(const ReportEncoding&) = delete;
+    ReportEncoding& operator=(const ReportEncoding&) = delete;
+    std::string saved;
+    bool ok = false;
+};
+
+// The file the full list of these lines leaves as a report file.
+std::string listedToFile(const std::vector<std::string>& lines) {
+    TempDir dir;
+    setUpReport(lines, 5);
+    queueLine("3");
+    queueLine("list.txt");
+    chooseOutputDestination();
+    queueKeys(1);
+    listAllEntries();
+    return readFileBytes("list.txt");
+}
+
+// The lines of a report file, without their CR LF.
+std::vector<std::string> fileLines(const std::string& bytes) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        out.push_back(bytes.substr(at, end - at));
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return out;
+}
+
+const std::vector<std::string> kAccentedLines = {
+    recordLine(3, "CM", 1, "Am\x82lie"),
+    recordLine(12, "DR", 3,
+               "Der Himmel \x81"
+               "ber Berlin"),
+    recordLine(40, "SF", 2, "\xE0 \xB0\xB1\xB2 \x9C 5 \xAB\xBB \xE1"),
+    recordLine(7, "TH", 4, "Heat"),
+};
+
+TEST(ReportFile, UnderAUtf8LocaleTitlesAreTheCharactersTheScreenShowed) {
+    ReportEncoding utf8("C.UTF-8", "");
+    if (!utf8.ok) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    setUpReport(kAccentedLines, 5);
+    queueKeys(1);
+    listAllEntries();
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    const Screen shown = gRec.pauses[0];
+
+    const std::string bytes = listedToFile(kAccentedLines);
+    for (std::size_t pos = 0; pos < bytes.size();)
+        ASSERT_TRUE(cp437::nextUtf8(bytes, pos).has_value()) << "not UTF-8 at byte " << pos - 1;
+    const std::vector<std::string> lines = fileLines(bytes);
+    ASSERT_EQ(lines.size(), 2 + kAccentedLines.size() + 3);
+    for (std::size_t i = 0; i < kAccentedLines.size(); ++i) {
+        std::string row = cp437::glyphText(rowOf(shown, 3 + static_cast<int>(i)));
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(lines[2 + i], row);
+    }
+    EXPECT_NE(bytes.find("Am\xC3\xA9lie"), std::string::npos);
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_EQ(lines.back(), "\x0c") << "the form feed line is kept";
+}
+
+TEST(ReportFile, AnAsciiOnlyReportIsTheSameUnderEveryLocaleAndSetting) {
+    const std::vector<std::string> lines = {recordLine(3, "CM", 1, "Heat"),
+                                            recordLine(4, "DR", 2, "Tab\there ~ \x01\x7F"),
+                                            recordLine(5, "SF", 9, "Alien")};
+    std::string before;
+    {
+        ReportEncoding codePage("C", "");
+        ASSERT_TRUE(codePage.ok);
+        before = listedToFile(lines);
+    }
+    EXPECT_EQ(fileLines(before)[3], "   2     4    PG      DR      Tab\there ~ \x01\x7F");
+    for (const std::string setting : {"", "cp437", "utf-8"}) {
+        ReportEncoding utf8("C.UTF-8", setting);
+        if (!utf8.ok) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+        EXPECT_EQ(listedToFile(lines), before) << setting;
+    }
+}
+
+TEST(ReportFile, TheCodePagesBytesUnderAnotherLocaleOrWhenTheSettingAsks) {
+    const std::string title = "Am\x82lie \xB0";
+    const std::string asUtf8 = "Am\xC3\xA9lie \xE2\x96\x91";
+    const struct {
+        const char* locale;
+        std::string setting;
+        std::string title;
+    } cases[] = {
+        {"C", "", title},
+        {"C", "CP437", title},
+        {"C", "utf-8", asUtf8},
+        {"C.UTF-8", "", asUtf8},
+        {"C.UTF-8", "cp437", title},
+        {"C.UTF-8", "UTF8", asUtf8},
+        {"C.UTF-8", "latin1", asUtf8},
+    };
+    for (const auto& c : cases) {
+        ReportEncoding encoding(c.locale, c.setting);
+        if (!encoding.ok) continue;
+        const std::vector<std::string> lines =
+            fileLines(listedToFile({recordLine(3, "CM", 1, title)}));
+        ASSERT_GT(lines.size(), 2u);
+        EXPECT_EQ(lines[2], "   1     3    G       CM      " + c.title)
+            << c.locale << " " << c.setting;
+    }
+}
+
+TEST(ReportFile, TheEncodingAndTheArticlesAreReadFromTheEnvironment) {
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"KORVANEL_REPORT_ENCODING", "cp437"}, {"KORVANEL_ARTICLES", "the,die"}};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name);
+        before.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    const Settings set = settingsFromEnvironment();
+    for (const auto& [name, value] : values) unsetenv(name);
+    const Settings unset = settingsFromEnvironment();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (before[i]) setenv(values[i].first, before[i]->c_str(), 1);
+    EXPECT_EQ(set.reportEncoding, "cp437");
+    EXPECT_EQ(set.articles, "the,die");
+    EXPECT_EQ(unset.reportEncoding, "");
+    EXPECT_EQ(unset.articles, "");
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ int injectedError(const std::string& op) {
         {"syncDirectory", EIO},    {"statPath", EIO},      {"linkStatPath", EIO},
         {"statFile", EIO},         {"lockFile", ENOLCK},   {"readLinkAt", EIO},
         {"makeDirectory", EROFS},  {"listDirectory", EIO}, {"checkAccess", EACCES},
-        {"duplicateFile", EMFILE},
+        {"duplicateFile", EMFILE}, {"truncateFile", EIO},
     };
     return errors.at(op);
 }
@@ -283,6 +283,9 @@ FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)
     };
     ops.duplicateFile = [=](int fd) {
         return hook("duplicateFile") ? fail("duplicateFile") : real.duplicateFile(fd);
+    };
+    ops.truncateFile = [=](int fd, off_t size) {
+        return hook("truncateFile") ? fail("truncateFile") : real.truncateFile(fd, size);
     };
     return ops;
 }
