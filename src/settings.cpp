@@ -1,6 +1,10 @@
 /*
  * The settings in force (see settings.h) and reading them from the
  * environment. An empty value counts as unset.
+ *
+ * Process-wide: the settings in force (gSettings), put in force once at
+ * start and asked by whichever layer a setting concerns; they hold for the
+ * whole run, across restarts.
  */
 #include "settings.h"
 

@@ -4,8 +4,10 @@
  * makes no progress counts as an I/O error rather than looping for ever.
  * The POSIX calls themselves are made here and nowhere else.
  *
- * Process-wide: the table in use (tests swap it) and the catalogue's chosen
- * name, set once from the command line before anything opens it.
+ * Process-wide: the table of file operations in use (gOps), which tests
+ * replace, and the catalogue's name as the user gave it (gCatalogueFile),
+ * chosen once at start and named by every message; both hold for the whole
+ * run.
  */
 #include "catalogue/fileops.h"
 

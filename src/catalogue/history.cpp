@@ -7,6 +7,11 @@
  * copy a kill left, anything the user put there) are never listed; the
  * leftover temporary copies, whose names begin with a dot, are removed by
  * the next keep. Only versions are ever removed.
+ *
+ * Process-wide: the problem the last keep met (gProblem), until the caller
+ * takes it to tell, and the one said last (gProblemSaid), so that the same
+ * problem is not told at every save; both outlive restarts, which happen
+ * after every save.
  */
 #include "catalogue/history.h"
 

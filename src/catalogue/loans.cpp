@@ -19,8 +19,6 @@ namespace korvanel::loans {
 
 namespace {
 
-constexpr std::int64_t kDay = 24 * 60 * 60;
-
 std::string utcMoment(std::int64_t seconds) {
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};

@@ -10,13 +10,10 @@
 
 #include <string>
 
+#include "catalogue/table.h"
 #include "failure.h"
 
 namespace korvanel {
-
-// The bytes a save writes: every non-empty line of slots 0..lineCount-1,
-// each with CR LF, then the kept tail.
-std::string catalogueBytes();
 
 // The error of a save refused because videos.dat is no longer the file the
 // last load read (another program replaced or changed it, and nothing was
@@ -24,16 +21,17 @@ std::string catalogueBytes();
 inline constexpr int kChangedOnDisk = -1;
 
 // The safe save of bytes as the new catalogue, without the screen: refused
-// (kChangedOnDisk) when videos.dat is no longer the file the last load read.
-// A failure's message is the one the interactive save shows, and says what
-// is on disk.
-Status writeCatalogue(const std::string& bytes);
+// (kChangedOnDisk) when videos.dat is no longer the file the table's last
+// load read (or its last save wrote); a save that succeeds becomes the one it
+// compares with. A failure's message is the one the interactive save shows,
+// and says what is on disk.
+Status writeCatalogue(Table& table, const std::string& bytes);
 // True for a save refused because the catalogue changed on disk.
 bool changedOnDisk(const Status& saved);
 
-// Writes the catalogue file from the table. On failure the message
+// Writes the catalogue file from the table (its catalogueBytes). On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and given back; the caller restarts either way.
-Status saveCatalogue();
+Status saveCatalogue(Table& table);
 
 }  // namespace korvanel

@@ -18,9 +18,13 @@
  *  - while the channel is closed every write does nothing;
  *  - the channel ends in one place, end(), whatever leaves it; a file it
  *    holds is owned, so one left open by an unexpected unwinding is still
- *    closed when the state goes;
+ *    closed when the session goes;
  *  - the screen is drawn before work that can keep the user waiting: asking
  *    the spooler, submitting a job, opening a file.
+ *
+ * Process-wide: the one pointer to the reports' part of the session in use
+ * (gSession), set as a session begins and ends, so that every report line
+ * reaches the channel without each caller passing it down.
  */
 #include "reports/channel.h"
 
@@ -28,6 +32,8 @@
 #include <stdio.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -37,9 +43,29 @@
 #include "console/textrules.h"
 #include "reports/file_encoding.h"
 #include "reports/printer.h"
-#include "state.h"
 
-namespace korvanel::channel {
+namespace korvanel {
+
+namespace {
+
+ReportSession* gSession = nullptr;
+
+}  // namespace
+
+ReportSession& reportSession() {
+    if (gSession == nullptr) {
+        // A report ran outside runProgram (or a test's session).
+        std::fputs("korvanel: a report was written while no session exists\n", stderr);
+        std::abort();
+    }
+    return *gSession;
+}
+
+void useReportSession(ReportSession* part) {
+    gSession = part;
+}
+
+namespace channel {
 
 namespace {
 
@@ -48,7 +74,7 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kPrintJobTitle = "Korvanel report";
 
 ReportChannel& ch() {
-    return state().channel;
+    return reportSession().channel;
 }
 
 std::string reasonOf(int err) {
@@ -230,4 +256,5 @@ void writeNumber(float n) {
     writeItem(printedNumber(n));
 }
 
-}  // namespace korvanel::channel
+}  // namespace channel
+}  // namespace korvanel

@@ -19,7 +19,6 @@
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/channel.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -47,7 +46,7 @@ std::string shownName(ChannelKind kind, const std::string& name) {
 }
 
 void backToScreen() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
     channel::openScreen();
 }
@@ -63,8 +62,9 @@ void openDestination(ChannelKind kind, const std::string& name) {
 }  // namespace
 
 Status finishReportChannel() {
-    const ChannelKind kind = state().channel.kind;
-    const std::string name = state().channel.name;
+    const ReportChannel& open = reportSession().channel;
+    const ChannelKind kind = open.kind;
+    const std::string name = open.name;
     if (const Status ended = channel::end(); !ended)
         return Failure{ended.error(),
                        "Cannot write " + shownName(kind, name) + ": " + ended.message()};
@@ -76,14 +76,14 @@ void showReportFailure(const std::string& message) {
 }
 
 void resetOutputToScreen() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
     if (const Status finished = finishReportChannel(); !finished) showMessage(finished.message());
     channel::openScreen();
 }
 
 void chooseOutputDestination() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     if (const Status finished = finishReportChannel(); !finished) showMessage(finished.message());
     clearScreen();
     writeAt(10, 25, "Send all output to...");

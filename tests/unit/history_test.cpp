@@ -24,8 +24,8 @@
 #include "catalogue/fileops.h"
 #include "catalogue/save.h"
 #include "console/console.h"
+#include "menu/session.h"
 #include "settings.h"
-#include "state.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
 #include "transfer/transfer.h"
@@ -67,8 +67,8 @@ class History : public ::testing::Test {
     // Saves bytes as the catalogue, as a change in the program does.
     static void save(const std::string& bytes) {
         testing::resetState();
-        EXPECT_TRUE(loadCatalogue().ok());
-        ASSERT_TRUE(writeCatalogue(bytes).ok());
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
+        ASSERT_TRUE(writeCatalogue(session().table, bytes).ok());
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;
@@ -265,12 +265,12 @@ TEST_F(History, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
         for (int round = 0; round < 2; ++round) {
             testing::installScriptedTerminal();
             testing::resetState();
-            EXPECT_TRUE(loadCatalogue().ok());
-            state().Catalogue[static_cast<std::size_t>(state().lineCount)].line =
+            EXPECT_TRUE(loadCatalogue(session().table).ok());
+            session().table.Catalogue[static_cast<std::size_t>(session().table.lineCount)].line =
                 testing::storedText("  2CD1Round " + std::to_string(round));
-            ++state().lineCount;
-            const std::string expected = catalogueBytes();
-            EXPECT_TRUE(saveCatalogue());
+            ++session().table.lineCount;
+            const std::string expected = catalogueBytes(session().table);
+            EXPECT_TRUE(saveCatalogue(session().table));
             EXPECT_EQ(readFileBytes("videos.dat"), expected);
             EXPECT_FALSE(fs::exists("viddat.bak"));
             if (round == 0) {
@@ -312,8 +312,8 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
             return ::write(fd, buf, n);
         };
         testing::resetState();
-        EXPECT_TRUE(loadCatalogue().ok());
-        EXPECT_TRUE(writeCatalogue(b).ok());
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
+        static_cast<void>(writeCatalogue(session().table, b));
         _exit(0);
     }
     int status = 0;

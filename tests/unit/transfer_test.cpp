@@ -22,7 +22,7 @@
 #include "catalogue/fileops.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
-#include "state.h"
+#include "menu/session.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
 
@@ -309,10 +309,10 @@ TEST(CsvRoundTrip, EveryAcceptedRowLoadsBackAsItsFields) {
             EXPECT_FALSE(fs::exists("videos.dat"));
             continue;
         }
-        const StateScope scope;
-        loadFromBytes(readFileBytes("videos.dat"));
-        ASSERT_EQ(state().lineCount, 2);
-        const Slot& s = state().Catalogue[1];
+        const SessionScope scope;
+        loadFromBytes(session().table, readFileBytes("videos.dat"));
+        ASSERT_EQ(session().table.lineCount, 2);
+        const Slot& s = session().table.Catalogue[1];
         std::string trimmedVolume = volume;
         std::erase(trimmedVolume, ' ');
         EXPECT_EQ(std::string(s.volume),
