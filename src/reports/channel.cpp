@@ -34,7 +34,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -77,18 +76,13 @@ ReportChannel& ch() {
     return reportSession().channel;
 }
 
-std::string reasonOf(int err) {
-    return std::strerror(err);
-}
-
 // Appends bytes to the open file, remembering the first failure.
 void fileBytes(std::string_view bytes) {
     ReportChannel& c = ch();
-    if (c.failed || bytes.empty()) return;
+    if (!c.written || bytes.empty()) return;
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), c.file.get()) != bytes.size()) {
-        c.failed = true;
-        c.failure = reasonOf(errno != 0 ? errno : EIO);
+        c.written = Failure::ofErrno(errno != 0 ? errno : EIO);
     }
 }
 
@@ -151,7 +145,7 @@ Status closeReportFile(ReportChannel& c) {
     errno = 0;
     const bool closed = std::fclose(f) == 0;
     const int closeErr = errno;
-    if (c.failed) return Failure::because(c.failure);
+    if (!c.written) return c.written;
     if (!flushed) return Failure::ofErrno(flushErr != 0 ? flushErr : EIO);
     if (!closed) return Failure::ofErrno(closeErr != 0 ? closeErr : EIO);
     return Status::done();

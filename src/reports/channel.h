@@ -37,8 +37,7 @@ struct ReportChannel {
     ReportFile file;
     std::string printed;  // the printer job's bytes, handed over on close
     long linePos = 0;     // printer and file
-    bool failed = false;  // a write to the file failed
-    std::string failure;  // its reason
+    Status written;       // the file's writes so far: the first that failed
 };
 
 // The reports' part of a session: where reports go, and the device name
