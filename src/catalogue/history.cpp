@@ -75,12 +75,16 @@ std::optional<Entry> parseName(const std::string& name) {
     return e;
 }
 
-// The versions in folder, oldest first, and the names of leftover copies.
-std::vector<Entry> readFolder(const std::string& folder, std::vector<std::string>* leftovers) {
+// The versions in folder, oldest first, and the names of leftover copies;
+// none when there is no folder, the failure when it cannot be listed.
+Result<std::vector<Entry>> readFolder(const std::string& folder,
+                                      std::vector<std::string>* leftovers) {
     std::vector<Entry> entries;
     std::vector<std::string> names;
-    // A folder that cannot be listed holds no versions to show or count.
-    if (fileOps().listDirectory(folder.c_str(), &names) != 0 && names.empty()) return entries;
+    if (fileOps().listDirectory(folder.c_str(), &names) != 0) {
+        if (errno == ENOENT) return entries;
+        return Failure::ofErrno(errno);
+    }
     for (const std::string& name : names) {
         if (std::optional<Entry> e = parseName(name)) {
             entries.push_back(std::move(*e));
@@ -110,7 +114,8 @@ Status readyFolder(const std::string& folder) {
     if (ops.makeDirectory(folder.c_str(), 0777) == 0) return Status::done();
     if (errno != EEXIST) return Failure::ofErrno(errno);
     struct stat st;
-    if (ops.statPath(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status::done();
+    if (ops.statPath(folder.c_str(), &st) != 0) return Failure::ofErrno(errno);
+    if (S_ISDIR(st.st_mode)) return Status::done();
     const std::optional<std::string> kind = notAFile(folder);
     return Failure{EEXIST, "something else is in its place (" + kind.value_or("a file") + ")"};
 }
@@ -140,7 +145,10 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
     }
     FileOps& ops = fileOps();
     std::vector<std::string> leftovers;
-    std::vector<Entry> entries = readFolder(folder, &leftovers);
+    Result<std::vector<Entry>> listed = readFolder(folder, &leftovers);
+    // A folder that cannot be listed gives no number to go on from.
+    if (!listed) return noteProblem(paths, "it cannot be listed: " + listed.message());
+    std::vector<Entry>& entries = *listed;
     for (const std::string& name : leftovers) ops.removeFile((folder + "/" + name).c_str());
 
     const long long sequence = entries.empty() ? 1 : entries.back().sequence + 1;
@@ -166,8 +174,10 @@ std::optional<std::string> takeHistoryProblem() {
     return problem;
 }
 
-std::vector<KeptVersion> keptVersions(const CataloguePaths& paths) {
-    const std::vector<Entry> entries = readFolder(paths.history, nullptr);
+Result<std::vector<KeptVersion>> keptVersions(const CataloguePaths& paths) {
+    Result<std::vector<Entry>> listed = readFolder(paths.history, nullptr);
+    if (!listed) return listed.failure();
+    const std::vector<Entry>& entries = *listed;
     std::vector<KeptVersion> versions;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         versions.push_back(KeptVersion{static_cast<int>(versions.size()) + 1,
