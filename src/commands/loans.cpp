@@ -45,14 +45,14 @@ std::int64_t now() {
 
 // The catalogue's lock, waiting while another program holds it; the
 // refusal when it cannot be had.
-std::optional<std::string> lockWaiting() {
+Status lockWaiting() {
     const auto until = std::chrono::steady_clock::now() + kLockPatience;
     for (;;) {
-        std::optional<std::string> refusal = lockCatalogue();
-        if (!refusal) return std::nullopt;
+        Status locked = lockCatalogue();
+        if (locked) return locked;
         const bool held =
-            refusal->find(" is already open in another Korvanel") != std::string::npos;
-        if (!held || std::chrono::steady_clock::now() >= until) return refusal;
+            locked.message().find(" is already open in another Korvanel") != std::string::npos;
+        if (!held || std::chrono::steady_clock::now() >= until) return locked;
         std::this_thread::sleep_for(kLockRetry);
     }
 }
@@ -109,7 +109,7 @@ int lendCommand(const cli::LendOptions& options) {
         if (!date) return failed("--due: " + date.message());
         due = std::move(*date);
     }
-    if (const std::optional<std::string> refusal = lockWaiting()) return failed(*refusal);
+    if (const Status locked = lockWaiting(); !locked) return korvanel::failed(locked.failure());
     const auto table = std::make_unique<Table>();
     if (const Status loaded = loadExistingCatalogue(*table); !loaded)
         return failed(loaded.message());
@@ -132,7 +132,7 @@ int lendCommand(const cli::LendOptions& options) {
 int returnCommand(const cli::ReturnOptions& options) {
     const Result<int> volume = volumeOf(options.volume);
     if (!volume) return failed(volume.message());
-    if (const std::optional<std::string> refusal = lockWaiting()) return failed(*refusal);
+    if (const Status locked = lockWaiting(); !locked) return korvanel::failed(locked.failure());
     const Result<loans::Journal> journal = journalTold();
     if (!journal) return failed(journal.message());
     const std::map<int, loans::Loan> out = loans::currentLoans(journal->events);
