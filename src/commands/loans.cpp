@@ -6,7 +6,8 @@
  * for another command to let it go, so two of them at once never lend one
  * tape twice; an event is on disk before the command says it is done, and a
  * failed append leaves the journal as it was. loans only reads, and takes
- * no lock.
+ * no lock. A borrower's name is shown with any control character in it
+ * made visible, as the journal may have been edited by hand.
  */
 #include "commands/loans.h"
 
@@ -25,6 +26,7 @@
 #include "catalogue/lock.h"
 #include "commands/messages.h"
 #include "console/cp437.h"
+#include "console/visible.h"
 #include "control.h"
 
 namespace korvanel {
@@ -101,7 +103,7 @@ int lendCommand(const cli::LendOptions& options) {
     const Result<int> volume = volumeOf(options.volume);
     if (!volume) return failed(volume.message());
     if (const Status name = loans::checkName(options.name); !name)
-        return failed("Cannot lend to '" + options.name + "': " + name.message());
+        return failed("Cannot lend to '" + visibleText(options.name) + "': " + name.message());
     const std::int64_t at = now();
     std::string due;
     if (!options.due.empty()) {
@@ -122,10 +124,11 @@ int lendCommand(const cli::LendOptions& options) {
     const std::map<int, loans::Loan> out = loans::currentLoans(journal->events);
     if (const auto lent = out.find(*volume); lent != out.end())
         return failed("Volume " + std::to_string(*volume) + " is already lent to " +
-                      lent->second.name + " (since " + loans::localDate(lent->second.since) + ")");
+                      visibleText(lent->second.name) + " (since " +
+                      loans::localDate(lent->second.since) + ")");
     const loans::Event event{at, loans::EventKind::Lend, *volume, options.name, due};
     return record(event, "Volume " + std::to_string(*volume) + " (" + entriesWord(entries.size()) +
-                             ") is lent to " + options.name +
+                             ") is lent to " + visibleText(options.name) +
                              (due.empty() ? ", with no due date.\n" : ", due " + due + ".\n"));
 }
 
@@ -140,8 +143,8 @@ int returnCommand(const cli::ReturnOptions& options) {
     if (lent == out.end())
         return failed("Volume " + std::to_string(*volume) + " is not lent: nothing to return");
     const loans::Event event{now(), loans::EventKind::Return, *volume, lent->second.name, ""};
-    return record(
-        event, "Volume " + std::to_string(*volume) + " is back from " + lent->second.name + ".\n");
+    return record(event, "Volume " + std::to_string(*volume) + " is back from " +
+                             visibleText(lent->second.name) + ".\n");
 }
 
 std::string loansListing(const Table& table, const std::map<int, loans::Loan>& out, std::int64_t at,
@@ -151,8 +154,8 @@ std::string loansListing(const Table& table, const std::map<int, loans::Loan>& o
     for (const auto& [volume, loan] : out) {
         const bool overdue = !loan.due.empty() && loan.due < today;
         if (overdueOnly && !overdue) continue;
-        text += "Volume " + std::to_string(volume) + "  lent to " + loan.name + "  since " +
-                loans::localDate(loan.since) +
+        text += "Volume " + std::to_string(volume) + "  lent to " + visibleText(loan.name) +
+                "  since " + loans::localDate(loan.since) +
                 (loan.due.empty() ? "  no due date" : "  due " + loan.due) +
                 (overdue ? "  OVERDUE\n" : "\n");
         const std::vector<int> entries = entriesOn(table, volume);
@@ -171,7 +174,7 @@ std::string historyListing(const std::vector<loans::Event>& events) {
     for (const loans::Event& e : events) {
         const bool lend = e.kind == loans::EventKind::Lend;
         text += loans::utcMoment(e.at) + (lend ? "  lend    " : "  return  ") +
-                std::to_string(e.volume) + "  " + e.name;
+                std::to_string(e.volume) + "  " + visibleText(e.name);
         if (lend) text += e.due.empty() ? "  no due date" : "  due " + e.due;
         text += '\n';
     }

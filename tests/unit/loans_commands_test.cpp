@@ -124,7 +124,7 @@ TEST_F(LoansCommands, RefusalsSayWhyAndLeaveTheJournalAsItWas) {
         {lend("abc", "Bob"), "'abc' is not a volume number (1 to 999)"},
         {lend("0", "Bob"), "'0' is not a volume number"},
         {lend("1000", "Bob"), "'1000' is not a volume number"},
-        {lend("7", "Bo\tb"), "Cannot lend to 'Bo\tb': the name holds a tab"},
+        {lend("7", "Bo\tb"), "Cannot lend to 'Bo\\x09b': the name holds a tab"},
         {lend("7", "Bob", "2027-02-30"), "--due: \"2027-02-30\" is not a date"},
         {lend("7", "Bob", "+x"), "--due: \"+x\" is not a number of days"},
         {giveBack("7"), "Volume 7 is not lent: nothing to return"},
@@ -157,6 +157,16 @@ TEST_F(LoansCommands, AJournalLineThatDoesNotReadIsNamedAndKept) {
     const std::string now = readFileBytes(kJournal);
     EXPECT_EQ(now.substr(0, journal.size()), journal) << "the journal is never rewritten";
     EXPECT_EQ(now.find("\treturn\t7\tCarl\n", journal.size()), journal.size() + 20);
+}
+
+TEST_F(LoansCommands, AHandWrittenNameReachesNoTerminalAsAControlCode) {
+    // U+009B, the one-character CSI of some terminals.
+    writeFileBytes(kJournal,
+                   "2027-01-01T10:00:00Z\tlend\t12\tAnn\xC2\x9B"
+                   "2J\t-\n");
+    const CommandOutcome r = listLoans();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("lent to Ann\\u009B2J  since"), std::string::npos) << r.out;
 }
 
 TEST_F(LoansCommands, AFullDiskIsSaidAndTheJournalStaysAsItWas) {
