@@ -166,7 +166,7 @@ TEST_F(LoansCommands, AHandWrittenNameReachesNoTerminalAsAControlCode) {
                    "2J\t-\n");
     const CommandOutcome r = listLoans();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("lent to Ann\\u009B2J  since"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lent to Ann\\u009b2J  since"), std::string::npos) << r.out;
 }
 
 TEST_F(LoansCommands, AFullDiskIsSaidAndTheJournalStaysAsItWas) {
