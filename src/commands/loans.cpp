@@ -99,6 +99,20 @@ int record(const loans::Event& event, const std::string& done) {
 
 }  // namespace
 
+std::map<int, loans::Loan> tapesOut() {
+    const Result<loans::Journal> journal = journalTold();
+    if (!journal) {
+        complain(journal.message());
+        return {};
+    }
+    return loans::currentLoans(journal->events);
+}
+
+std::string loanNote(const std::map<int, loans::Loan>& out, std::string_view volumeColumn) {
+    const std::optional<std::string> name = loans::lentTo(out, volumeColumn);
+    return name ? "  lent to " + visibleText(*name) : std::string();
+}
+
 int lendCommand(const cli::LendOptions& options) {
     const Result<int> volume = volumeOf(options.volume);
     if (!volume) return failed(volume.message());

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/loans.h"
@@ -19,6 +20,15 @@
 #include "commands/command_line.h"
 
 namespace korvanel {
+
+// The tapes out of the chosen catalogue, for the commands that show them
+// (search and list write loanNote after each entry, stats counts them): a
+// journal line that does not read, or a journal that cannot be read (then
+// no tape is out), is named on standard error.
+std::map<int, loans::Loan> tapesOut();
+// What follows an entry of a lent tape in a listing, "  lent to NAME" (the
+// name's control characters made visible); empty for a tape not lent.
+std::string loanNote(const std::map<int, loans::Loan>& out, std::string_view volumeColumn);
 
 int lendCommand(const cli::LendOptions& options);
 int returnCommand(const cli::ReturnOptions& options);

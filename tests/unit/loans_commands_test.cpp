@@ -219,6 +219,14 @@ TEST_F(LoansCommands, NoLoanCommandTouchesTheCatalogueFile) {
     EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
 }
 
+TEST_F(LoansCommands, AListingFindsTheBorrowerOfAnEntrysTape) {
+    ASSERT_EQ(lend("12", "Anna").status, 0);
+    const std::map<int, loans::Loan> out = tapesOut();
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(loanNote(out, " 12"), "  lent to Anna");
+    EXPECT_EQ(loanNote(out, "  7"), "");
+}
+
 TEST(LoansLookup, AnEntrysVolumeColumnFindsItsTapesBorrower) {
     const std::map<int, loans::Loan> out = {{7, loans::Loan{7, "Anna", 0, ""}}};
     EXPECT_EQ(loans::lentTo(out, "  7"), "Anna");
