@@ -157,6 +157,9 @@ drwxr-xr-x root/root ./usr/share/doc/korvanel/
 -rw-r--r-- root/root ./usr/share/doc/korvanel/README.md.gz
 -rw-r--r-- root/root ./usr/share/doc/korvanel/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/korvanel/copyright
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/korvanel
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man1/
 -rw-r--r-- root/root ./usr/share/man/man1/korvanel.1.gz
