@@ -11,7 +11,8 @@
  *    queue of keys), which asks for more now and then while it holds keys,
  *    so a Ctrl-C behind them still acts at once;
  *  - a terminal type that cannot address the cursor or clear the screen is
- *    refused, as an unknown one is;
+ *    refused, as an unknown one is (with the package that describes more
+ *    types) and an unset or empty TERM;
  *  - the bell rings when the model is next drawn, once however many keys
  *    asked for it in between;
  *  - every cell is drawn as its code page 437 glyph (a '?' for non-ASCII when
@@ -447,6 +448,21 @@ std::vector<std::string> smallWindowLines(int cols, int rows) {
 
 namespace {
 
+// Why ncurses could not set up the terminal type: most often this system has
+// no terminfo entry for it (ncurses-term holds the less common ones, some
+// terminals have a package of their own).
+std::string whyNoTerminal(const char* name, int fd) {
+    int found = 0;
+    if (setupterm(name, fd, &found) == OK) {
+        del_curterm(cur_term);
+        return "ncurses could not set it up";
+    }
+    if (found == 1) return "it cannot address the cursor or clear the screen";
+    return "this system has no description of it (install the ncurses-term package or the "
+           "terminal's own terminfo package, or set TERM to a type this system knows, such as "
+           "xterm-256color)";
+}
+
 // A new terminal state, made in a frame of its own: the state holds the
 // screen model (6 KB), which made in startOn's frame would stay on the stack
 // beneath newterm's own large frame.
@@ -466,6 +482,14 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         if (reason != nullptr) *reason = "this program needs a terminal to run in";
         return std::nullopt;
     }
+    const char* name = type != nullptr ? type : std::getenv("TERM");
+    if (name == nullptr || *name == '\0') {
+        if (reason != nullptr)
+            *reason =
+                "cannot use the terminal: TERM is not set (it names the terminal's type, "
+                "such as xterm-256color)";
+        return std::nullopt;
+    }
     // Only the character encoding comes from the user's locale: the program's
     // texts are English and its numbers and orders its own, so the C
     // library's messages (the reasons a file could not be saved) stay in
@@ -483,12 +507,10 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     std::FILE* out = outFd == STDOUT_FILENO ? stdout : fdopen(dup(outFd), "w");
     if (in != stdin) gTerm.inFile = in;
     if (out != stdout) gTerm.outFile = out;
-    const char* name = type != nullptr ? type : std::getenv("TERM");
-    const std::string refused =
-        std::string("cannot use the terminal type \"") + (name != nullptr ? name : "") + "\"";
-    if (in != nullptr && out != nullptr) gTerm.term = newterm(type, out, in);
+    const std::string refused = std::string("cannot use the terminal type \"") + name + "\"";
+    if (in != nullptr && out != nullptr) gTerm.term = newterm(name, out, in);
     if (gTerm.term == nullptr) {
-        if (reason != nullptr) *reason = refused;
+        if (reason != nullptr) *reason = refused + ": " + whyNoTerminal(name, outFd);
         closeFiles();
         return std::nullopt;
     }
