@@ -54,4 +54,6 @@ if ! (cd "$src" && dpkg-buildpackage -us -uc "$@") >"$out/build.log" 2>&1; then
   exit 1
 fi
 rm -rf "$src"
-ls "$out"/*.dsc "$out"/*.deb 2>/dev/null
+for f in "$out"/*.dsc "$out"/*.deb; do
+  if [ -e "$f" ]; then echo "$f"; fi
+done
