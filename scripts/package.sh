@@ -9,6 +9,10 @@
 # root (Rules-Requires-Root: no) and installs nothing.
 #
 #   bash scripts/package.sh OUTDIR [DPKG-BUILDPACKAGE-OPTION...]
+#   bash scripts/package.sh --orig OUTDIR
+#
+# With --orig only the upstream tarball is made: given the parent directory
+# of a clean clone, dpkg-buildpackage -us -uc then builds there as well.
 #
 # OUTDIR (made if missing) receives korvanel_UPSTREAM.orig.tar.xz, the .dsc,
 # the .debian.tar.xz, the .deb files, the .buildinfo and .changes files and
@@ -18,7 +22,12 @@
 # unless DEB_BUILD_OPTIONS or the profiles say nocheck.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-out="${1:?usage: bash scripts/package.sh OUTDIR [DPKG-BUILDPACKAGE-OPTION...]}"
+orig_only=no
+if [ "${1:-}" = --orig ]; then
+  orig_only=yes
+  shift
+fi
+out="${1:?usage: bash scripts/package.sh [--orig] OUTDIR [DPKG-BUILDPACKAGE-OPTION...]}"
 shift
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
@@ -46,6 +55,11 @@ rm -f "$orig"
 (cd "$out" && tar --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner \
   --mode='a+rX,u+w,go-w' --mtime="@$SOURCE_DATE_EPOCH" --exclude="korvanel-$upstream/debian" \
   "korvanel-$upstream") | xz -6 --threads=1 >"$orig"
+if [ "$orig_only" = yes ]; then
+  rm -rf "$src"
+  echo "$orig"
+  exit 0
+fi
 
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=${KORVANEL_JOBS:-$(nproc)}}"
 if ! (cd "$src" && dpkg-buildpackage -us -uc "$@") >"$out/build.log" 2>&1; then

@@ -82,7 +82,7 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "making a chroot needs root (mmdebstrap's root mode)"
 command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (bash scripts/setup.sh --tests installs it)"
-suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+suite="$(sed -n "s/^VERSION_CODENAME=//p" /etc/os-release 2>/dev/null)"
 [ -n "$suite" ] || skip "this system names no Debian release to make the chroot of"
 
 KP_DSC="$(ls "$pkgdir"/*.dsc)"
@@ -95,7 +95,7 @@ options=(--aptopt='Acquire::Check-Valid-Until "false"' --aptopt='Acquire::Retrie
          --customize-hook="bash '$self' --hook $stage \"\$1\"")
 case "$stage" in
   build) options+=(--variant=buildd) ;;
-  cross) options+=(--variant=buildd --architectures=amd64,i386) ;;
+  cross) options+=(--variant=buildd "--architectures=$(dpkg --print-architecture),i386") ;;
   autopkgtest)
     [ "$#" -gt 0 ] || { echo "no packages to test" >&2; exit 2; }
     options+=(--variant=minbase --include=autopkgtest)
