@@ -448,21 +448,6 @@ std::vector<std::string> smallWindowLines(int cols, int rows) {
 
 namespace {
 
-// Why ncurses could not set up the terminal type: most often this system has
-// no terminfo entry for it (ncurses-term holds the less common ones, some
-// terminals have a package of their own).
-std::string whyNoTerminal(const char* name, int fd) {
-    int found = 0;
-    if (setupterm(name, fd, &found) == OK) {
-        del_curterm(cur_term);
-        return "ncurses could not set it up";
-    }
-    if (found == 1) return "it cannot address the cursor or clear the screen";
-    return "this system has no description of it (install the ncurses-term package or the "
-           "terminal's own terminfo package, or set TERM to a type this system knows, such as "
-           "xterm-256color)";
-}
-
 // A new terminal state, made in a frame of its own: the state holds the
 // screen model (6 KB), which made in startOn's frame would stay on the stack
 // beneath newterm's own large frame.
@@ -510,7 +495,14 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
     const std::string refused = std::string("cannot use the terminal type \"") + name + "\"";
     if (in != nullptr && out != nullptr) gTerm.term = newterm(name, out, in);
     if (gTerm.term == nullptr) {
-        if (reason != nullptr) *reason = refused + ": " + whyNoTerminal(name, outFd);
+        // Mostly a type without a terminfo entry here: ncurses-term holds the
+        // less common ones, some terminals have a package of their own. (Asking
+        // ncurses why would leave it holding memory it never frees.)
+        if (reason != nullptr)
+            *reason = refused +
+                      ": this system has no description of it (install the ncurses-term "
+                      "package or the terminal's own terminfo package, or set TERM to a type "
+                      "this system knows, such as xterm-256color)";
         closeFiles();
         return std::nullopt;
     }

@@ -406,8 +406,10 @@ TEST(TerminalTypes, TheRefusalSaysWhatIsWrongWithTerm) {
     const std::vector<Case> cases = {
         {"unset", {}, "unset TERM; ", notSet},
         {"empty", {"TERM="}, "", notSet},
+        // ncurses keeps a little memory of a type it fails to set up, which
+        // the leak checker of the sanitizer build would add to the message.
         {"unknown",
-         {"TERM=no-such-terminal-type"},
+         {"TERM=no-such-terminal-type", "ASAN_OPTIONS=detect_leaks=0"},
          "",
          "korvanel: cannot use the terminal type \"no-such-terminal-type\": this system has no "
          "description of it (install the ncurses-term package or the terminal's own terminfo "
@@ -521,10 +523,11 @@ TEST(TerminalLineEditing, OutsideUtf8ANonAsciiKeyRingsTheBell) {
     s.sendKeys({"Enter"});
     ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
     s.typeLine("N");
-    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
+    ASSERT_TRUE(s.waitForText("Database has been updated")) << s.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), "  000000Begin\r\n  1CM2Amlie\r\n");
+    ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
-    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), "  000000Begin\r\n  1CM2Amlie\r\n");
 }
 
 TEST(TerminalSound, WithoutASoundDeviceTheChimeIsOneBellAndTheTunesLength) {
