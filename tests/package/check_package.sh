@@ -287,8 +287,12 @@ if [ "${KORVANEL_PACKAGE_CHROOT:-1}" != 0 ]; then
     [ -f "$i386" ] || fail "the cross build made no package"
     [ "$(dpkg-deb -f "$i386" Architecture)" = i386 ] || fail "the cross-built package is not for i386"
     lintian_clean "$i386" "$work/lintian-i386.log"
-    ! grep -q binary-file-built-without-LFS-support "$work/lintian-i386.log" \
-      || fail "the i386 program is built without 64-bit file offsets"
+    # An experimental tag in this lintian: asked for by name.
+    lintian --display-experimental --tags binary-file-built-without-LFS-support "$i386" \
+      >"$work/lintian-lfs.log" 2>&1 || { cat "$work/lintian-lfs.log" >&2; fail "lintian on $i386"; }
+    if grep -E '^[EWIPX]: ' "$work/lintian-lfs.log" >&2; then
+      fail "the i386 program is built without 64-bit file offsets"
+    fi
   fi
   echo "== autopkgtest against the built packages, in a throwaway chroot"
   if chroot_stage autopkgtest; then
