@@ -15,9 +15,10 @@
 
 #include "bench_support.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
 #include "catalogue/save.h"
 #include "console/console.h"
-#include "state.h"
+#include "menu/session.h"
 
 namespace korvanel::bench {
 
@@ -31,7 +32,8 @@ void loadFullFile(benchmark::State& st, int extraLines) {
     Pair pair;
     for (auto _ : st) {
         testing::resetState();
-        const std::int64_t subject = timeOf([] { loadCatalogue(); });
+        const std::int64_t subject =
+            timeOf([] { benchmark::DoNotOptimize(loadCatalogue(session().table).ok()); });
         std::string bytes;
         const std::int64_t baseline = timeOf([&] {
             bytes = readWholeFile(kCatalogueFile);
@@ -41,7 +43,7 @@ void loadFullFile(benchmark::State& st, int extraLines) {
         pair.baseline.push_back(baseline);
         st.SetIterationTime(static_cast<double>(subject) / 1e9);
     }
-    const ProgramState& s = state();
+    const Table& s = session().table;
     if (s.lineCount != kSlotCount || s.Catalogue[kLastSlot].title.empty()) {
         st.SkipWithError("the load did not fill 751 slots and their columns");
         return;
@@ -59,8 +61,8 @@ void saveFullCatalogue(benchmark::State& st) {
     testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     writeWholeFile(kCatalogueFile, file);
-    loadCatalogue();
-    const std::string bytes = catalogueBytes();
+    benchmark::DoNotOptimize(loadCatalogue(session().table).ok());
+    const std::string bytes = catalogueBytes(session().table);
     Pair pair;
     std::vector<std::int64_t> saveSync;
     std::vector<std::int64_t> baselineSync;
@@ -69,7 +71,7 @@ void saveFullCatalogue(benchmark::State& st) {
     for (auto _ : st) {
         bool saved = false;
         const std::int64_t sync0 = syncNanoseconds();
-        const std::int64_t subject = timeOf([&] { saved = saveCatalogue(); });
+        const std::int64_t subject = timeOf([&] { saved = saveCatalogue(session().table); });
         const std::int64_t sync1 = syncNanoseconds();
         const std::int64_t baseline = timeOf([&] { writeAndSyncFile("baseline.dat", bytes); });
         const std::int64_t sync2 = syncNanoseconds();
@@ -103,9 +105,9 @@ void saveBytesOnly(benchmark::State& st) {
     testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
-    loadCatalogue();
+    benchmark::DoNotOptimize(loadCatalogue(session().table).ok());
     for (auto _ : st) {
-        std::string bytes = catalogueBytes();
+        std::string bytes = catalogueBytes(session().table);
         benchmark::DoNotOptimize(bytes.data());
     }
 }

@@ -13,11 +13,12 @@
 
 #include "bench_support.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
 #include "catalogue/save.h"
 #include "console/console.h"
+#include "menu/session.h"
 #include "reports/channel.h"
 #include "reports/searches.h"
-#include "state.h"
 
 namespace korvanel::bench {
 
@@ -27,8 +28,8 @@ constexpr const char* kReportFile = "report.txt";
 
 // One run of the report to the report file, from opening it to the key that
 // ends the final pause.
-void runToFile(int option, void (*report)(), const char* searchText) {
-    ProgramState& s = state();
+void runToFile(int option, void (*report)(Session&), const char* searchText) {
+    Session& s = session();
     channel::end();
     s.MenuChoice = option;
     s.titlePageCount = 1;
@@ -38,20 +39,20 @@ void runToFile(int option, void (*report)(), const char* searchText) {
     testing::scripted().keys.clear();
     if (searchText != nullptr) testing::typeLine(searchText);
     testing::typeText(" ");
-    s.deviceName.assign(1, '3');
+    s.reports.deviceName.assign(1, '3');
     if (channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
-    report();
+    report(s);
 }
 
-void reportToFile(benchmark::State& st, int option, void (*report)(), const char* searchText,
-                  bool hasTarget) {
+void reportToFile(benchmark::State& st, int option, void (*report)(Session&),
+                  const char* searchText, bool hasTarget) {
     testing::TempDir dir(benchParent());
     testing::installScriptedTerminal();
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
-    ProgramState& s = state();
-    s.deviceName = "SCRN:";
-    channel::open(s.deviceName);
-    loadCatalogue();
+    Session& s = session();
+    s.reports.deviceName = "SCRN:";
+    channel::open(s.reports.deviceName);
+    benchmark::DoNotOptimize(loadCatalogue(session().table).ok());
     std::string bytes;
     try {
         runToFile(option, report, searchText);
@@ -90,19 +91,36 @@ void reportToFile(benchmark::State& st, int option, void (*report)(), const char
     }
 }
 
-BENCHMARK_CAPTURE(reportToFile, title_the, 1, searchByTitle, "the", false)
+// The reports as the menu runs them.
+void titleReport(Session& s) {
+    searchByTitle(s.table, s.titlePageCount);
+}
+void volumeReport(Session& s) {
+    searchByVolume(s.table, s.volumePageCount);
+}
+void codeReport(Session& s) {
+    searchByCode(s.table, s.codePageCount);
+}
+void ratingReport(Session& s) {
+    searchByRating(s.table, s.ratingPageCount);
+}
+void listReport(Session& s) {
+    listAllEntries(s.table);
+}
+
+BENCHMARK_CAPTURE(reportToFile, title_the, 1, titleReport, "the", false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(reportToFile, volume_7, 2, searchByVolume, "7", false)
+BENCHMARK_CAPTURE(reportToFile, volume_7, 2, volumeReport, "7", false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(reportToFile, code_dr, 3, searchByCode, "dr", false)
+BENCHMARK_CAPTURE(reportToFile, code_dr, 3, codeReport, "dr", false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(reportToFile, rating_pg, 4, searchByRating, "pg", false)
+BENCHMARK_CAPTURE(reportToFile, rating_pg, 4, ratingReport, "pg", false)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(reportToFile, full_list, 5, listAllEntries, nullptr, true)
+BENCHMARK_CAPTURE(reportToFile, full_list, 5, listReport, nullptr, true)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

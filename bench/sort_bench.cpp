@@ -12,7 +12,7 @@
 #include "catalogue/catalogue.h"
 #include "editing/editing.h"
 #include "editing/sorting.h"
-#include "state.h"
+#include "menu/session.h"
 #include "support/exchange_sorts.h"
 
 namespace korvanel::bench {
@@ -22,16 +22,17 @@ namespace {
 // The table as a start-up leaves it: the fixture file freshly loaded.
 void loadTable(const std::string& file) {
     testing::resetState();
-    loadFromBytes(file);
+    loadFromBytes(session().table, file);
 }
 
 std::vector<std::string> tableLines() {
     std::vector<std::string> lines;
-    for (int i = 0; i < state().lineCount; ++i) lines.emplace_back(state().Catalogue[i].line);
+    for (int i = 0; i < session().table.lineCount; ++i)
+        lines.emplace_back(session().table.Catalogue[i].line);
     return lines;
 }
 
-void sortFullTable(benchmark::State& st, void (*sort)(), void (*exchange)()) {
+void sortFullTable(benchmark::State& st, void (*sort)(Table&), void (*exchange)()) {
     testing::installScriptedTerminal();
     const std::string file = fixtureFile(kFullEntries, 0);
     Pair pair;
@@ -40,7 +41,7 @@ void sortFullTable(benchmark::State& st, void (*sort)(), void (*exchange)()) {
         loadTable(file);
         std::vector<std::string> unsorted;
         if (!checked) unsorted = tableLines();
-        const std::int64_t subject = timeOf(sort);
+        const std::int64_t subject = timeOf([sort] { sort(session().table); });
         std::vector<std::string> sorted;
         if (!checked) sorted = tableLines();
         loadTable(file);

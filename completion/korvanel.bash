@@ -1,7 +1,38 @@
+# shellcheck shell=bash
 # bash completion for korvanel: its commands, its options (before or after
-# the command, as the program reads them) and the file names they take.
-# Installed as /usr/share/bash-completion/completions/korvanel, where
-# bash-completion loads it the first time korvanel is completed.
+# the command, as the program reads them), the file names they take and the
+# version numbers restore takes. Installed as
+# /usr/share/bash-completion/completions/korvanel, where bash-completion loads
+# it the first time korvanel is completed.
+
+# The version numbers "korvanel history" lists for the catalogue the line
+# names (none when it names none, the one KORVANEL_FILE or videos.dat gives)
+# that begin with $cur. Several are listed with their dates and changes, in
+# the history's order, newest first (only the numbers where the offers are
+# put in one after another, as menu-complete does); one alone is put in as
+# its number.
+_korvanel_versions()
+{
+    local program=$1 catalogue=$2 line
+    local -a arguments=() numbers=() listed=()
+    # The line holds the name as typed: a leading ~/ is the home folder.
+    [[ $catalogue == \~/* ]] && catalogue=$HOME/${catalogue#\~/}
+    [[ -n $catalogue ]] && arguments=("--file=$catalogue")
+    while IFS= read -r line; do
+        [[ $line =~ ^\ *([0-9]+)\ \ (.*)$ ]] || continue
+        [[ ${BASH_REMATCH[1]} == "$cur"* ]] || continue
+        numbers+=("${BASH_REMATCH[1]}")
+        # Wider than half the terminal, so bash lists one version a line.
+        printf -v line '%-*s' $((${COLUMNS:-80} / 2 + 1)) "${BASH_REMATCH[1]}  ${BASH_REMATCH[2]}"
+        listed+=("$line")
+    done < <("$program" "${arguments[@]}" history 2>/dev/null)
+    if ((${#numbers[@]} == 1)) || [[ ${COMP_TYPE-} == 37 ]]; then
+        COMPREPLY=("${numbers[@]}")
+    elif ((${#numbers[@]} > 1)); then
+        COMPREPLY=("${listed[@]}")
+        compopt -o nosort 2>/dev/null
+    fi
+}
 
 _korvanel()
 {
@@ -17,8 +48,9 @@ _korvanel()
     esac
     $split && return
 
-    # The command, the words after it and whether "--" has ended the options.
-    local command="" operands=0 options=true i
+    # The command, the words after it, the catalogue named and whether "--"
+    # has ended the options.
+    local command="" operands=0 options=true catalogue="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
             --)
@@ -28,6 +60,19 @@ _korvanel()
             -f | --file)
                 if $options; then
                     ((i++))
+                    catalogue=${words[i]}
+                    continue
+                fi
+                ;;
+            --file=*)
+                if $options; then
+                    catalogue=${words[i]#--file=}
+                    continue
+                fi
+                ;;
+            -f?*)
+                if $options; then
+                    catalogue=${words[i]#-f}
                     continue
                 fi
                 ;;
@@ -48,17 +93,20 @@ _korvanel()
             import) offered+=" --replace" ;;
             export) offered+=" --bom" ;;
         esac
-        COMPREPLY=($(compgen -W "$offered" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$offered" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
 
     case $command in
         "")
-            COMPREPLY=($(compgen -W "export import history undo restore" -- "$cur"))
+            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore" -- "$cur")
             ;;
         export | import)
             ((operands == 0)) && _filedir
+            ;;
+        restore)
+            ((operands == 0)) && _korvanel_versions "$1" "$catalogue"
             ;;
     esac
 } &&

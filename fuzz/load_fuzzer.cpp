@@ -20,14 +20,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "catalogue/save.h"
+#include "catalogue/table.h"
 #include "console/textrules.h"
-#include "state.h"
 #include "support/reference_lines.h"
 
 using namespace korvanel;
@@ -66,8 +65,7 @@ void compareLines(const std::vector<std::string>& got, const std::vector<std::st
     fail(detail);
 }
 
-void checkTable(const std::vector<std::string>& expectedLines) {
-    const ProgramState& st = state();
+void checkTable(const Table& st, const std::vector<std::string>& expectedLines) {
     const std::size_t count = expectedLines.size();
     if (st.lineCount != static_cast<int>(count))
         fail("lineCount " + std::to_string(st.lineCount) + ", expected " + std::to_string(count));
@@ -110,16 +108,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string saved;
     {
-        const StateScope fresh;
-        loadFromBytes(bytes);
-        checkTable(table);
-        saved = catalogueBytes();
+        const auto fresh = std::make_unique<Table>();
+        loadFromBytes(*fresh, bytes);
+        checkTable(*fresh, table);
+        saved = catalogueBytes(*fresh);
         compareLines(nonEmpty(testing::referenceLines(saved)), nonEmpty(lines),
                      "the save changed the lines");
     }
-    const StateScope fresh;
-    loadFromBytes(saved);
-    const std::string savedAgain = catalogueBytes();
+    const auto fresh = std::make_unique<Table>();
+    loadFromBytes(*fresh, saved);
+    const std::string savedAgain = catalogueBytes(*fresh);
     compareLines(nonEmpty(testing::referenceLines(savedAgain)),
                  nonEmpty(testing::referenceLines(saved)), "a second save changed the lines");
     return 0;

@@ -56,10 +56,10 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/fileops.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "settings.h"
-#include "state.h"
 #include "support/reference_lines.h"
 #include "support/scripted_terminal.h"
 

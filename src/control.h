@@ -3,7 +3,7 @@
  * program (everything held is dropped and start-up runs again, after an
  * optional notice) and the end of the program (with its exit status and a
  * message). Both are thrown and unwind to the one catch site in runProgram,
- * which ends the report channel, discards the state and then starts up
+ * which ends the report channel, discards the session and then starts up
  * again or returns the status. Every layer may throw them; only the menu
  * catches them and draws the notice.
  */
@@ -42,7 +42,7 @@ constexpr int kExitTerminate = 143;  // SIGTERM
 constexpr int kExitFailure = 1;      // a file the program cannot work with
 
 // Abandons every running routine: runProgram's loop ends the report channel,
-// discards the state and starts up again (showing the notice first).
+// discards the session and starts up again (showing the notice first).
 [[noreturn]] inline void restartProgram(std::optional<Notice> notice = std::nullopt) {
     throw RestartRequest{std::move(notice)};
 }

@@ -20,8 +20,8 @@
 namespace korvanel {
 
 struct [[nodiscard]] Failure {
-    int error = 0;         // the errno of the system call that failed, or 0
-    std::string message;   // what a person is told
+    int error = 0;        // the errno of the system call that failed, or 0
+    std::string message;  // what a person is told
 
     // A failure of a system call: its errno and the system's words for it.
     static Failure ofErrno(int error) { return Failure{error, std::strerror(error)}; }
@@ -32,7 +32,7 @@ struct [[nodiscard]] Failure {
 // Done, or the failure that stopped it.
 class [[nodiscard]] Status {
   public:
-    Status() = default;  // done
+    Status() = default;                                                       // done
     Status(Failure failure) : failure_(std::move(failure)), failed_(true) {}  // NOLINT
 
     static Status done() { return Status(); }
@@ -52,7 +52,7 @@ class [[nodiscard]] Status {
 template <class T>
 class [[nodiscard]] Result {
   public:
-    Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}          // NOLINT
+    Result(T value) : held_(std::in_place_index<0>, std::move(value)) {}            // NOLINT
     Result(Failure failure) : held_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
 
     bool ok() const { return held_.index() == 0; }

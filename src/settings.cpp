@@ -1,6 +1,10 @@
 /*
  * The settings in force (see settings.h) and reading them from the
  * environment. An empty value counts as unset.
+ *
+ * Process-wide: the settings in force (gSettings), put in force once at
+ * start and asked by whichever layer a setting concerns; they hold for the
+ * whole run, across restarts.
  */
 #include "settings.h"
 
@@ -42,6 +46,8 @@ Settings settingsFromEnvironment() {
     s.historyVersions =
         versionCount(environment("KORVANEL_HISTORY")).value_or(kDefaultHistoryVersions);
     s.colour = environment("NO_COLOR").empty();
+    s.articles = environment("KORVANEL_ARTICLES");
+    s.reportEncoding = environment("KORVANEL_REPORT_ENCODING");
     return s;
 }
 

@@ -14,6 +14,12 @@
  *                            keeps the default)
  *   NO_COLOR                 set and not empty: the screens in monochrome, as on
  *                            a terminal without colour
+ *   KORVANEL_ARTICLES        the leading articles a title order ignores,
+ *                            comma-separated ("": a list for seven languages)
+ *   KORVANEL_REPORT_ENCODING cp437: report files hold the code page's bytes
+ *                            whatever the locale; utf-8: UTF-8 whatever the
+ *                            locale ("" or another value: UTF-8 under a UTF-8
+ *                            locale, the code page's bytes under any other)
  *
  * Nothing else reads these variables. Until settings are applied the
  * defaults hold (sound on, the default device, the default queue, 100
@@ -35,6 +41,8 @@ struct Settings {
     std::string catalogueFile;
     int historyVersions = kDefaultHistoryVersions;
     bool colour = true;
+    std::string articles;
+    std::string reportEncoding;
 };
 
 // The settings the environment gives now.

@@ -1,207 +1,51 @@
 /*
- * The program's state, all in one value so that a restart can discard it as
- * a whole: the catalogue table and its line count, the menu choice and page
- * counters, the device name and the report channel.
- *
- * Ownership: runProgram's loop makes a fresh ProgramState for every start-up
- * (a StateScope) and destroys it when a restart or the end of the program
- * leaves that start-up; state() reaches the current one and is valid only
- * while a scope lives. Nothing else keeps state across a restart except the
- * screen model and the keys waiting to be read, which belong to the console.
- *
- * The texts of the table never move while the state lives: the file's bytes
- * as the load read them stay in one buffer that is not reallocated (lines
- * are cut in place, so every line and title the load finds is a stretch of
- * it), and every text stored since is copied once into storage that only
- * grows (TextStore). A slot's texts are views of those bytes, valid until
- * the state is discarded, and read without reaching any other value.
+ * Transitional: the names the command-line commands (src/transfer/) still
+ * use, each now a thin call into the session and the table, so that they
+ * build unchanged while they move to the table of their own (see table.h:
+ * a Table, loadFromBytes(table, bytes), entryLines(bytes), and the
+ * catalogue and save procedures that take the table). To be removed once no
+ * command includes it; nothing else may.
  */
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "catalogue/fileops.h"
-#include "reports/channel.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/save.h"
+#include "menu/session.h"
 
 namespace korvanel {
 
-constexpr int kSlotCount = 751;  // slots 0..750; slot 0 holds the sentinel line
-constexpr int kLastSlot = kSlotCount - 1;
-inline constexpr const char* kSentinelLine = "  000000Begin";
+using ProgramState = Table;
+using StateScope = SessionScope;
 
-// A text of the table: a view of bytes that stay where they are until the
-// state is discarded (the load's buffer, the state's TextStore, or a string
-// literal). Made only explicitly, so that a temporary string cannot become
-// one by accident; TextStore::keep copies bytes that would not last.
-class Text {
-  public:
-    constexpr Text() = default;
-    constexpr explicit Text(std::string_view bytes) : bytes_(bytes) {}
+// The current session's table.
+inline Table& state() {
+    return session().table;
+}
 
-    constexpr std::string_view view() const { return bytes_; }
-    constexpr operator std::string_view() const { return bytes_; }
-    constexpr std::size_t size() const { return bytes_.size(); }
-    constexpr bool empty() const { return bytes_.empty(); }
-    constexpr void clear() { bytes_ = {}; }
-    constexpr char operator[](std::size_t i) const { return bytes_[i]; }
-    constexpr std::string_view substr(std::size_t pos,
-                                      std::size_t n = std::string_view::npos) const {
-        return bytes_.substr(pos, n);
-    }
-    // The stretch from pos to the end (empty past it), without copying.
-    constexpr Text from(std::size_t pos) const {
-        return pos < bytes_.size() ? Text(bytes_.substr(pos)) : Text();
-    }
-    friend constexpr bool operator==(const Text& a, std::string_view b) { return a.bytes_ == b; }
+inline void loadFromBytes(std::string bytes) {
+    loadFromBytes(state(), std::move(bytes));
+}
 
-  private:
-    std::string_view bytes_;
-};
+inline bool appendEntry(std::string_view line) {
+    return appendEntry(state(), line).ok();
+}
 
-// Storage for the texts stored after the load (an added or edited line, an
-// edit's scratch columns): each is copied once into memory that only grows
-// and never moves, so every Text it gives stays valid while the store lives.
-class TextStore {
-  public:
-    TextStore() = default;
-    TextStore(const TextStore&) = delete;
-    TextStore& operator=(const TextStore&) = delete;
+inline std::string catalogueBytes() {
+    return catalogueBytes(state());
+}
 
-    // A copy of the bytes (which may be another text of the table).
-    Text keep(std::string_view bytes);
-    // True once any text has been stored.
-    bool used() const { return memory_.has_value(); }
+inline std::optional<std::string> loadCatalogue() {
+    const Status loaded = loadCatalogue(state());
+    if (loaded) return std::nullopt;
+    return loaded.message();
+}
 
-  private:
-    // Made at the first store: making one asks the C++ library for its
-    // default resource, whose code a start-up that stores nothing would
-    // otherwise page in.
-    std::optional<std::pmr::monotonic_buffer_resource> memory_;
-};
-
-// A text of at most N bytes held in place: the short derived columns, which
-// can never be longer.
-template <std::size_t N>
-class ShortText {
-  public:
-    constexpr ShortText() = default;
-    // The text of a literal of at most N characters.
-    template <std::size_t M>
-    constexpr explicit ShortText(const char (&text)[M]) : length_(M - 1) {
-        static_assert(M - 1 <= N);
-        for (std::size_t i = 0; i + 1 < M; ++i) bytes_[i] = text[i];
-    }
-    // Keeps the first N bytes; the columns held this way are never longer.
-    ShortText& operator=(std::string_view text) {
-        if (text.size() >= N) {
-            std::memcpy(bytes_.data(), text.data(), N);
-            length_ = N;
-        } else {
-            bytes_.fill('\0');
-            for (std::size_t i = 0; i < text.size(); ++i) bytes_[i] = text[i];
-            length_ = static_cast<std::uint8_t>(text.size());
-        }
-        return *this;
-    }
-    std::string_view view() const { return {bytes_.data(), length_}; }
-    operator std::string_view() const { return view(); }
-    std::size_t size() const { return length_; }
-    bool empty() const { return length_ == 0; }
-    void clear() { length_ = 0; }
-    friend bool operator==(const ShortText& a, std::string_view b) { return a.view() == b; }
-
-  private:
-    std::array<char, N> bytes_{};
-    std::uint8_t length_ = 0;
-};
-
-struct Slot {
-    Text line;  // the record line
-    // Derived by the load from line; never brought up to date in place.
-    // (Held next to the line, short columns last, so the slot packs and a
-    // load writes one stretch of it.)
-    Text title;
-    float ratingNumber = 0;
-    int titleLength = 0;
-    ShortText<3> volume;
-    ShortText<2> typeCode;
-    ShortText<4> ratingLabel;
-};
-
-// Scratch space of an edit, one for each slot.
-struct EditColumns {
-    Text newVolume;
-    Text newCode;
-    Text newRating;
-    Text newTitle;
-};
-
-struct ProgramState {
-    ProgramState() = default;
-    ProgramState(const ProgramState&) = delete;
-    ProgramState& operator=(const ProgramState&) = delete;
-
-    // The file's bytes as the last load read them, cut into lines in place;
-    // not reallocated until the next load, which empties the table first.
-    std::string loaded;
-    // Every text stored since the load.
-    TextStore stored;
-    std::array<Slot, kSlotCount> Catalogue;
-    // The edit's scratch columns of every slot, made by the first edit (see
-    // editColumns): kept apart from the table, which every start-up fills,
-    // so that a start-up and the menu touch none of their memory.
-    std::unique_ptr<std::array<EditColumns, kSlotCount>> edits;
-    int lineCount = 0;  // lines read by the last load, the sentinel included
-    // The bytes of the file after its 751st line, or from its first Ctrl-Z on
-    // (never read), a stretch of `loaded`, kept so that a save writes them
-    // back unchanged.
-    Text tailBytes;
-    // The file the last load read (or the last save wrote): a save over any
-    // other file would lose what changed it.
-    std::optional<FileStamp> loadedFile;
-
-    int MenuChoice = 0;
-    std::string choiceText;
-    int titlePageCount = 0;
-    int codePageCount = 0;
-    int ratingPageCount = 0;
-    int volumePageCount = 0;
-
-    std::string deviceName;
-    // Where reports go: the screen, the printer or a file (see channel.h);
-    // the one record of it, which the paging and the legend ask.
-    ReportChannel channel;
-};
-
-// The current start-up's state; only valid while a StateScope lives.
-ProgramState& state();
-
-// The edit's scratch columns of a slot of the current state, all empty until
-// an edit stores them; the first call makes them for every slot.
-EditColumns& editColumns(int slot);
-
-// Makes a fresh state, every text empty and every number 0, the current one
-// for as long as the scope lives, and destroys it at the scope's end (a file
-// the report channel still holds is closed with it). The state current
-// before is current again afterwards.
-class StateScope {
-  public:
-    StateScope();
-    ~StateScope();
-    StateScope(const StateScope&) = delete;
-    StateScope& operator=(const StateScope&) = delete;
-
-  private:
-    std::unique_ptr<ProgramState> state_;
-    ProgramState* previous_ = nullptr;
-};
+inline SaveResult writeCatalogue(const std::string& bytes) {
+    return writeCatalogue(state(), bytes);
+}
 
 }  // namespace korvanel

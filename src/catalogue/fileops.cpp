@@ -2,6 +2,11 @@
  * The replaceable table of file operations and the whole-file procedures
  * built on it (see fileops.h). Interrupted calls are retried; a write that
  * makes no progress counts as an I/O error rather than looping for ever.
+ *
+ * Process-wide: the table of file operations in use (gOps), which tests
+ * replace, and the catalogue's name as the user gave it (gCatalogueFile),
+ * chosen once at start and named by every message; both hold for the whole
+ * run.
  */
 #include "catalogue/fileops.h"
 
@@ -18,8 +23,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "state.h"
 
 namespace korvanel {
 

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/stamp.h"
+
 namespace korvanel {
 
 // The default catalogue, the name the old one bears while a save puts the new
@@ -68,21 +70,6 @@ std::pair<std::string, std::string> splitPath(const std::string& path);
 // directory", "a symbolic link", "not a regular file").
 std::optional<std::string> notAFile(const std::string& path);
 
-// A file as a save compares it with what the last load read: its identity,
-// size, and the times of its last change of content and of any change at all
-// (which no program can set back), to the nanosecond; or the absence of any
-// file under the name.
-struct FileStamp {
-    bool missing = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t seconds = 0;
-    std::int64_t nanoseconds = 0;
-    std::int64_t changeSeconds = 0;
-    std::int64_t changeNanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
 FileStamp stampOf(const struct stat& st);
 // The stamp of what path leads to (missing when nothing is there); nullopt,
 // errno set, when it cannot be looked at.

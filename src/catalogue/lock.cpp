@@ -4,6 +4,10 @@
  * refused start finds the holder's process number in the kernel's table of
  * locks. The lock file is made readable by everyone (whatever the umask), so
  * that every user who may use the catalogue can open it to lock it.
+ *
+ * Process-wide: the descriptor that holds the lock (gLockFd), open from the
+ * start until the process ends, since closing it would let a second
+ * program in; restarts do not touch it.
  */
 #include "catalogue/lock.h"
 

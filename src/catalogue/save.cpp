@@ -37,7 +37,6 @@
 #include "catalogue/history.h"
 #include "console/console.h"
 #include "console/textrules.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -82,8 +81,7 @@ bool linksUnsupported(int error) {
 // Why the save must not go on when videos.dat is no longer the file the last
 // load read (or the last save wrote), or cannot be looked at; nullopt when it
 // is, or when there was no load to compare with.
-std::optional<SaveFailure> changeSinceLoad() {
-    const std::optional<FileStamp>& loaded = state().loadedFile;
+std::optional<SaveFailure> changeSinceLoad(const std::optional<FileStamp>& loaded) {
     if (!loaded) return std::nullopt;
     const std::optional<FileStamp> now = stampAt(catalogueFile().c_str());
     if (!now) return failedWith(errno);
@@ -129,9 +127,10 @@ void keepLeftBackup(const CataloguePaths& p) {
 // to the catalogue in place, the old one kept in the history when it is a
 // regular file (oldIsFile); see replaceCatalogue.
 std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool keepOld,
-                                      bool oldIsFile, FileStamp* written) {
+                                      bool oldIsFile, const std::optional<FileStamp>& loaded,
+                                      FileStamp* written) {
     FileOps& ops = fileOps();
-    if (std::optional<SaveFailure> changed = changeSinceLoad()) {
+    if (std::optional<SaveFailure> changed = changeSinceLoad(loaded)) {
         ops.removeFile(p.temporary.c_str());
         return changed;
     }
@@ -191,10 +190,11 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
 
 // Puts the catalogue in place; nullopt and the new file's stamp in written,
 // or how it failed with "videos.dat" left as it was (unless the failure says
-// otherwise). videos.dat is compared with the last load once more after the
+// otherwise). videos.dat is compared with the last load (loaded) once more after the
 // new file is flushed, just before it is put in place: a change made while
 // the new file was written and flushed (which can take seconds) is kept.
 std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes,
+                                            const std::optional<FileStamp>& loaded,
                                             FileStamp* written) {
     FileOps& ops = fileOps();
     for (const std::string* own : {&p.temporary, &p.backup}) {
@@ -219,7 +219,7 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
         return failedWith(error);
     }
     const std::optional<SaveFailure> failure =
-        putInPlace(p, kept, keepOld, mode.has_value(), written);
+        putInPlace(p, kept, keepOld, mode.has_value(), loaded, written);
     // Only a copy for the stamp: the file's own close was checked.
     ::close(kept);
     return failure;
@@ -272,25 +272,7 @@ void showFailure(const std::string& message) {
 
 }  // namespace
 
-std::string catalogueBytes() {
-    const ProgramState& st = state();
-    const int end = std::min(st.lineCount, kSlotCount);  // the lines read and the entries added
-    std::string bytes;
-    for (int i = 0; i < end; ++i) {
-        // No line holds a CR or an LF: each ends a line when read, and
-        // neither can be typed or imported.
-        const std::string_view line = st.Catalogue[static_cast<std::size_t>(i)].line;
-        // The sentinel's slot always gives its line, empty or not: otherwise
-        // the first entry would be read back as the sentinel line.
-        if (line.empty() && !(i == 0 && st.lineCount > 0)) continue;
-        bytes += line;
-        bytes += "\r\n";
-    }
-    bytes += st.tailBytes;
-    return bytes;
-}
-
-SaveResult writeCatalogue(const std::string& bytes) {
+SaveResult writeCatalogue(Table& table, const std::string& bytes) {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths)
@@ -298,13 +280,13 @@ SaveResult writeCatalogue(const std::string& bytes) {
                 "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
     holdEnd(true);
     // Looked at first too, so that nothing is written for a save that cannot be.
-    std::optional<SaveFailure> failure = changeSinceLoad();
+    std::optional<SaveFailure> failure = changeSinceLoad(table.loadedFile);
     FileStamp written;
-    if (!failure) failure = replaceCatalogue(*paths, bytes, &written);
+    if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, &written);
     SaveResult result;
     if (!failure) {
         // The next save, in the same run of additions, compares with this file.
-        state().loadedFile = written;
+        table.loadedFile = written;
     } else if (failure->changedOnDisk) {
         result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
     } else {
@@ -314,9 +296,9 @@ SaveResult writeCatalogue(const std::string& bytes) {
     return result;
 }
 
-bool saveCatalogue() {
+bool saveCatalogue(Table& table) {
     present();  // the flushes to disk can take a while: the user sees why
-    const SaveResult result = writeCatalogue(catalogueBytes());
+    const SaveResult result = writeCatalogue(table, catalogueBytes(table));
     if (result.outcome == SaveOutcome::Saved) {
         if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
         return true;

@@ -10,11 +10,9 @@
 
 #include <string>
 
-namespace korvanel {
+#include "catalogue/table.h"
 
-// The bytes a save writes: every non-empty line of slots 0..lineCount-1,
-// each with CR LF, then the kept tail.
-std::string catalogueBytes();
+namespace korvanel {
 
 // What became of a save.
 enum class SaveOutcome {
@@ -33,12 +31,13 @@ struct SaveResult {
 };
 
 // The safe save of bytes as the new catalogue, without the screen: refused
-// when videos.dat is no longer the file the last load read.
-SaveResult writeCatalogue(const std::string& bytes);
+// when videos.dat is no longer the file the table's last load read (or its
+// last save wrote); a save that succeeds becomes the one it compares with.
+SaveResult writeCatalogue(Table& table, const std::string& bytes);
 
-// Writes the catalogue file from the table. On failure the message
+// Writes the catalogue file from the table (its catalogueBytes). On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.
-bool saveCatalogue();
+bool saveCatalogue(Table& table);
 
 }  // namespace korvanel

@@ -28,6 +28,10 @@
  * ALSA's own error messages are kept off the terminal. libasound is loaded
  * when the chime first sounds, not at start-up; without it (or a function
  * used here) no device can be used, and playing fails with that reason.
+ *
+ * Process-wide: libasound and the functions taken from it (gAlsaLibrary,
+ * gAlsa), loaded when the chime first sounds and kept for the rest of the
+ * run.
  */
 #include "console/chime.h"
 
@@ -136,7 +140,7 @@ struct AlsaLibrary {
 };
 
 AlsaLibrary gAlsa;
-SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library"};
+SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library", "libasound2"};
 
 // Loads libasound on first use; false (with the reason) when it cannot be
 // used.

@@ -6,6 +6,14 @@
  * ends, so a report of many lines costs one redraw per page, not one per
  * item. Keys that have already arrived are taken without drawing in
  * between: a paste is drawn once, when no key is left waiting.
+ *
+ * Process-wide: the backend in use (gBackend), the screen model (gScreen)
+ * and the keys waiting to be read (gPending), which belong to the one
+ * terminal and outlive restarts (a key typed during a notice is still read
+ * by the menu); the end a signal asked for (gEndRequested, which the
+ * signal handler sets, as it can reach nothing else) and whether ends are
+ * held off meanwhile (gEndHeld, during a save); and the keys taken since
+ * the terminal was last asked for more (gTakenUnasked).
  */
 #include "console/console.h"
 

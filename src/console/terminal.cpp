@@ -28,6 +28,12 @@
  *    could not see what they would act on;
  *  - signals only set flags (and wake the wait through a pipe): the end is
  *    taken between steps, so a save is never cut in half.
+ *
+ * Process-wide: the terminal as this program set it up (gTerm), the
+ * terminate handler it replaced (gPreviousTerminate), the pipe that wakes
+ * a wait (gWakePipe) and the flags the signal handlers set (gResized,
+ * gSignalled): there is one terminal, and a signal handler can reach
+ * nothing but such variables.
  */
 #include "console/terminal.h"
 

@@ -29,7 +29,6 @@
 #include "control.h"
 #include "editing/editing.h"
 #include "reports/layout.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -39,8 +38,8 @@ constexpr const char* kUpdatedNotice = "Database has been updated; select option
 constexpr const char* kFullMessage = "The catalogue is full (750 entries).";
 
 // Saves and restarts, with the closing notice when the save succeeded.
-[[noreturn]] void saveAndRestart() {
-    if (saveCatalogue()) restartProgram(Notice{kUpdatedNotice, 9, 11});
+[[noreturn]] void saveAndRestart(Table& table) {
+    if (saveCatalogue(table)) restartProgram(Notice{kUpdatedNotice, 9, 11});
     restartProgram();
 }
 
@@ -52,19 +51,18 @@ void endRefused(int accepted) {
 
 }  // namespace
 
-void addTitles() {
-    ProgramState& st = state();
+void addTitles(Table& table) {
     int accepted = 0;  // entries of this run saved so far
     for (;;) {
-        if (st.lineCount > kLastSlot) {
+        if (table.lineCount > kLastSlot) {
             refused(Refusal{22, kFullMessage});
             return endRefused(accepted);
         }
         clearScreen();
         moveCursor(6, 27);
         writeText("Number of Entries = ");
-        writeLine(printedNumber(static_cast<float>(std::max(st.lineCount - 1, 0))));
-        printLegend();
+        writeLine(printedNumber(static_cast<float>(std::max(table.lineCount - 1, 0))));
+        printLegend(true);
 
         moveCursor(10, 20);
         writeText("Enter Tape Volume: ");
@@ -82,15 +80,20 @@ void addTitles() {
         moveCursor(13, 20);
         const std::string title = readLine("Enter Title: ");
 
-        // The table has room: it was looked at before the fields were asked.
         // No rating is stored as 0, so that the title starts in its column.
-        appendEntry(filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
+        // The table has room: it was looked at before the fields were asked.
+        if (const Status added = appendEntry(
+                table, filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
+            !added) {
+            refused(Refusal{22, kFullMessage});
+            return endRefused(accepted);
+        }
 
         clearScreen();
         moveCursor(9, 30);
         const std::string answer = readLine("Add another title?");
-        if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart();
-        if (!saveCatalogue()) restartProgram();
+        if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart(table);
+        if (!saveCatalogue(table)) restartProgram();
         ++accepted;
     }
 }

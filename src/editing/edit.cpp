@@ -30,7 +30,6 @@
 #include "control.h"
 #include "editing/editing.h"
 #include "reports/layout.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -53,8 +52,8 @@ std::optional<int> tableSlot(float entryNumber) {
     return slot;
 }
 
-bool isEntrySlot(int slot) {
-    return slot >= 1 && slot < state().lineCount;
+bool isEntrySlot(const Table& table, int slot) {
+    return slot >= 1 && slot < table.lineCount;
 }
 
 // The field of a record line that an edit keeps: its characters in the
@@ -76,7 +75,7 @@ void refuseNoSuchEntry() {
 
 }  // namespace
 
-void editOrDeleteEntry() {
+void editOrDeleteEntry(Table& table) {
     clearScreen();
     moveCursor(9, 19);
     writeLine("1  Edit Item");
@@ -85,16 +84,16 @@ void editOrDeleteEntry() {
     moveCursor(12, 19);
     const float choice = storedNumber(leadingNumber(readLine("Type number: ")));
     if (choice == 2) {
-        deleteEntry();
+        deleteEntry(table);
     } else if (choice >= 1 && choice < 2) {
-        editEntry();
+        editEntry(table);
     }
 }
 
-void showEntry(float entryNumber) {
+void showEntry(const Table& table, float entryNumber) {
     printReportHeader();
     const std::optional<int> slot = tableSlot(entryNumber);
-    const Slot& s = slot ? state().Catalogue[*slot] : kNoSlot;
+    const Slot& s = slot ? table.Catalogue[static_cast<std::size_t>(*slot)] : kNoSlot;
     writeText(printedNumber(entryNumber));
     writeText("   ");
     writeText(s.volume);
@@ -107,15 +106,15 @@ void showEntry(float entryNumber) {
     writeLine("");
 }
 
-void editEntry() {
+void editEntry(Table& table) {
     const float entryNumber = readEntryNumber("Edit which entry number? ");
     if (entryNumber == 0) return;
     const std::optional<int> slot = tableSlot(entryNumber);
-    if (!slot || !isEntrySlot(*slot)) {
+    if (!slot || !isEntrySlot(table, *slot)) {
         refuseNoSuchEntry();
         return;
     }
-    showEntry(entryNumber);
+    showEntry(table, entryNumber);
     const std::string volume = readLine("Enter new Volume Number: ");
     if (!volume.empty() && refused(volumeRefusal(volume))) return;
     const std::string rating = readLine("Enter new rating number: ");
@@ -125,21 +124,21 @@ void editEntry() {
     const std::string title = readLine("Enter new Title: ");
     if (volume.empty() && rating.empty() && code.empty() && title.empty()) return;
 
-    ProgramState& st = state();
-    const Text old = st.Catalogue[*slot].line;
-    EditColumns& e = editColumns(*slot);
-    e.newVolume = st.stored.keep(volume.empty() ? column(old, 0, 3, true) : filledVolume(volume));
-    e.newCode = st.stored.keep(code.empty() ? column(old, 3, 2, false) : code);
-    e.newRating = st.stored.keep(rating.empty() ? column(old, 5, 1, false) : rating);
-    e.newTitle = title.empty() ? old.from(6) : st.stored.keep(title);
+    const Text old = table.Catalogue[*slot].line;
+    EditColumns& e = editColumns(table, *slot);
+    e.newVolume =
+        table.stored.keep(volume.empty() ? column(old, 0, 3, true) : filledVolume(volume));
+    e.newCode = table.stored.keep(code.empty() ? column(old, 3, 2, false) : code);
+    e.newRating = table.stored.keep(rating.empty() ? column(old, 5, 1, false) : rating);
+    e.newTitle = title.empty() ? old.from(6) : table.stored.keep(title);
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
-    st.Catalogue[*slot].line = st.stored.keep(line);
-    if (saveCatalogue()) restartProgram(Notice{kEditedNotice, 11, 15});
+    table.Catalogue[*slot].line = table.stored.keep(line);
+    if (saveCatalogue(table)) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }
 
-void deleteEntry() {
+void deleteEntry(Table& table) {
     const float entryNumber = readEntryNumber("Delete which entry number? ");
     if (entryNumber == 0) return;
     const std::optional<int> slot = tableSlot(entryNumber);
@@ -147,14 +146,14 @@ void deleteEntry() {
         refuseNoSuchEntry();
         return;
     }
-    showEntry(entryNumber);
+    showEntry(table, entryNumber);
     if (upperCase(readLine("Delete (Y/N)?")) != "Y") return;
-    if (entryNumber > static_cast<float>(state().lineCount - 1) || !isEntrySlot(*slot)) {
+    if (entryNumber > static_cast<float>(table.lineCount - 1) || !isEntrySlot(table, *slot)) {
         refuseNoSuchEntry();
         return;
     }
-    state().Catalogue[*slot].line.clear();
-    saveCatalogue();
+    table.Catalogue[static_cast<std::size_t>(*slot)].line.clear();
+    saveCatalogue(table);
     restartProgram();
 }
 

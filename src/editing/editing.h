@@ -9,18 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/table.h"
+
 namespace korvanel {
 
-void sortCatalogue();
-void sortByTitle();
-void sortByVolume();
+// Each works on the table it is given.
+void sortCatalogue(Table& table);
+void sortByTitle(Table& table);
+void sortByVolume(Table& table);
 
-void addTitles();
+void addTitles(Table& table);
 
-void editOrDeleteEntry();
-void editEntry();
-void deleteEntry();
-void showEntry(float entryNumber);
+void editOrDeleteEntry(Table& table);
+void editEntry(Table& table);
+void deleteEntry(Table& table);
+void showEntry(const Table& table, float entryNumber);
 
 // Why a typed field is refused: the message and its column on row 10.
 struct Refusal {

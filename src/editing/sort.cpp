@@ -19,15 +19,14 @@
 #include "control.h"
 #include "editing/editing.h"
 #include "editing/sorting.h"
-#include "state.h"
 
 namespace korvanel {
 
 namespace {
 
 // lineCount, kept within the table.
-int linesInTable() {
-    return std::clamp(state().lineCount, 0, kSlotCount);
+int linesInTable(const Table& table) {
+    return std::clamp(table.lineCount, 0, kSlotCount);
 }
 
 // The first eight bytes of a key as one number, zero-padded: a smaller number
@@ -44,9 +43,9 @@ std::uint64_t keyPrefix(std::string_view key) {
 // (key prefix, slot) are sorted, mostly by their prefixes alone, and the lines
 // are put in their new order once at the end.
 template <typename Key>
-void sortEntryLines(Key key) {
-    auto& table = state().Catalogue;
-    const int count = linesInTable();
+void sortEntryLines(Table& catalogue, Key key) {
+    auto& table = catalogue.Catalogue;
+    const int count = linesInTable(catalogue);
     if (count < 3) return;
     struct Item {
         std::uint64_t prefix;
@@ -79,7 +78,7 @@ std::string_view titleKey(std::string_view line) {
     return line.size() > 6 ? line.substr(6) : std::string_view();
 }
 
-void sortCatalogue() {
+void sortCatalogue(Table& table) {
     clearScreen();
     writeAt(10, 10, "Sort by...");
     writeAt(11, 12, "1  Title");
@@ -91,20 +90,20 @@ void sortCatalogue() {
     writeAt(10, 31, "SORTING...please wait");
     present();
     if (choice == 1) {
-        sortByTitle();
+        sortByTitle(table);
     } else {
-        sortByVolume();
+        sortByVolume(table);
     }
-    saveCatalogue();
+    saveCatalogue(table);
     restartProgram();
 }
 
-void sortByTitle() {
-    sortEntryLines(titleKey);
+void sortByTitle(Table& table) {
+    sortEntryLines(table, titleKey);
 }
 
-void sortByVolume() {
-    sortEntryLines([](std::string_view line) { return line; });
+void sortByVolume(Table& table) {
+    sortEntryLines(table, [](std::string_view line) { return line; });
 }
 
 }  // namespace korvanel

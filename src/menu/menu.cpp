@@ -1,10 +1,10 @@
 /*
  * Start-up, the main menu and quitting.
  *
- * runProgram owns the program's state: its loop makes a fresh state for
- * every start-up and is the one place where a start-up ends. restartProgram
+ * runProgram owns the session (see session.h): its loop makes a fresh one
+ * for every start-up and is the one place where a start-up ends. restartProgram
  * throws RestartRequest and every way of ending throws ProgramEnd; both are
- * caught there, the report channel is ended and the state destroyed, so
+ * caught there, the report channel is ended and the session destroyed, so
  * nothing of the abandoned routines runs again; then the loop shows a
  * restart's notice and starts up afresh, or returns the exit status.
  * The menu never shows an error: a choice it cannot use redraws the menu.
@@ -21,10 +21,10 @@
 #include "console/textrules.h"
 #include "control.h"
 #include "editing/editing.h"
+#include "menu/session.h"
 #include "reports/channel.h"
 #include "reports/output.h"
 #include "reports/searches.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -37,22 +37,23 @@ constexpr const char* kBannerSecond = "Every change was saved as it was made.";
 
 struct MenuOption {
     const char* line;
-    void (*run)();
+    void (*run)(Session& s);
 };
 
-// Indexed by the option number; entry 0 is unused.
+// Indexed by the option number; entry 0 is unused. Each option is given
+// what it works on.
 const std::array<MenuOption, 11> kDispatch = {{
     {nullptr, nullptr},
-    {"1  Search by Title", searchByTitle},
-    {"2  Search by Volume Number", searchByVolume},
-    {"3  Search by Type Code", searchByCode},
-    {"4  Search by Movie Rating", searchByRating},
-    {"5  Display List of Titles", listAllEntries},
-    {"6  Send next output to (Printer/File)", chooseOutputDestination},
-    {"7  Sort File by...", sortCatalogue},
-    {"8  Add a NEW Title", addTitles},
-    {"9  Edit/Delete an Entry", editOrDeleteEntry},
-    {"10 Quit", quitProgram},
+    {"1  Search by Title", [](Session& s) { searchByTitle(s.table, s.titlePageCount); }},
+    {"2  Search by Volume Number", [](Session& s) { searchByVolume(s.table, s.volumePageCount); }},
+    {"3  Search by Type Code", [](Session& s) { searchByCode(s.table, s.codePageCount); }},
+    {"4  Search by Movie Rating", [](Session& s) { searchByRating(s.table, s.ratingPageCount); }},
+    {"5  Display List of Titles", [](Session& s) { listAllEntries(s.table); }},
+    {"6  Send next output to (Printer/File)", [](Session&) { chooseOutputDestination(); }},
+    {"7  Sort File by...", [](Session& s) { sortCatalogue(s.table); }},
+    {"8  Add a NEW Title", [](Session& s) { addTitles(s.table); }},
+    {"9  Edit/Delete an Entry", [](Session& s) { editOrDeleteEntry(s.table); }},
+    {"10 Quit", [](Session&) { quitProgram(); }},
 }};
 
 void writeAt(int row, int col, const char* text) {
@@ -91,7 +92,7 @@ void drawMenu() {
 }  // namespace
 
 void menuPass() {
-    ProgramState& st = state();
+    Session& st = session();
     st.titlePageCount = 1;
     st.codePageCount = 1;
     st.ratingPageCount = 1;
@@ -107,15 +108,15 @@ void menuPass() {
     const double v = leadingNumber(st.choiceText);
     if (!(v >= 1 && v <= 10)) return;
     st.MenuChoice = static_cast<int>(integerPart(v));
-    kDispatch[st.MenuChoice].run();
+    kDispatch[static_cast<std::size_t>(st.MenuChoice)].run(st);
 }
 
 void startUp() {
-    ProgramState& st = state();
-    st.deviceName = "SCRN:";
-    channel::open(st.deviceName);
-    if (std::optional<std::string> failure = loadCatalogue())
-        throw ProgramEnd{kExitFailure, std::move(*failure)};
+    Session& st = session();
+    st.reports.deviceName = "SCRN:";
+    channel::open(st.reports.deviceName);
+    if (const Status loaded = loadCatalogue(st.table); !loaded)
+        throw ProgramEnd{kExitFailure, loaded.message()};
     for (;;) menuPass();
 }
 
@@ -136,7 +137,7 @@ int runProgram(std::string* message) {
     for (;;) {
         std::optional<ProgramEnd> ending;
         {
-            const StateScope startUpState;  // this start-up's state, gone at the block's end
+            const SessionScope startUpSession;  // this start-up's session, gone at the block's end
             try {
                 if (unfinished) showReportFailure(*std::exchange(unfinished, std::nullopt));
                 if (notice) showNotice(*std::exchange(notice, std::nullopt));
@@ -148,7 +149,7 @@ int runProgram(std::string* message) {
             }
             // A restart and the end of the program leave the same way: the
             // report channel ends (what it holds for the printer is printed),
-            // then the state is discarded.
+            // then the session is discarded.
             unfinished = finishReportChannel();
         }
         if (ending) {

@@ -12,18 +12,25 @@
  *    by a line end; a control byte there is not, nor is what comes after it;
  *  - the printer job's bytes are collected and handed to the spooler when
  *    the channel ends, whichever way it ends; an empty job is not sent;
- *  - a file gets the bytes exactly as written, no width, nothing inserted;
+ *  - a file gets the bytes exactly as written, no width, nothing inserted,
+ *    in the encoding of report files (see file_encoding.h);
  *  - printer and file lines end with CR LF;
  *  - while the channel is closed every write does nothing;
  *  - the channel ends in one place, end(), whatever leaves it; a file it
  *    holds is owned, so one left open by an unexpected unwinding is still
- *    closed when the state goes;
+ *    closed when the session goes;
  *  - the screen is drawn before work that can keep the user waiting: asking
  *    the spooler, submitting a job, opening a file.
+ *
+ * Process-wide: the one pointer to the reports' part of the session in use
+ * (gSession), set as a session begins and ends, so that every report line
+ * reaches the channel without each caller passing it down.
  */
 #include "reports/channel.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -31,10 +38,31 @@
 #include "catalogue/fileops.h"
 #include "console/console.h"
 #include "console/textrules.h"
+#include "reports/file_encoding.h"
 #include "reports/printer.h"
-#include "state.h"
 
-namespace korvanel::channel {
+namespace korvanel {
+
+namespace {
+
+ReportSession* gSession = nullptr;
+
+}  // namespace
+
+ReportSession& reportSession() {
+    if (gSession == nullptr) {
+        // A report ran outside runProgram (or a test's session).
+        std::fputs("korvanel: a report was written while no session exists\n", stderr);
+        std::abort();
+    }
+    return *gSession;
+}
+
+void useReportSession(ReportSession* part) {
+    gSession = part;
+}
+
+namespace channel {
 
 namespace {
 
@@ -43,7 +71,7 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kPrintJobTitle = "Korvanel report";
 
 ReportChannel& ch() {
-    return state().channel;
+    return reportSession().channel;
 }
 
 std::string reasonOf(int err) {
@@ -185,7 +213,11 @@ void writeItem(std::string_view text) {
             printerItem(text);
             break;
         case ChannelKind::File:
-            fileBytes(text);
+            if (reports::reportFilesInUtf8()) {
+                fileBytes(reports::utf8FileText(text));
+            } else {
+                fileBytes(text);
+            }
             break;
         case ChannelKind::Closed:
             break;
@@ -201,4 +233,5 @@ void writeNumber(float n) {
     writeItem(printedNumber(n));
 }
 
-}  // namespace korvanel::channel
+}  // namespace channel
+}  // namespace korvanel

@@ -39,6 +39,21 @@ struct ReportChannel {
     std::string failure;  // its reason
 };
 
+// The reports' part of a session: where reports go, and the device name
+// last typed for them (menu option 6).
+struct ReportSession {
+    std::string deviceName;
+    // Where reports go: the screen, the printer or a file; the one record of
+    // it, which the paging and the legend ask.
+    ReportChannel channel;
+};
+
+// The reports' part of the session in use; only valid while one is.
+ReportSession& reportSession();
+// Makes part the one every report uses (nullptr: none), as a session begins
+// and ends; the caller owns it.
+void useReportSession(ReportSession* part);
+
 namespace channel {
 
 // Opens the channel on "SCRN:", "LPT1:" or a file name, ending it first

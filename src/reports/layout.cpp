@@ -16,8 +16,8 @@
  *    is written whole on a page of its own;
  *  - the page pause prompt goes straight to the screen; Esc there restarts
  *    the program without saving;
- *  - the ratings line of the legend is shown only on the add screen
- *    (MenuChoice 8).
+ *  - the ratings line of the legend is shown only on the add screen (menu
+ *    option 8), which asks for it.
  */
 #include "reports/layout.h"
 
@@ -30,7 +30,6 @@
 #include "control.h"
 #include "reports/channel.h"
 #include "reports/output.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -50,9 +49,9 @@ constexpr const char* kFormFeed = "\x0c";
 constexpr const char* kEscText = "\x1b";
 
 // The slot of an entry number, or null outside the table.
-const Slot* entrySlot(int entry) {
+const Slot* entrySlot(const Table& table, int entry) {
     if (entry < 0 || entry >= kSlotCount) return nullptr;
-    return &state().Catalogue[entry];
+    return &table.Catalogue[static_cast<std::size_t>(entry)];
 }
 
 using RecordItems = std::array<std::string_view, 9>;
@@ -95,8 +94,8 @@ void printReportHeader() {
     setColours(14, 1);
 }
 
-void printLegend() {
-    if (state().MenuChoice == 8) {
+void printLegend(bool ratingsLine) {
+    if (ratingsLine) {
         setColours(13, 1);
         moveCursor(20, 14);
         channel::writeLineItem(kRatingsLine);
@@ -129,12 +128,12 @@ long screenRows(std::span<const std::string_view> items) {
 void pagePause() {
     moveCursor(23, 20);
     writeLine(kPausePrompt);
-    if (channel::onScreen()) printLegend();
+    if (channel::onScreen()) printLegend(false);
     if (waitKeyText() == kEscText) restartProgram();
 }
 
 void finishReport() {
-    printLegend();
+    printLegend(false);
     if (!channel::onScreen()) {
         channel::writeLineItem(kFormFeed);
         resetOutputToScreen();
@@ -142,15 +141,15 @@ void finishReport() {
     pagePause();
 }
 
-void writeSearchLine(int entry, int& pageCount) {
-    const Slot* s = entrySlot(entry);
+void writeSearchLine(const Table& table, int entry, int& pageCount) {
+    const Slot* s = entrySlot(table, entry);
     if (s == nullptr) return;
     const std::string number = printedNumber(static_cast<float>(entry));
     writeRecord(recordItems(number, *s, 5), pageCount);
 }
 
-void writeListLine(int entry, int& pageCount) {
-    const Slot* s = entrySlot(entry);
+void writeListLine(const Table& table, int entry, int& pageCount) {
+    const Slot* s = entrySlot(table, entry);
     if (s == nullptr) return;
     std::string number = numberText(static_cast<float>(entry));
     if (number.size() < 4) number.insert(0, 4 - number.size(), ' ');

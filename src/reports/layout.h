@@ -7,18 +7,22 @@
 #include <span>
 #include <string_view>
 
+#include "catalogue/table.h"
+
 namespace korvanel {
 
 void printReportHeader();
-void printLegend();
+// The codes, and above them the ratings line when asked (the add's screen,
+// menu option 8).
+void printLegend(bool ratingsLine);
 // Waits for a key; Esc restarts the program without saving.
 void pagePause();
 void finishReport();
 // An entry's record line in the search form and in the list form, counted
 // in the page's count (see pageCheck); on the screen a line that would not
 // fit above the legend goes on a fresh page first.
-void writeSearchLine(int entry, int& pageCount);
-void writeListLine(int entry, int& pageCount);
+void writeSearchLine(const Table& table, int entry, int& pageCount);
+void writeListLine(const Table& table, int entry, int& pageCount);
 // Run after every entry a report examines: a count of 16 ends the page (the
 // pause and a fresh header, on the screen only) and starts the count again.
 // A search's count starts at 1 (its first page holds 15 lines), the list's

@@ -19,7 +19,6 @@
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/channel.h"
-#include "state.h"
 
 namespace korvanel {
 
@@ -47,7 +46,7 @@ std::string shownName(ChannelKind kind, const std::string& name) {
 }
 
 void backToScreen() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
     channel::open(st.deviceName);
 }
@@ -63,8 +62,9 @@ void openDestination(ChannelKind kind, const std::string& name) {
 }  // namespace
 
 std::optional<std::string> finishReportChannel() {
-    const ChannelKind kind = state().channel.kind;
-    const std::string name = state().channel.name;
+    const ReportChannel& open = reportSession().channel;
+    const ChannelKind kind = open.kind;
+    const std::string name = open.name;
     if (std::optional<std::string> reason = channel::end())
         return "Cannot write " + shownName(kind, name) + ": " + *reason;
     return std::nullopt;
@@ -75,14 +75,14 @@ void showReportFailure(const std::string& message) {
 }
 
 void resetOutputToScreen() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
     if (auto failure = finishReportChannel()) showMessage(*failure);
     channel::open(st.deviceName);
 }
 
 void chooseOutputDestination() {
-    ProgramState& st = state();
+    ReportSession& st = reportSession();
     if (auto failure = finishReportChannel()) showMessage(*failure);
     clearScreen();
     writeAt(10, 25, "Send all output to...");

@@ -21,6 +21,10 @@
  *  - libcups is loaded when a report first goes to the printer, not at
  *    start-up; a missing library, or one without a function used here,
  *    makes the printer unavailable with that as the reason.
+ *
+ * Process-wide: libcups and the functions taken from it (gCupsLibrary,
+ * gCups), loaded at the first use and kept for the rest of the run, since
+ * loading a library again for every report would gain nothing.
  */
 #include "reports/printer.h"
 
@@ -78,7 +82,7 @@ struct CupsLibrary {
 };
 
 CupsLibrary gCups;
-SharedLibrary gCupsLibrary{kLibrary, "the CUPS library"};
+SharedLibrary gCupsLibrary{kLibrary, "the CUPS library", "libcups2"};
 
 // Loads libcups on first use; the reason when it cannot be used.
 std::optional<std::string> loadCups() {

@@ -22,18 +22,18 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/table.h"
 #include "console/console.h"
 #include "console/textrules.h"
 #include "reports/layout.h"
-#include "state.h"
 
 namespace korvanel {
 
 namespace {
 
 // One past the last entry number.
-int entryEnd() {
-    return std::clamp(state().lineCount, 1, kSlotCount);
+int entryEnd(const Table& table) {
+    return std::clamp(table.lineCount, 1, kSlotCount);
 }
 
 // Clears the screen and reads the search text after a prompt at row 10.
@@ -61,7 +61,7 @@ std::string ratingLabelFor(const std::string& text) {
 
 }  // namespace
 
-void searchByTitle() {
+void searchByTitle(const Table& table, int& pageCount) {
     clearScreen();
     moveCursor(10, 10);
     writeLine("Type in search string for title...");
@@ -71,67 +71,63 @@ void searchByTitle() {
     const std::string wanted = upperCase(text);
     const TitleSearcher searcher(wanted.begin(), wanted.end());
     printReportHeader();
-    ProgramState& st = state();
-    for (int i = 1; i < entryEnd(); ++i) {
+    for (int i = 1; i < entryEnd(table); ++i) {
         checkEndRequest();
-        if (titleHolds(st.Catalogue[i].title, searcher)) {
-            writeSearchLine(i, st.titlePageCount);
+        if (titleHolds(table.Catalogue[i].title, searcher)) {
+            writeSearchLine(table, i, pageCount);
         }
-        pageCheck(st.titlePageCount);
+        pageCheck(pageCount);
     }
     finishReport();
 }
 
-void searchByVolume() {
+void searchByVolume(const Table& table, int& pageCount) {
     const std::string text = askAt10("Enter Tape Volume Number: ");
     const float wanted = storedNumber(leadingNumber(text));
     printReportHeader();
-    ProgramState& st = state();
-    for (int i = 1; i < entryEnd(); ++i) {
+    for (int i = 1; i < entryEnd(table); ++i) {
         checkEndRequest();
-        if (storedNumber(leadingNumber(st.Catalogue[i].volume)) == wanted) {
-            writeSearchLine(i, st.volumePageCount);
+        if (storedNumber(leadingNumber(table.Catalogue[i].volume)) == wanted) {
+            writeSearchLine(table, i, pageCount);
         }
-        pageCheck(st.volumePageCount);
+        pageCheck(pageCount);
     }
     finishReport();
 }
 
-void searchByCode() {
+void searchByCode(const Table& table, int& pageCount) {
     const std::string code = upperCase(askAt10("Enter Code to search for: "));
     printReportHeader();
-    ProgramState& st = state();
-    for (int i = 1; i < entryEnd(); ++i) {
+    for (int i = 1; i < entryEnd(table); ++i) {
         checkEndRequest();
-        if (upperCase(st.Catalogue[i].typeCode) == code) {
-            writeSearchLine(i, st.codePageCount);
+        if (upperCase(table.Catalogue[i].typeCode) == code) {
+            writeSearchLine(table, i, pageCount);
         }
-        pageCheck(st.codePageCount);
+        pageCheck(pageCount);
     }
     finishReport();
 }
 
-void searchByRating() {
+void searchByRating(const Table& table, int& pageCount) {
     const std::string rating = ratingLabelFor(upperCase(askAt10("Enter Rating to search for: ")));
     printReportHeader();
-    ProgramState& st = state();
-    for (int i = 1; i < entryEnd(); ++i) {
+    for (int i = 1; i < entryEnd(table); ++i) {
         checkEndRequest();
-        if (st.Catalogue[i].ratingLabel == rating) {
-            writeSearchLine(i, st.ratingPageCount);
+        if (table.Catalogue[i].ratingLabel == rating) {
+            writeSearchLine(table, i, pageCount);
         }
-        pageCheck(st.ratingPageCount);
+        pageCheck(pageCount);
     }
     finishReport();
 }
 
-void listAllEntries() {
+void listAllEntries(const Table& table) {
     clearScreen();
     printReportHeader();
     int onPage = 0;
-    for (int i = 1; i < entryEnd(); ++i) {
+    for (int i = 1; i < entryEnd(table); ++i) {
         checkEndRequest();
-        writeListLine(i, onPage);
+        writeListLine(table, i, onPage);
         pageCheck(onPage);
     }
     finishReport();

@@ -543,7 +543,10 @@ void followSteps(TmuxSession& s, const std::vector<Step>& steps) {
 void runClosingPath(const TempDir& dir, const std::string& spooler, const std::string& queue,
                     const std::string& destination, const ClosingPath& path) {
     writeFileBytes(dir.path / "videos.dat", kGlyphCatalogue);
-    TmuxSession s(dir.path, {"CUPS_SERVER=" + spooler, "KORVANEL_PRINTER=" + queue});
+    // The report file is the reference for the channel's bytes: the code
+    // page's, whatever the locale.
+    TmuxSession s(dir.path, {"CUPS_SERVER=" + spooler, "KORVANEL_PRINTER=" + queue,
+                             "KORVANEL_REPORT_ENCODING=cp437"});
     std::vector<Step> steps = {{kMenuMark, "6"}, {"3  File", destination.c_str()}};
     if (destination == "3") steps.push_back({"Enter name of file: ", "report.txt"});
     steps.insert(steps.end(), path.steps.begin(), path.steps.end());

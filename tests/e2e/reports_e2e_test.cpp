@@ -129,6 +129,72 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
     EXPECT_EQ(readFileBytes(dir.path / "list.txt"), expected) << "the file holds one report";
 }
 
+// The record lines of the full list, as the screen shows them, then as the
+// report file holds them (without their line ends), in one run.
+struct ListedTwice {
+    std::vector<std::string> shown;
+    std::vector<std::string> filed;
+};
+ListedTwice listOnScreenThenInAFile(const std::string& catalogue, int entries,
+                                    const std::vector<std::string>& env) {
+    ListedTwice out;
+    TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", catalogue);
+    TmuxSession session(dir.path, env);
+    EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("5");
+    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    const std::vector<std::string> rows = session.lines();
+    for (int i = 0; i < entries; ++i) {
+        std::string text = rows.at(static_cast<std::size_t>(2 + i));
+        text.erase(text.find_last_not_of(' ') + 1);
+        out.shown.push_back(text);
+    }
+    session.sendText(" ");
+    EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("6");
+    EXPECT_TRUE(session.waitForText("Send all output to...")) << session.screen();
+    session.typeLine("3");
+    EXPECT_TRUE(session.waitForText("Enter name of file: ")) << session.screen();
+    session.typeLine("list.txt");
+    EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    session.typeLine("5");
+    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    const std::string bytes = readFileBytes(dir.path / "list.txt");
+    for (std::size_t at = 0, line = 0; at < bytes.size(); ++line) {
+        const std::size_t end = bytes.find("\r\n", at);
+        if (line >= 2 && line < 2 + static_cast<std::size_t>(entries))
+            out.filed.push_back(bytes.substr(at, end - at));
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    session.sendText(" ");
+    EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
+    return out;
+}
+
+const std::string kAccentedCatalogue =
+    "  000000Begin\r\n  3CM1Am\x82lie\r\n 12DR3Der Himmel \x81"
+    "ber Berlin\r\n"
+    " 40SF2\xC9\xCD\xBB Boxed \xBA \x9C"
+    "5\r\n";
+
+TEST(ReportsE2E, AReportFileUnderAUtf8LocaleHoldsTheTitlesAsTheScreenShowedThem) {
+    const ListedTwice utf8 = listOnScreenThenInAFile(kAccentedCatalogue, 3, {});
+    EXPECT_EQ(utf8.filed, utf8.shown);
+    ASSERT_EQ(utf8.shown.size(), 3u);
+    EXPECT_EQ(utf8.shown[0], "   1     3    G       CM      Am\u00e9lie");
+    EXPECT_EQ(utf8.shown[2],
+              "   3    40    PG      SF      \u2554\u2550\u2557 Boxed \u2551 \u00a35");
+
+    const ListedTwice codePage =
+        listOnScreenThenInAFile(kAccentedCatalogue, 3, {"KORVANEL_REPORT_ENCODING=cp437"});
+    ASSERT_EQ(codePage.filed.size(), 3u);
+    EXPECT_EQ(codePage.filed[0], "   1     3    G       CM      Am\x82lie");
+    EXPECT_EQ(codePage.filed[2],
+              "   3    40    PG      SF      \xC9\xCD\xBB Boxed \xBA \x9C"
+              "5");
+}
+
 TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
     TempDir dir;
     std::string file = "  000000Begin\r\n";

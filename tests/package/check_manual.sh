@@ -6,8 +6,8 @@
 set -euo pipefail
 page="${1:?usage: check_manual.sh PAGE}"
 status=0
-if ! mandoc -T lint -W warning "$page"; then
-  echo "FAILED: mandoc -T lint -W warning reports the above" >&2
+if ! mandoc -T lint -W style "$page"; then
+  echo "FAILED: mandoc -T lint -W style reports the above" >&2
   status=1
 fi
 warnings="$(groff -ww -man -Tutf8 -z "$page" 2>&1)"

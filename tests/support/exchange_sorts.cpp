@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/textrules.h"
-#include "state.h"
+#include "menu/session.h"
 
 namespace korvanel::testing {
 
@@ -16,13 +16,13 @@ namespace {
 
 // lineCount, kept within the table.
 int linesInTable() {
-    return std::clamp(state().lineCount, 0, kSlotCount);
+    return std::clamp(session().table.lineCount, 0, kSlotCount);
 }
 
 }  // namespace
 
 void sortByTitleExchange() {
-    auto& table = state().Catalogue;
+    auto& table = session().table.Catalogue;
     const int count = linesInTable();
     int limit = count - 2;
     for (int pass = 1; pass <= count - 1; ++pass) {
@@ -40,7 +40,7 @@ void sortByTitleExchange() {
 }
 
 void sortByVolumeExchange() {
-    auto& table = state().Catalogue;
+    auto& table = session().table.Catalogue;
     const int count = linesInTable();
     int limit = count - 2;
     for (int pass = 0; pass <= count; ++pass) {

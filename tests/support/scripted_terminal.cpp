@@ -31,8 +31,8 @@ void idle(ScriptedTerminal& t, int timeoutMs) {
     if (t.clock - t.lastKeyAt > t.idleLimitMs) throw ScriptExhausted{};
 }
 
-// The state the tests' routines run on, outside runProgram.
-std::optional<StateScope> gTestState;
+// The session the tests' routines run on, outside runProgram.
+std::optional<SessionScope> gTestSession;
 
 // The keys due within timeoutMs: one at a time, as a typist's arrive.
 bool waitKeys(int timeoutMs, std::deque<Key>& queue) {
@@ -88,12 +88,12 @@ ScriptedTerminal& installScriptedTerminal() {
 }
 
 void resetState() {
-    gTestState.reset();
-    gTestState.emplace();
+    gTestSession.reset();
+    gTestSession.emplace();
 }
 
 Text storedText(std::string_view bytes) {
-    return state().stored.keep(bytes);
+    return session().table.stored.keep(bytes);
 }
 
 ScriptedTerminal& scripted() {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "state.h"
+#include "menu/session.h"
 
 namespace korvanel::testing {
 
@@ -54,15 +54,15 @@ struct ScriptedTerminal {
     std::function<void()> onPresent;
 };
 
-// Resets the screen model and all program state, and installs a fresh
+// Resets the screen model and the session, and installs a fresh
 // scripted backend. Returns it for the test to script and inspect.
 ScriptedTerminal& installScriptedTerminal();
 ScriptedTerminal& scripted();
 
-// Discards the test's program state and makes a fresh one current, as a
+// Discards the test's session and makes a fresh one current, as a
 // start-up finds it (routines run outside runProgram use this one).
 void resetState();
-// A copy of the bytes in the current state's store, to put in a slot.
+// A copy of the bytes in the current table's store, to put in a slot.
 Text storedText(std::string_view bytes);
 
 // Queues keys arriving at once (or at fake time atMs, or kWhenShown).

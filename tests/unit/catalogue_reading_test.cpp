@@ -1,17 +1,21 @@
 // The fast load against the plain rules it must keep: lines cut from many
 // made-up byte strings exactly as a byte-by-byte reader of the rules cuts
-// them, a first line that is an entry's record line included; the rating column of every byte
-// value; and a table that held a larger catalogue, and an edit's leftovers, left as empty as a new
-// one after a smaller load; and the table's texts staying put as more are stored.
+// them, a first line that is an entry's record line included, and the
+// entries a command reads from the same bytes; the rating column of every
+// byte value; a table that held a larger catalogue, and an edit's leftovers,
+// left as empty as a new one after a smaller load; the table's texts staying
+// put as more are stored; and tables that hold their own lines apart.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/table.h"
 #include "console/textrules.h"
-#include "state.h"
+#include "menu/session.h"
 #include "support/reference_lines.h"
 #include "support/scripted_terminal.h"
 
@@ -59,12 +63,38 @@ TEST(CatalogueReading, CutsLinesAsTheByteByByteRulesDo) {
         const std::vector<std::string> expected = testing::referenceTable(bytes, &tail);
 
         resetState();
-        loadFromBytes(bytes);
+        loadFromBytes(session().table, bytes);
         std::vector<std::string> loaded;
-        for (int i = 0; i < state().lineCount; ++i) loaded.emplace_back(state().Catalogue[i].line);
+        for (int i = 0; i < session().table.lineCount; ++i)
+            loaded.emplace_back(session().table.Catalogue[i].line);
         ASSERT_EQ(loaded, expected);
-        ASSERT_EQ(state().tailBytes, tail);
+        ASSERT_EQ(session().table.tailBytes, tail);
+        // The entries alone, as a command reads them with no table of its own.
+        const std::vector<std::string> entries(expected.begin() + (expected.empty() ? 0 : 1),
+                                               expected.end());
+        ASSERT_EQ(entryLines(bytes), entries);
     }
+}
+
+// Tables are values of their own: loading, changing and writing one leaves
+// another, and the session's, as they were.
+TEST(CatalogueReading, TablesAreIndependentOfEachOtherAndOfTheSession) {
+    resetState();
+    const std::string sessionBytes = std::string(kSentinelLine) + "\r\n  9HM0Holiday\r\n";
+    loadFromBytes(session().table, sessionBytes);
+    const std::string first = std::string(kSentinelLine) + "\r\n  1SF3Alien\r\n\x1atail";
+    const std::string second = "  2DR1Heat\r\n  3CM2Airplane\r\n";
+    const auto a = std::make_unique<Table>();
+    const auto b = std::make_unique<Table>();
+    loadFromBytes(*a, first);
+    loadFromBytes(*b, second);
+    ASSERT_TRUE(appendEntry(*b, "  4FA1Babe").ok());
+    EXPECT_EQ(catalogueBytes(*a), first);
+    EXPECT_EQ(a->lineCount, 2);
+    EXPECT_EQ(catalogueBytes(*b), std::string(kSentinelLine) + "\r\n" + second + "  4FA1Babe\r\n");
+    EXPECT_EQ(catalogueBytes(session().table), sessionBytes);
+    EXPECT_EQ(entryLines(catalogueBytes(*b)),
+              (std::vector<std::string>{"  2DR1Heat", "  3CM2Airplane", "  4FA1Babe"}));
 }
 
 TEST(CatalogueReading, ManyNulsAcrossLinesAndPastTheLastSlot) {
@@ -83,13 +113,13 @@ TEST(CatalogueReading, ManyNulsAcrossLinesAndPastTheLastSlot) {
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kSlotCount));
 
     resetState();
-    loadFromBytes(bytes);
-    ASSERT_EQ(state().lineCount, kSlotCount);
+    loadFromBytes(session().table, bytes);
+    ASSERT_EQ(session().table.lineCount, kSlotCount);
     for (int i = 0; i < kSlotCount; ++i)
-        ASSERT_EQ(std::string_view(state().Catalogue[i].line), expected[i]) << i;
-    EXPECT_EQ(state().tailBytes, tail);
-    EXPECT_EQ(state().Catalogue[3].title, "Title");
-    EXPECT_EQ(state().Catalogue[3].ratingNumber, 3);
+        ASSERT_EQ(std::string_view(session().table.Catalogue[i].line), expected[i]) << i;
+    EXPECT_EQ(session().table.tailBytes, tail);
+    EXPECT_EQ(session().table.Catalogue[3].title, "Title");
+    EXPECT_EQ(session().table.Catalogue[3].ratingNumber, 3);
 }
 
 TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
@@ -101,9 +131,9 @@ TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
         bytes += std::string("  1AB") + static_cast<char>(b) + "T\r\n";
     }
     resetState();
-    loadFromBytes(bytes);
-    for (int i = 1; i < state().lineCount; ++i) {
-        const Slot& s = state().Catalogue[i];
+    loadFromBytes(session().table, bytes);
+    for (int i = 1; i < session().table.lineCount; ++i) {
+        const Slot& s = session().table.Catalogue[i];
         const std::string digit(s.line.substr(5, 1));
         SCOPED_TRACE("rating byte " + std::to_string(static_cast<unsigned char>(digit[0])));
         const float expected = storedNumber(leadingNumber(digit));
@@ -119,13 +149,14 @@ TEST(CatalogueReading, RatingColumnOfEveryByteIsItsLeadingNumber) {
 
 TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
     resetState();
-    loadFromBytes(std::string(kSentinelLine) +
-                  "\r\n  1AB3A title longer than sixteen\r\n  2CD4Two\r\n  3EF5Three\r\n");
+    loadFromBytes(session().table,
+                  std::string(kSentinelLine) +
+                      "\r\n  1AB3A title longer than sixteen\r\n  2CD4Two\r\n  3EF5Three\r\n");
     // Each slot holds one leftover of its own, so a text the clearing
     // overlooks shows wherever it was left.
     const std::string scratch = "Scratch text of an edit, long enough";
     for (int i = 0; i < 600; ++i) {
-        EditColumns& s = editColumns(i);
+        EditColumns& s = editColumns(session().table, i);
         switch (i % 4) {
             case 0:
                 s.newVolume = storedText(scratch);
@@ -141,17 +172,17 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
                 break;
         }
     }
-    state().Catalogue[700].volume = "old";
-    state().Catalogue[701].typeCode = "ST";
-    state().Catalogue[702].ratingLabel = "NC17";
-    state().Catalogue[703].title = storedText(scratch);
-    state().Catalogue[704].line = storedText(scratch);
-    state().Catalogue[705].ratingNumber = 4;
-    state().Catalogue[706].titleLength = 9;
+    session().table.Catalogue[700].volume = "old";
+    session().table.Catalogue[701].typeCode = "ST";
+    session().table.Catalogue[702].ratingLabel = "NC17";
+    session().table.Catalogue[703].title = storedText(scratch);
+    session().table.Catalogue[704].line = storedText(scratch);
+    session().table.Catalogue[705].ratingNumber = 4;
+    session().table.Catalogue[706].titleLength = 9;
 
-    loadFromBytes(std::string(kSentinelLine) + "\r\n  7GH1Only\r\n");
-    ASSERT_EQ(state().lineCount, 2);
-    const Slot& only = state().Catalogue[1];
+    loadFromBytes(session().table, std::string(kSentinelLine) + "\r\n  7GH1Only\r\n");
+    ASSERT_EQ(session().table.lineCount, 2);
+    const Slot& only = session().table.Catalogue[1];
     EXPECT_EQ(only.line, "  7GH1Only");
     EXPECT_EQ(only.volume, "  7");
     EXPECT_EQ(only.typeCode, "GH");
@@ -160,7 +191,7 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
     EXPECT_EQ(only.titleLength, 4);
     EXPECT_EQ(only.title, "Only");
     for (int i = 0; i < kSlotCount; ++i) {
-        const Slot& s = state().Catalogue[i];
+        const Slot& s = session().table.Catalogue[i];
         SCOPED_TRACE("slot " + std::to_string(i));
         if (i >= 2) {
             ASSERT_EQ(s.line, "");
@@ -171,7 +202,7 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
             ASSERT_EQ(s.ratingNumber, 0);
             ASSERT_EQ(s.titleLength, 0);
         }
-        const EditColumns& e = editColumns(i);
+        const EditColumns& e = editColumns(session().table, i);
         ASSERT_EQ(e.newVolume, "");
         ASSERT_EQ(e.newCode, "");
         ASSERT_EQ(e.newRating, "");
@@ -185,31 +216,33 @@ TEST(CatalogueReading, SmallerLoadLeavesNothingOfTheLargerOne) {
 // derived columns as the load set them.
 TEST(TableTexts, EveryTextReadsTheSameAfterManyMoreAreStored) {
     resetState();
-    loadFromBytes(std::string(kSentinelLine) + "\r\n  1AB3First\r\n  2CD4Second\r\n");
-    const Text firstTitle = state().Catalogue[1].title;
+    loadFromBytes(session().table,
+                  std::string(kSentinelLine) + "\r\n  1AB3First\r\n  2CD4Second\r\n");
+    const Text firstTitle = session().table.Catalogue[1].title;
     const char* const firstTitleBytes = firstTitle.view().data();
-    state().Catalogue[1].line = storedText("  9ZZ5Replaced");
+    session().table.Catalogue[1].line = storedText("  9ZZ5Replaced");
     std::vector<std::string> stored;
     for (int i = 3; i < kSlotCount; ++i) {
         stored.push_back(std::string(static_cast<std::size_t>(i % 90), 'a' + i % 26) + "#" +
                          std::to_string(i));
-        state().Catalogue[i].line = storedText(stored.back());
+        session().table.Catalogue[i].line = storedText(stored.back());
     }
-    EXPECT_EQ(state().Catalogue[1].title.view().data(), firstTitleBytes) << "a loaded text moved";
+    EXPECT_EQ(session().table.Catalogue[1].title.view().data(), firstTitleBytes)
+        << "a loaded text moved";
 
-    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
-    EXPECT_EQ(state().Catalogue[1].line, "  9ZZ5Replaced");
-    EXPECT_EQ(state().Catalogue[1].title, "First");
-    EXPECT_EQ(state().Catalogue[1].volume, "  1");
+    EXPECT_EQ(session().table.Catalogue[0].line, kSentinelLine);
+    EXPECT_EQ(session().table.Catalogue[1].line, "  9ZZ5Replaced");
+    EXPECT_EQ(session().table.Catalogue[1].title, "First");
+    EXPECT_EQ(session().table.Catalogue[1].volume, "  1");
     EXPECT_EQ(firstTitle, "First");
-    EXPECT_EQ(state().Catalogue[2].line, "  2CD4Second");
-    EXPECT_EQ(state().Catalogue[2].title, "Second");
+    EXPECT_EQ(session().table.Catalogue[2].line, "  2CD4Second");
+    EXPECT_EQ(session().table.Catalogue[2].title, "Second");
     for (int i = 3; i < kSlotCount; ++i) {
-        ASSERT_EQ(state().Catalogue[i].line, stored[static_cast<std::size_t>(i - 3)]) << i;
+        ASSERT_EQ(session().table.Catalogue[i].line, stored[static_cast<std::size_t>(i - 3)]) << i;
     }
     // A text stored from another text's own bytes.
-    editColumns(2).newTitle = storedText(state().Catalogue[2].title);
-    EXPECT_EQ(editColumns(2).newTitle, "Second");
+    editColumns(session().table, 2).newTitle = storedText(session().table.Catalogue[2].title);
+    EXPECT_EQ(editColumns(session().table, 2).newTitle, "Second");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "catalogue/fileops.h"
 #include "console/console.h"
-#include "state.h"
+#include "menu/session.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -34,7 +34,8 @@ using testing::writeFileBytes;
 
 std::vector<std::string> loadedLines() {
     std::vector<std::string> lines;
-    for (int i = 0; i < state().lineCount; ++i) lines.emplace_back(state().Catalogue[i].line);
+    for (int i = 0; i < session().table.lineCount; ++i)
+        lines.emplace_back(session().table.Catalogue[i].line);
     return lines;
 }
 
@@ -82,24 +83,25 @@ TEST_F(CatalogueLoad, ReadingRules) {
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
         resetState();
-        loadFromBytes(c.bytes);
-        EXPECT_EQ(state().lineCount, static_cast<int>(c.lines.size()));
+        loadFromBytes(session().table, c.bytes);
+        EXPECT_EQ(session().table.lineCount, static_cast<int>(c.lines.size()));
         EXPECT_EQ(loadedLines(), c.lines);
         // Bytes from a Ctrl-Z on are kept unread for the next save.
         const std::size_t ctrlZ = c.bytes.find('\x1a');
-        EXPECT_EQ(state().tailBytes, ctrlZ == std::string::npos ? "" : c.bytes.substr(ctrlZ));
-        for (int i = state().lineCount; i < kSlotCount; ++i) {
-            ASSERT_EQ(state().Catalogue[i].line, "") << "slot " << i;
+        EXPECT_EQ(session().table.tailBytes,
+                  ctrlZ == std::string::npos ? "" : c.bytes.substr(ctrlZ));
+        for (int i = session().table.lineCount; i < kSlotCount; ++i) {
+            ASSERT_EQ(session().table.Catalogue[i].line, "") << "slot " << i;
         }
     }
 }
 
 TEST_F(CatalogueLoad, DataStopsAtCtrlZ) {
     resetState();
-    loadFromBytes("ab\r\n\x1azz\r\n");
-    EXPECT_EQ(state().lineCount, 1);
-    EXPECT_EQ(state().Catalogue[0].line, "ab");
-    EXPECT_EQ(state().Catalogue[1].line, "");
+    loadFromBytes(session().table, "ab\r\n\x1azz\r\n");
+    EXPECT_EQ(session().table.lineCount, 1);
+    EXPECT_EQ(session().table.Catalogue[0].line, "ab");
+    EXPECT_EQ(session().table.Catalogue[1].line, "");
 }
 
 std::string numberedLines(int from, int to) {
@@ -111,28 +113,29 @@ std::string numberedLines(int from, int to) {
 TEST_F(CatalogueLoad, At751LinesTheRestIsKeptRawAsTheTail) {
     const std::string head = std::string(kSentinelLine) + "\r\n" + numberedLines(1, 750);
 
-    loadFromBytes(head);
-    EXPECT_EQ(state().lineCount, 751);
-    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
-    EXPECT_EQ(state().tailBytes, "");
+    loadFromBytes(session().table, head);
+    EXPECT_EQ(session().table.lineCount, 751);
+    EXPECT_EQ(session().table.Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(session().table.tailBytes, "");
 
     // The tail holds whatever follows, NULs, lone LFs and a Ctrl-Z included.
     using namespace std::string_literals;
     const std::string rest = numberedLines(751, 798) + "  2CD1x\0y\nz\r\n  3EF2last"s;
-    loadFromBytes(head + rest +
-                  "\x1a"
-                  "after");
-    EXPECT_EQ(state().lineCount, 751);
-    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
-    EXPECT_EQ(state().Catalogue[750].title, "Title 750");
-    EXPECT_EQ(state().tailBytes, rest +
-                                     "\x1a"
-                                     "after");
+    loadFromBytes(session().table, head + rest +
+                                       "\x1a"
+                                       "after");
+    EXPECT_EQ(session().table.lineCount, 751);
+    EXPECT_EQ(session().table.Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(session().table.Catalogue[750].title, "Title 750");
+    EXPECT_EQ(session().table.tailBytes, rest +
+                                             "\x1a"
+                                             "after");
 
     // A 751st line ended by CR alone: its line end is not part of the tail.
-    loadFromBytes(std::string(kSentinelLine) + "\r\n" + numberedLines(1, 749) + "last\rnext\r\n");
-    EXPECT_EQ(state().Catalogue[750].line, "last");
-    EXPECT_EQ(state().tailBytes, "next\r\n");
+    loadFromBytes(session().table,
+                  std::string(kSentinelLine) + "\r\n" + numberedLines(1, 749) + "last\rnext\r\n");
+    EXPECT_EQ(session().table.Catalogue[750].line, "last");
+    EXPECT_EQ(session().table.tailBytes, "next\r\n");
 }
 
 struct DeriveCase {
@@ -166,11 +169,11 @@ TEST_F(CatalogueLoad, DerivedColumns) {
     };
     std::string bytes = std::string(kSentinelLine) + "\r\n";
     for (const DeriveCase& c : cases) bytes += c.line + "\r";
-    loadFromBytes(bytes);
-    ASSERT_EQ(state().lineCount, static_cast<int>(cases.size()) + 1);
+    loadFromBytes(session().table, bytes);
+    ASSERT_EQ(session().table.lineCount, static_cast<int>(cases.size()) + 1);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const DeriveCase& c = cases[i];
-        const Slot& s = state().Catalogue[i + 1];
+        const Slot& s = session().table.Catalogue[i + 1];
         SCOPED_TRACE("line \"" + c.line + "\"");
         EXPECT_EQ(std::string_view(s.line), c.line);
         EXPECT_EQ(s.volume, c.volume);
@@ -181,8 +184,8 @@ TEST_F(CatalogueLoad, DerivedColumns) {
         EXPECT_EQ(std::string_view(s.title), c.title);
     }
     // The sentinel line and the slots after the last line are never derived.
-    for (int i : {0, state().lineCount, kLastSlot}) {
-        const Slot& s = state().Catalogue[i];
+    for (int i : {0, session().table.lineCount, kLastSlot}) {
+        const Slot& s = session().table.Catalogue[i];
         EXPECT_EQ(s.volume, "") << i;
         EXPECT_EQ(s.typeCode, "") << i;
         EXPECT_EQ(s.ratingLabel, "") << i;
@@ -212,16 +215,16 @@ TEST_F(CatalogueLoad, FirstLineIsTheSentinelUnlessItIsAnEntry) {
         resetState();
         const std::string bytes = c.first + "\r\n  2DR4Heat\r\n";
         writeFileBytes("videos.dat", bytes);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
         const std::vector<std::string> entries =
             c.entry ? std::vector<std::string>{c.first, "  2DR4Heat"}
                     : std::vector<std::string>{"  2DR4Heat"};
         std::vector<std::string> lines = {c.entry ? std::string(kSentinelLine) : c.first};
         lines.insert(lines.end(), entries.begin(), entries.end());
         EXPECT_EQ(loadedLines(), lines);
-        EXPECT_EQ(state().Catalogue[0].title, "");
-        EXPECT_EQ(state().Catalogue[1].line, entries[0]);
-        EXPECT_EQ(state().Catalogue[1].title, std::string_view(entries[0]).substr(6));
+        EXPECT_EQ(session().table.Catalogue[0].title, "");
+        EXPECT_EQ(session().table.Catalogue[1].line, entries[0]);
+        EXPECT_EQ(session().table.Catalogue[1].title, std::string_view(entries[0]).substr(6));
         EXPECT_EQ(readFileBytes("videos.dat"), bytes);
     }
 }
@@ -230,20 +233,20 @@ TEST_F(CatalogueLoad, FirstLineIsTheSentinelUnlessItIsAnEntry) {
 // them fill the table, and the last is kept with the tail.
 TEST_F(CatalogueLoad, AFirstEntryLineInAFullFileLeavesItsLastLineToTheTail) {
     resetState();
-    loadFromBytes(numberedLines(1, 751) + "\x1a" + "after");
-    EXPECT_EQ(state().lineCount, 751);
-    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
-    EXPECT_EQ(state().Catalogue[1].line, "  1AB3Title 1");
-    EXPECT_EQ(state().Catalogue[750].line, "  1AB3Title 750");
-    EXPECT_EQ(state().tailBytes, "  1AB3Title 751\r\n\x1a" + std::string("after"));
+    loadFromBytes(session().table, numberedLines(1, 751) + "\x1a" + "after");
+    EXPECT_EQ(session().table.lineCount, 751);
+    EXPECT_EQ(session().table.Catalogue[0].line, kSentinelLine);
+    EXPECT_EQ(session().table.Catalogue[1].line, "  1AB3Title 1");
+    EXPECT_EQ(session().table.Catalogue[750].line, "  1AB3Title 750");
+    EXPECT_EQ(session().table.tailBytes, "  1AB3Title 751\r\n\x1a" + std::string("after"));
 }
 
 TEST_F(CatalogueLoad, MissingFileIsCreatedWithTheSentinelLineAlone) {
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
-    EXPECT_EQ(state().lineCount, 1);
-    EXPECT_EQ(state().Catalogue[0].line, "  000000Begin");
-    EXPECT_EQ(state().Catalogue[1].line, "");
+    EXPECT_EQ(session().table.lineCount, 1);
+    EXPECT_EQ(session().table.Catalogue[0].line, "  000000Begin");
+    EXPECT_EQ(session().table.Catalogue[1].line, "");
     EXPECT_FALSE(std::filesystem::exists(kTemporaryFile));
 }
 
@@ -251,8 +254,8 @@ TEST_F(CatalogueLoad, FileWithoutDataIsNotRepaired) {
     for (const std::string bytes : {"", "\x1a  000000Begin\r\n"}) {
         resetState();
         writeFileBytes("videos.dat", bytes);
-        loadCatalogue();
-        EXPECT_EQ(state().lineCount, 0);
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
+        EXPECT_EQ(session().table.lineCount, 0);
         EXPECT_EQ(readFileBytes("videos.dat"), bytes);
     }
 }
@@ -260,26 +263,26 @@ TEST_F(CatalogueLoad, FileWithoutDataIsNotRepaired) {
 TEST_F(CatalogueLoad, BackupWithoutCatalogueIsRestoredNotReplaced) {
     const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
     writeFileBytes("viddat.bak", old);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     EXPECT_EQ(readFileBytes("videos.dat"), old);
     EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
-    EXPECT_EQ(state().lineCount, 2);
-    EXPECT_EQ(state().Catalogue[1].title, "Kept");
+    EXPECT_EQ(session().table.lineCount, 2);
+    EXPECT_EQ(session().table.Catalogue[1].title, "Kept");
 }
 
 TEST_F(CatalogueLoad, BackupBesideTheCatalogueIsLeftAlone) {
     writeFileBytes("videos.dat", "  000000Begin\r\n  1AB3Current\r\n");
     writeFileBytes("viddat.bak", "  000000Begin\r\n  1AB3Older\r\n");
-    loadCatalogue();
-    EXPECT_EQ(state().Catalogue[1].title, "Current");
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.Catalogue[1].title, "Current");
     EXPECT_EQ(readFileBytes("viddat.bak"), "  000000Begin\r\n  1AB3Older\r\n");
 }
 
 // Runs the load expecting it to fail; gives the failure.
 std::string loadFailure() {
-    if (std::optional<std::string> failure = loadCatalogue()) {
-        EXPECT_EQ(state().lineCount, 0) << "the load went on after the failure";
-        return *failure;
+    if (const Status loaded = loadCatalogue(session().table); !loaded) {
+        EXPECT_EQ(session().table.lineCount, 0) << "the load went on after the failure";
+        return loaded.message();
     }
     ADD_FAILURE() << "the load did not fail";
     return {};
@@ -335,10 +338,10 @@ TEST_F(CatalogueLoad, ALinkWhoseTargetASaveCutOffLeftInItsBackupIsRestoredThere)
     const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
     writeFileBytes("synced/viddat.bak", old);
     std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
     EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
-    EXPECT_EQ(state().Catalogue[1].title, "Kept");
+    EXPECT_EQ(session().table.Catalogue[1].title, "Kept");
 }
 
 TEST_F(CatalogueLoad, DirectoryNamedVideosDatEndsTheProgram) {
@@ -408,7 +411,7 @@ TEST_F(CatalogueLoad, FullDiskWhileCreatingLeavesNoPartialCatalogue) {
 
     // Once there is room, the next start creates it.
     useSystemFileOps();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n");
 }
 
@@ -417,9 +420,9 @@ TEST_F(CatalogueLoad, UnreadableFileEndsTheProgram) {
     ASSERT_EQ(chmod("videos.dat", 0), 0);
     ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
     const int result = runUnprivileged([] {
-        const std::optional<std::string> failure = loadCatalogue();
-        if (!failure) return 3;
-        return *failure == "Could not open videos.dat: Permission denied" ? 0 : 2;
+        const Status loaded = loadCatalogue(session().table);
+        if (loaded) return 3;
+        return loaded.message() == "Could not open videos.dat: Permission denied" ? 0 : 2;
     });
     EXPECT_EQ(result, 0);
     // Readable again, so that an ordinary user's test can look.

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "menu/session.h"
 #include "reports/output.h"
-#include "state.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -32,7 +32,7 @@ using testing::writeFileBytes;
 // The state start-up leaves: the channel on the screen, yellow on blue.
 void startOnScreen() {
     installScriptedTerminal();
-    state().deviceName = "SCRN:";
+    session().reports.deviceName = "SCRN:";
     ASSERT_EQ(channel::open("SCRN:"), std::nullopt);
     setColours(14, 1);
     clearScreen();
@@ -43,16 +43,16 @@ void startOnScreen() {
 // print it.
 void onTestPrinter() {
     channel::end();
-    state().channel.kind = ChannelKind::Printer;
-    state().channel.name = "LPT1:";
+    session().reports.channel.kind = ChannelKind::Printer;
+    session().reports.channel.name = "LPT1:";
 }
 
 // Empties the collected job and ends the channel: an empty job is never
 // handed to the spooler.
 void dropPrintJob() {
-    state().channel.printed.clear();
+    session().reports.channel.printed.clear();
     ASSERT_EQ(channel::end(), std::nullopt);
-    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 }
 
 // Sets an environment variable for one test and puts it back afterwards.
@@ -163,7 +163,7 @@ TEST(ReportChannel, PrinterLinesAreEightyWideWithCrLf) {
                 channel::writeItem(item);
             }
         }
-        EXPECT_EQ(state().channel.printed, c.printed) << c.name;
+        EXPECT_EQ(session().reports.channel.printed, c.printed) << c.name;
         dropPrintJob();
     }
 }
@@ -174,7 +174,7 @@ TEST(ReportChannel, PrinterControlCharactersDoNotForceALineEnd) {
     channel::writeItem(std::string(79, 'a'));
     channel::writeItem("\x0c");  // reaches 80 but is not printable
     channel::writeLineItem("");
-    EXPECT_EQ(state().channel.printed, std::string(79, 'a') + "\x0c\r\n");
+    EXPECT_EQ(session().reports.channel.printed, std::string(79, 'a') + "\x0c\r\n");
     dropPrintJob();
 }
 
@@ -184,7 +184,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     writeFileBytes("out.txt", "old contents that must go");
     channel::end();
     ASSERT_EQ(channel::open("out.txt"), std::nullopt);
-    EXPECT_EQ(state().channel.kind, ChannelKind::File);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
     channel::writeItem(std::string(70, '.'));
     channel::writeItem(longItem);
@@ -204,7 +204,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     const std::optional<std::string> openFailure = channel::open("folder");
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
-    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 
     // A device that refuses every write: the report's bytes are not lost
     // silently, the close says why.
@@ -233,12 +233,12 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
     channel::end();
-    state().deviceName = "3";
+    session().reports.deviceName = "3";
     ASSERT_EQ(channel::open("r.txt"), std::nullopt);
     channel::writeLineItem("done");
     resetOutputToScreen();
-    EXPECT_EQ(state().deviceName, "SCRN:");
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.deviceName, "SCRN:");
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
     EXPECT_EQ(readFileBytes("r.txt"), "done\r\n") << "closed, so complete";
 }
 
@@ -251,7 +251,7 @@ TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     resetOutputToScreen();
     EXPECT_EQ(screenText(10, 10, 47), "Cannot write /dev/full: No space left on device");
     EXPECT_GE(scripted().clock - before, 3000);
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 }
 
 TEST(ChooseOutputDestination, MenuScreen) {
@@ -265,7 +265,7 @@ TEST(ChooseOutputDestination, MenuScreen) {
     EXPECT_EQ(screenText(14, 25, 1), "1");
     EXPECT_EQ(screenCell(10, 25).fg, 14);
     EXPECT_EQ(screenCell(10, 25).bg, 1);
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 }
 
 TEST(ChooseOutputDestination, ChoicesOutsideOneToThreeLeaveTheScreen) {
@@ -273,8 +273,8 @@ TEST(ChooseOutputDestination, ChoicesOutsideOneToThreeLeaveTheScreen) {
         startOnScreen();
         typeLine(text);
         ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << text;
-        EXPECT_EQ(state().deviceName, "SCRN:") << text;
-        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << text;
+        EXPECT_EQ(session().reports.deviceName, "SCRN:") << text;
+        EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen) << text;
         EXPECT_EQ(screenRow(15), std::string(80, ' ')) << "no message: " << text;
     }
 }
@@ -287,8 +287,8 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     typeLine("report.txt");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 30), "Enter name of file: report.txt");
-    EXPECT_EQ(state().deviceName, "3abc");
-    EXPECT_EQ(state().channel.kind, ChannelKind::File);
+    EXPECT_EQ(session().reports.deviceName, "3abc");
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
     channel::end();
 }
@@ -300,9 +300,9 @@ TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
     typeLine("pending.txt");
     typeLine("1");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    ASSERT_EQ(state().channel.kind, ChannelKind::File);
+    ASSERT_EQ(session().reports.channel.kind, ChannelKind::File);
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
     channel::writeLineItem("a report on the screen");
     EXPECT_TRUE(std::filesystem::exists("pending.txt"));
     EXPECT_EQ(readFileBytes("pending.txt"), "");
@@ -321,8 +321,8 @@ TEST(ChooseOutputDestination, OptionSixHandsAPendingPrintJobToTheSpooler) {
         const std::int64_t before = scripted().clock;
         ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
         EXPECT_EQ(scripted().clock - before, written ? 3000 : 0) << "the reason is shown";
-        EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-        EXPECT_EQ(state().channel.printed, "");
+        EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
+        EXPECT_EQ(session().reports.channel.printed, "");
     }
 }
 
@@ -338,7 +338,7 @@ TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
     channel::writeLineItem("header of the edit screen");
     EXPECT_EQ(finishReportChannel(),
               std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
-    EXPECT_EQ(state().channel.kind, ChannelKind::Closed);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 }
 
 TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
@@ -351,8 +351,8 @@ TEST(ChooseOutputDestination, AFileThatCannotBeOpenedIsToldAndTheScreenStays) {
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 33), "Cannot open tapes: Is a directory");
     EXPECT_GE(scripted().clock - before, 3000);
-    EXPECT_EQ(state().deviceName, "SCRN:");
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.deviceName, "SCRN:");
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 }
 
 TEST(ChooseOutputDestination, TheCatalogueFileIsNeverTakenForAReport) {
@@ -367,7 +367,7 @@ TEST(ChooseOutputDestination, TheCatalogueFileIsNeverTakenForAReport) {
         ASSERT_TRUE(runUntilIdle(chooseOutputDestination)) << name;
         EXPECT_NE(testing::screenRow(10).find("it is the catalogue's own file"), std::string::npos)
             << name;
-        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
+        EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen) << name;
         EXPECT_EQ(testing::readFileBytes("videos.dat"), catalogue) << name;
     }
 }
@@ -391,7 +391,7 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
         EXPECT_NE(testing::screenRow(10).find("it is the catalogue's own file"), std::string::npos)
             << name << "\n"
             << testing::screenDump();
-        EXPECT_EQ(state().channel.kind, ChannelKind::Screen) << name;
+        EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen) << name;
     }
     EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
     EXPECT_FALSE(std::filesystem::exists("kept/viddat.bak"));
@@ -400,7 +400,7 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
     typeLine("3");
     typeLine("kept/videos.dat");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
-    EXPECT_EQ(state().channel.kind, ChannelKind::File);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
     channel::end();
 }
 
@@ -411,7 +411,7 @@ TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {
     typeLine("2.9");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(screenText(10, 10, 18), "Cannot open LPT1: ") << testing::screenDump();
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 }
 
 }  // namespace

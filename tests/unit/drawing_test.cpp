@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
 #include "console/console.h"
 #include "support/scripted_terminal.h"
 

@@ -19,11 +19,11 @@ class AddTest : public EditingTest {
   protected:
     void SetUp() override {
         EditingTest::SetUp();
-        state().MenuChoice = 8;
+        session().MenuChoice = 8;
     }
     void reset() {
         install();
-        state().MenuChoice = 8;
+        session().MenuChoice = 8;
     }
     Outcome add(const std::vector<std::string>& keys) {
         typeLines(keys);
@@ -93,7 +93,7 @@ TEST_F(AddTest, ScreenShowsCountLegendAndPromptsInPlace) {
     typeLines({"4", "sf", "3", "Alien", "y"});
     EXPECT_EQ(runRoutine(addTitles).ending, Ending::OutOfKeys);
     EXPECT_EQ(screenText(6, 27, 24), "Number of Entries =  13 ");
-    EXPECT_EQ(state().Catalogue[13].line, "  4SF3Alien");
+    EXPECT_EQ(session().table.Catalogue[13].line, "  4SF3Alien");
 }
 
 TEST_F(AddTest, AnswerStartingWithYGoesOnToAFurtherTitle) {
@@ -151,8 +151,8 @@ TEST_F(AddTest, RefusedFieldShowsItsMessageAndSavesNothing) {
         EXPECT_EQ(screenRow(6), std::string(80, ' ')) << c.message;  // on a cleared screen
         EXPECT_EQ(scripted().clock, 3000) << c.message;
         EXPECT_TRUE(fileUnchanged()) << c.message;
-        EXPECT_EQ(state().lineCount, 2);
-        EXPECT_EQ(state().Catalogue[2].line, "");
+        EXPECT_EQ(session().table.lineCount, 2);
+        EXPECT_EQ(session().table.Catalogue[2].line, "");
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(AddTest, FullCatalogueRefusesTheNextEntry) {
     EXPECT_EQ(screenText(10, 22, 36), "The catalogue is full (750 entries).");
     EXPECT_EQ(scripted().clock, 3000);
     EXPECT_TRUE(fileUnchanged());
-    EXPECT_EQ(state().lineCount, 751);
+    EXPECT_EQ(session().table.lineCount, 751);
 }
 
 TEST_F(AddTest, CatalogueThatBecomesFullSavesWhatWasAccepted) {
@@ -204,15 +204,15 @@ TEST_F(AddTest, LastSlotTakesAnEntryThatIsNotGoneOnWith) {
 
 TEST_F(AddTest, EmptyFileGetsItsSentinelBeforeTheFirstEntry) {
     writeFileBytes(kCatalogueFile, "");
-    loadCatalogue();
-    ASSERT_EQ(state().lineCount, 0);
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    ASSERT_EQ(session().table.lineCount, 0);
     typeText("");
     EXPECT_EQ(runRoutine(addTitles).ending, Ending::OutOfKeys);
     EXPECT_EQ(screenText(6, 27, 23), "Number of Entries =  0 ");
 
     reset();
     writeFileBytes(kCatalogueFile, "");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     expectAddedNotice(add({"7", "sf", "3", "Alien", "n"}));
     EXPECT_EQ(fileLines(), withSentinel({"  7SF3Alien"}));
 }

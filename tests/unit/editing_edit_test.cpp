@@ -21,18 +21,18 @@ class EditTest : public EditingTest {
         install();
         loadEntries(kFive);
     }
-    Outcome run(void (*routine)(), const std::vector<std::string>& keys) {
+    Outcome run(void (*routine)(Table&), const std::vector<std::string>& keys) {
         typeLines(keys);
         return runRoutine(routine);
     }
     // The slots' record lines are as loaded, and the file as written.
     void expectNothingChanged(const std::string& context) {
         EXPECT_TRUE(fileUnchanged()) << context;
-        EXPECT_EQ(state().Catalogue[0].line, kSentinelLine) << context;
+        EXPECT_EQ(session().table.Catalogue[0].line, kSentinelLine) << context;
         for (std::size_t i = 0; i < kFive.size(); ++i)
-            EXPECT_EQ(std::string_view(state().Catalogue[i + 1].line), kFive[i]) << context;
+            EXPECT_EQ(std::string_view(session().table.Catalogue[i + 1].line), kFive[i]) << context;
         for (int i = 6; i < kSlotCount; ++i)
-            ASSERT_EQ(state().Catalogue[i].line, "") << context << " slot " << i;
+            ASSERT_EQ(session().table.Catalogue[i].line, "") << context << " slot " << i;
     }
     void expectNoSuchEntry(const std::string& context) {
         EXPECT_EQ(screenText(10, 30, 14), "No such entry.") << context << "\n" << screenDump();
@@ -237,8 +237,8 @@ TEST_F(EditTest, ConfirmedDeleteRemovesTheEntryAndRenumbersTheRest) {
     ASSERT_EQ(run(deleteEntry, {"5", "y"}).ending, Ending::Restarted);
     EXPECT_EQ(fileLines(), withSentinel({kFive[0], kFive[1], kFive[2], kFive[3]}));
     install();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 5);
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 5);
 }
 
 TEST_F(EditTest, DeleteNeedsALoneY) {

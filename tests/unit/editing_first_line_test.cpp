@@ -19,9 +19,10 @@ using FirstLineTest = EditingTest;
 // The titles of the entries after loading the file afresh.
 std::vector<std::string> titlesOnDisk() {
     resetState();
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     std::vector<std::string> titles;
-    for (int i = 1; i < state().lineCount; ++i) titles.emplace_back(state().Catalogue[i].title);
+    for (int i = 1; i < session().table.lineCount; ++i)
+        titles.emplace_back(session().table.Catalogue[i].title);
     return titles;
 }
 
@@ -32,13 +33,13 @@ TEST_F(FirstLineTest, AnAddedTitleStaysAnEntry) {
         SCOPED_TRACE(::testing::PrintToString(first));
         install();
         writeFileBytes(kCatalogueFile, first);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
         typeLines({"7", "sf", "3", "Alien", "n"});
         EXPECT_EQ(runRoutine(addTitles).ending, Ending::Restarted);
         EXPECT_EQ(titlesOnDisk(), std::vector<std::string>{"Alien"});
 
         install();
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
         typeLine("8");  // a volume, then no more keys
         EXPECT_EQ(runRoutine(addTitles).ending, Ending::OutOfKeys);
         EXPECT_EQ(screenText(6, 27, 23), "Number of Entries =  1 ");
@@ -48,7 +49,7 @@ TEST_F(FirstLineTest, AnAddedTitleStaysAnEntry) {
 TEST_F(FirstLineTest, ASortOrAnEditLosesNoEntry) {
     struct Change {
         const char* name;
-        void (*routine)();
+        void (*routine)(Table&);
         std::vector<std::string> keys;
         std::vector<std::string> titles;
     };
@@ -65,7 +66,7 @@ TEST_F(FirstLineTest, ASortOrAnEditLosesNoEntry) {
             SCOPED_TRACE(c.name + (" after " + ::testing::PrintToString(first)));
             install();
             writeFileBytes(kCatalogueFile, first + "  1DR1One\r\n  2SF1Two\r\n");
-            loadCatalogue();
+            EXPECT_TRUE(loadCatalogue(session().table).ok());
             typeLines(c.keys);
             EXPECT_EQ(runRoutine(c.routine).ending, Ending::Restarted);
             EXPECT_EQ(titlesOnDisk(), c.titles);
@@ -75,11 +76,11 @@ TEST_F(FirstLineTest, ASortOrAnEditLosesNoEntry) {
 
 TEST_F(FirstLineTest, AnAddRefusedOnAnEmptyFileLeavesNoSentinelToBeSavedLater) {
     writeFileBytes(kCatalogueFile, "");
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     typeLine("0");
     EXPECT_EQ(runRoutine(addTitles).ending, Ending::Returned);
-    EXPECT_EQ(state().lineCount, 0);
-    EXPECT_EQ(catalogueBytes(), "");
+    EXPECT_EQ(session().table.lineCount, 0);
+    EXPECT_EQ(catalogueBytes(session().table), "");
 }
 
 }  // namespace

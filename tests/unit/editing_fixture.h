@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
 #include "catalogue/save.h"
+#include "menu/session.h"
 #include "reports/channel.h"
-#include "state.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel::testing {
@@ -57,11 +58,12 @@ inline std::vector<std::string> fileLines() {
     return lines;
 }
 
-template <typename F>
-Outcome runRoutine(F&& routine) {
+// Runs an editing routine on the test's table.
+inline Outcome runRoutine(void (*routine)(Table&)) {
     Outcome out;
     try {
-        out.ending = runUntilIdle(routine) ? Ending::Returned : Ending::OutOfKeys;
+        out.ending =
+            runUntilIdle([&] { routine(session().table); }) ? Ending::Returned : Ending::OutOfKeys;
     } catch (const RestartRequest& restart) {
         out.ending = Ending::Restarted;
         out.notice = restart.notice;
@@ -77,8 +79,8 @@ class EditingTest : public ::testing::Test {
     // start-up leaves it.
     static void install() {
         installScriptedTerminal();
-        state().deviceName = "SCRN:";
-        channel::open(state().deviceName);
+        session().reports.deviceName = "SCRN:";
+        channel::open(session().reports.deviceName);
     }
 
     // Writes "videos.dat" with the sentinel and the entries, and loads it.
@@ -86,7 +88,7 @@ class EditingTest : public ::testing::Test {
     void loadFile(const std::vector<std::string>& lines) {
         original = catalogueFile(lines);
         writeFileBytes(kCatalogueFile, original);
-        loadCatalogue();
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
     }
     void typeLines(const std::vector<std::string>& lines) {
         for (const std::string& l : lines) typeLine(l);

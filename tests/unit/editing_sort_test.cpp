@@ -39,7 +39,7 @@ TEST_F(SortTest, ChoiceScreenAndUnusableChoicesChangeNothing) {
         loadEntries({" 12SF3Zulu", "  2DR1alien"});
         EXPECT_EQ(sortWith(choice).ending, Ending::Returned) << choice;
         EXPECT_TRUE(fileUnchanged()) << choice;
-        EXPECT_EQ(state().Catalogue[1].line, " 12SF3Zulu") << choice;
+        EXPECT_EQ(session().table.Catalogue[1].line, " 12SF3Zulu") << choice;
     }
 }
 
@@ -89,9 +89,9 @@ TEST_F(SortTest, TitleOrderIsByteOrderAndStable) {
                            }));
     // Reloaded, the short line has an empty title and sorts again without harm.
     install();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 9);
-    EXPECT_EQ(state().Catalogue[2].title, "");
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 9);
+    EXPECT_EQ(session().table.Catalogue[2].title, "");
     ASSERT_EQ(sortWith("1").ending, Ending::Restarted);
     EXPECT_EQ(fileLines()[2], "  8SF");
 }
@@ -110,17 +110,17 @@ TEST_F(SortTest, VolumeSortKeepsTheSentinelFirstEvenWhenALineOrdersBeforeIt) {
     ASSERT_EQ(sortWith("2").ending, Ending::Restarted);
     EXPECT_EQ(fileLines(), withSentinel({"   DR1Blank", "  -1CM0Minus", "  5SF3Five"}));
     install();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 4);
-    EXPECT_EQ(state().Catalogue[1].title, "Blank");
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 4);
+    EXPECT_EQ(session().table.Catalogue[1].title, "Blank");
 }
 
 TEST_F(SortTest, SortsLeaveTheDerivedColumnsWhereTheyWere) {
     loadEntries({"  2SF3Bbb", "  1DR1Aaa"});
-    sortByTitle();
-    EXPECT_EQ(state().Catalogue[1].line, "  1DR1Aaa");
-    EXPECT_EQ(state().Catalogue[1].title, "Bbb");
-    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
+    sortByTitle(session().table);
+    EXPECT_EQ(session().table.Catalogue[1].line, "  1DR1Aaa");
+    EXPECT_EQ(session().table.Catalogue[1].title, "Bbb");
+    EXPECT_EQ(session().table.Catalogue[0].line, kSentinelLine);
 }
 
 // Random catalogues with many equal keys: the stable sorts give exactly the
@@ -145,24 +145,24 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
         auto fill = [&] {
             resetState();
             for (std::size_t i = 0; i < lines.size(); ++i)
-                state().Catalogue[i].line = storedText(lines[i]);
-            state().lineCount = static_cast<int>(lines.size());
+                session().table.Catalogue[i].line = storedText(lines[i]);
+            session().table.lineCount = static_cast<int>(lines.size());
         };
         auto taken = [&] {
             std::vector<std::string> out;
             for (std::size_t i = 0; i < lines.size(); ++i)
-                out.emplace_back(state().Catalogue[i].line);
+                out.emplace_back(session().table.Catalogue[i].line);
             return out;
         };
         fill();
-        sortByTitle();
+        sortByTitle(session().table);
         const std::vector<std::string> byTitle = taken();
         fill();
         testing::sortByTitleExchange();
         ASSERT_EQ(byTitle, taken()) << "round " << round;
 
         fill();
-        sortByVolume();
+        sortByVolume(session().table);
         const std::vector<std::string> byVolume = taken();
         fill();
         testing::sortByVolumeExchange();
@@ -174,17 +174,17 @@ TEST(SortOrders, StableSortsMatchTheExchangePasses) {
 
 TEST(SortOrders, FullTableSortsWithinItsSlots) {
     resetState();
-    state().lineCount = kSlotCount;
-    state().Catalogue[0].line = Text(kSentinelLine);
+    session().table.lineCount = kSlotCount;
+    session().table.Catalogue[0].line = Text(kSentinelLine);
     for (int i = 1; i < kSlotCount; ++i) {
         std::string volume = std::to_string(kSlotCount - i);
         volume.insert(0, 3 - volume.size(), ' ');
-        state().Catalogue[i].line = storedText(volume + "SF3T");
+        session().table.Catalogue[i].line = storedText(volume + "SF3T");
     }
-    sortByVolume();
-    EXPECT_EQ(state().Catalogue[0].line, kSentinelLine);
-    EXPECT_EQ(state().Catalogue[1].line, "  1SF3T");
-    EXPECT_EQ(state().Catalogue[kLastSlot].line, "750SF3T");
+    sortByVolume(session().table);
+    EXPECT_EQ(session().table.Catalogue[0].line, kSentinelLine);
+    EXPECT_EQ(session().table.Catalogue[1].line, "  1SF3T");
+    EXPECT_EQ(session().table.Catalogue[kLastSlot].line, "750SF3T");
     resetState();
 }
 

@@ -5,9 +5,10 @@
 #include <iterator>
 #include <string>
 
+#include "catalogue/fileops.h"
 #include "console/console.h"
+#include "menu/session.h"
 #include "reports/channel.h"
-#include "state.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -75,7 +76,7 @@ TEST(MainMenu, ChoiceChecksAreMadeOnTheFullValue) {
         typeLine(c.text);
         // The program's state lives only while it runs: read it at its last wait.
         int menuChoice = -1;
-        scripted().beforeKeyWait = [&] { menuChoice = state().MenuChoice; };
+        scripted().beforeKeyWait = [&] { menuChoice = session().MenuChoice; };
         // Keys run out inside the option or at the next menu pass.
         EXPECT_EQ(runScripted(), -1) << c.text;
         EXPECT_EQ(menuChoice, c.menuChoice) << c.text;
@@ -128,8 +129,8 @@ struct LastWait {
 LastWait runNotingTheLastWait() {
     LastWait last;
     scripted().beforeKeyWait = [&] {
-        const ProgramState& st = state();
-        last = {st.MenuChoice, st.channel.kind, st.stored.used(),
+        const Session& st = session();
+        last = {st.MenuChoice, st.reports.channel.kind, st.table.stored.used(),
                 testing::readFileBytes("report.txt"), openFiles()};
     };
     EXPECT_EQ(runScripted(), -1);
@@ -193,7 +194,7 @@ TEST(ProgramEnd, APendingRedirectionIsClosedCompleteOnEveryWayOut) {
         if (bySignal) {
             // The signal comes while the menu after the add waits for a key.
             scripted().beforeKeyWait = [] {
-                if (state().MenuChoice == 8 &&
+                if (session().MenuChoice == 8 &&
                     testing::screenText(9, 23, 18) == "1  Search by Title")
                     requestEnd(kExitTerminate);
             };

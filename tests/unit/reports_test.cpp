@@ -2,19 +2,24 @@
 // reports into a file, and the four searches and the full list.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
 #include "catalogue/save.h"
 #include "console/console.h"
+#include "console/cp437.h"
+#include "menu/session.h"
 #include "reports/channel.h"
+#include "reports/file_encoding.h"
 #include "reports/layout.h"
 #include "reports/output.h"
 #include "reports/searches.h"
-#include "state.h"
+#include "settings.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -79,16 +84,33 @@ void queueKeyAfterMessage() {
     testing::pressKey('x', testing::scripted().clock + 10000);
 }
 
+// The reports as the menu runs them, over the test's session.
+void titleSearch() {
+    searchByTitle(session().table, session().titlePageCount);
+}
+void volumeSearch() {
+    searchByVolume(session().table, session().volumePageCount);
+}
+void codeSearch() {
+    searchByCode(session().table, session().codePageCount);
+}
+void ratingSearch() {
+    searchByRating(session().table, session().ratingPageCount);
+}
+void fullList() {
+    listAllEntries(session().table);
+}
+
 // The state a menu pass leaves when it starts option `choice`, over a
 // catalogue of the given record lines.
 void setUpReport(const std::vector<std::string>& lines, int choice) {
     installRecorder();
-    ProgramState& st = state();
-    st.deviceName = "SCRN:";
+    Session& st = session();
+    st.reports.deviceName = "SCRN:";
     channel::open("SCRN:");
     std::string file = std::string(kSentinelLine) + "\r\n";
     for (const std::string& line : lines) file += line + "\r\n";
-    loadFromBytes(file);
+    loadFromBytes(session().table, file);
     st.MenuChoice = choice;
     st.titlePageCount = st.codePageCount = st.ratingPageCount = st.volumePageCount = 1;
     setColours(14, 1);
@@ -134,10 +156,10 @@ TEST(RecordLines, SearchAndListFormsColumnByColumn) {
     lines[6] = "  7cm1Heat";
     setUpReport(lines, 5);
     clearScreen();
-    writeSearchLine(7, gCount);
-    writeListLine(7, gCount);
-    writeListLine(123, gCount);
-    writeSearchLine(123, gCount);
+    writeSearchLine(session().table, 7, gCount);
+    writeListLine(session().table, 7, gCount);
+    writeListLine(session().table, 123, gCount);
+    writeSearchLine(session().table, 123, gCount);
     EXPECT_EQ(rowOf(theScreen(), 1).substr(0, 32), " 7      7    G       cm     Heat");
     EXPECT_EQ(rowOf(theScreen(), 2).substr(0, 34), "   7     7    G       cm      Heat");
     EXPECT_EQ(rowOf(theScreen(), 3).substr(0, 39), " 123   123   PG13     DR      Title 123");
@@ -158,7 +180,7 @@ TEST(RecordLines, ATitleThatPassesColumn80StartsOnItsOwnRow) {
         setUpReport(lines, 2);
         clearScreen();
         moveCursor(3, 1);
-        writeSearchLine(c.entry, gCount);
+        writeSearchLine(session().table, c.entry, gCount);
         const std::string where = "entry " + std::to_string(c.entry) + ", title " +
                                   std::to_string(c.titleLength) + "\n" + screenDump();
         const std::size_t before = c.entry < 10 ? 28 : 29;
@@ -177,15 +199,15 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
     channel::end();
-    state().channel.kind = ChannelKind::Printer;  // the job is read back, never printed
-    writeSearchLine(1, gCount);
-    EXPECT_EQ(state().channel.printed, lead + "\r\n" + t53 + "\r\n");
-    state().channel.printed.clear();  // an empty job is not handed to the spooler
+    session().reports.channel.kind = ChannelKind::Printer;  // the job is read back, never printed
+    writeSearchLine(session().table, 1, gCount);
+    EXPECT_EQ(session().reports.channel.printed, lead + "\r\n" + t53 + "\r\n");
+    session().reports.channel.printed.clear();  // an empty job is not handed to the spooler
     ASSERT_EQ(channel::end(), std::nullopt);
 
     TempDir dir;
     ASSERT_EQ(channel::open("long.txt"), std::nullopt);
-    writeSearchLine(1, gCount);
+    writeSearchLine(session().table, 1, gCount);
     ASSERT_EQ(channel::end(), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
@@ -193,7 +215,7 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
 TEST(ReportScreen, HeaderRecordLinesLegendAndPromptInPlace) {
     setUpReport({recordLine(4, "DR", 1, "Heat"), recordLine(5, "CM", 2, "Airplane!")}, 5);
     queueKeys(1);
-    listAllEntries();
+    listAllEntries(session().table);
     ASSERT_EQ(gRec.pauses.size(), 1u);
     const Screen& s = gRec.pauses[0];
     EXPECT_EQ(rowOf(s, 1).substr(0, kHeader.size()), kHeader);
@@ -216,7 +238,7 @@ TEST(ReportScreen, HeaderRecordLinesLegendAndPromptInPlace) {
 TEST(Legend, RatingsLineOnlyOnTheAddScreen) {
     setUpReport({}, 8);
     clearScreen();
-    printLegend();
+    printLegend(true);
     EXPECT_EQ(screenText(20, 14, 56), "Ratings: 0=No Rating, 1=G, 2=PG, 3=PG13, 4=R, 5=NC17 (X)");
     EXPECT_EQ(screen::cell(theScreen(), 20, 14).fg, 13);
     EXPECT_EQ(screenText(21, 2, 78), kCodes1);
@@ -236,19 +258,19 @@ TEST(Paging, PagesOnTheScreen) {
     auto all = [](int) { return true; };
     auto even = [](int i) { return i % 2 == 0; };
     const std::vector<PagingCase> cases = {
-        {"40 code matches", 40, all, searchByCode, "dr", {15, 16, 9}},
-        {"40 code matches among 80 entries", 80, even, searchByCode, "DR", {15, 16, 9}},
-        {"40 title matches", 40, all, searchByTitle, "tape", {15, 16, 9}},
-        {"40 rating matches", 40, all, searchByRating, "g", {15, 16, 9}},
-        {"15 matches end on a page of their own", 15, all, searchByCode, "dr", {15, 0}},
-        {"31 matches", 31, all, searchByCode, "dr", {15, 16, 0}},
-        {"no match", 20, [](int) { return false; }, searchByCode, "dr", {0}},
-        {"list of 40", 40, all, listAllEntries, nullptr, {16, 16, 8}},
-        {"list of 16 ends on a page of its own", 16, all, listAllEntries, nullptr, {16, 0}},
-        {"list of 17", 17, all, listAllEntries, nullptr, {16, 1}},
-        {"empty list", 0, all, listAllEntries, nullptr, {0}},
-        {"30 volume matches", 30, all, searchByVolume, "7", {15, 15}},
-        {"40 volume matches among 80 entries", 80, even, searchByVolume, "7", {15, 16, 9}},
+        {"40 code matches", 40, all, codeSearch, "dr", {15, 16, 9}},
+        {"40 code matches among 80 entries", 80, even, codeSearch, "DR", {15, 16, 9}},
+        {"40 title matches", 40, all, titleSearch, "tape", {15, 16, 9}},
+        {"40 rating matches", 40, all, ratingSearch, "g", {15, 16, 9}},
+        {"15 matches end on a page of their own", 15, all, codeSearch, "dr", {15, 0}},
+        {"31 matches", 31, all, codeSearch, "dr", {15, 16, 0}},
+        {"no match", 20, [](int) { return false; }, codeSearch, "dr", {0}},
+        {"list of 40", 40, all, fullList, nullptr, {16, 16, 8}},
+        {"list of 16 ends on a page of its own", 16, all, fullList, nullptr, {16, 0}},
+        {"list of 17", 17, all, fullList, nullptr, {16, 1}},
+        {"empty list", 0, all, fullList, nullptr, {0}},
+        {"30 volume matches", 30, all, volumeSearch, "7", {15, 15}},
+        {"40 volume matches among 80 entries", 80, even, volumeSearch, "7", {15, 16, 9}},
     };
     for (const PagingCase& c : cases) {
         std::vector<std::string> lines;
@@ -307,11 +329,11 @@ TEST(Paging, APageEndsBeforeARecordLineThatWouldReachTheLegend) {
     for (int i = 0; i < 14; ++i) firstFourteen[static_cast<std::size_t>(i)] = 1 + i;
     // Entries 1 to 14 fill rows 3 to 20; entry 15 would be written on row 21.
     const std::vector<Case> cases = {
-        {"list", listAllEntries, nullptr, {firstFourteen, fifteenOn, {}}},
-        {"title search", searchByTitle, "tape", {firstFourteen, fifteenOn, {}}},
-        {"rating search", searchByRating, "g", {firstFourteen, fifteenOn, {}}},
-        {"code search", searchByCode, "dr", {firstFourteen, fifteenOn, {}}},
-        {"volume search", searchByVolume, "7", {firstFourteen, fifteenOn, {}}},
+        {"list", fullList, nullptr, {firstFourteen, fifteenOn, {}}},
+        {"title search", titleSearch, "tape", {firstFourteen, fifteenOn, {}}},
+        {"rating search", ratingSearch, "g", {firstFourteen, fifteenOn, {}}},
+        {"code search", codeSearch, "dr", {firstFourteen, fifteenOn, {}}},
+        {"volume search", volumeSearch, "7", {firstFourteen, fifteenOn, {}}},
     };
     for (const Case& c : cases) {
         setUpReport(thirtyWithLongTitles(), 5);
@@ -343,7 +365,7 @@ TEST(Paging, ARecordLineTallerThanAPageIsWrittenWholeOnAPageOfItsOwn) {
     lines[3] = recordLine(7, "DR", 1, huge);
     setUpReport(lines, 5);
     queueKeys(3);
-    listAllEntries();
+    listAllEntries(session().table);
     ASSERT_EQ(gRec.pauses.size(), 3u) << screenDump();
     EXPECT_EQ(entriesOnPage(gRec.pauses[0]), (std::vector<int>{1, 2, 3}));
     // The screen scrolled under the huge title: its last rows are on the screen.
@@ -404,7 +426,7 @@ TEST(Paging, LaterPagesContinueWithTheNextMatch) {
     setUpReport(lines, 3);
     queueLine("hl");
     queueKeys(3);
-    searchByCode();
+    searchByCode(session().table, session().codePageCount);
     ASSERT_EQ(gRec.pauses.size(), 3u);
     EXPECT_EQ(listedEntries(gRec.pauses[0]).front(), 2);
     EXPECT_EQ(listedEntries(gRec.pauses[0]).back(), 30);
@@ -427,7 +449,7 @@ TEST(Paging, EscAtAPauseRestartsWithoutSaving) {
         setUpReport(lines, 5);
         queueKeys(pauseIndex, KeyF1);  // function keys continue
         queueKeys(1, kKeyEsc);
-        EXPECT_THROW(listAllEntries(), RestartRequest) << pauseIndex;
+        EXPECT_THROW(listAllEntries(session().table), RestartRequest) << pauseIndex;
         EXPECT_EQ(gRec.pauses.size(), static_cast<std::size_t>(pauseIndex + 1));
         EXPECT_EQ(readFileBytes(kCatalogueFile), file);
         EXPECT_FALSE(std::filesystem::exists(kBackupFile));
@@ -443,10 +465,10 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     queueLine("3");
     queueLine("codes.txt");
     chooseOutputDestination();
-    ASSERT_EQ(state().channel.kind, ChannelKind::File);
+    ASSERT_EQ(session().reports.channel.kind, ChannelKind::File);
     queueLine("DR");
     queueKeys(1);
-    searchByCode();
+    searchByCode(session().table, session().codePageCount);
     const std::string expected = kHeader + "\r\n" + std::string(75, '^') + "\r\n" +
                                  " 1      7    G       DR     Heat\r\n" +
                                  " 3      7    --      dr     " + std::string(60, 'w') + "\r\n" +
@@ -457,12 +479,12 @@ TEST(ReportFile, HoldsExactlyTheReportAndTheNextReportIsShown) {
     EXPECT_EQ(rowOf(s, 1), blankRow()) << "the report went to the file";
     EXPECT_EQ(rowOf(s, 21), " " + kCodes1 + " ") << "the final pause is on the screen";
     EXPECT_EQ(rowOf(s, 23).substr(19, kPrompt.size()), kPrompt);
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 
-    state().codePageCount = 1;
+    session().codePageCount = 1;
     queueLine("cm");
     queueKeys(1);
-    searchByCode();
+    searchByCode(session().table, session().codePageCount);
     ASSERT_EQ(gRec.pauses.size(), 2u);
     EXPECT_EQ(listedEntries(gRec.pauses[1]), std::vector<int>{2});
     EXPECT_EQ(readFileBytes("codes.txt"), expected);
@@ -473,17 +495,17 @@ TEST(ReportFile, ARefusedWriteIsToldBeforeTheFinalPause) {
     queueLine("3");
     queueLine("/dev/full");
     chooseOutputDestination();
-    ASSERT_EQ(state().channel.kind, ChannelKind::File);
+    ASSERT_EQ(session().reports.channel.kind, ChannelKind::File);
     queueKeyAfterMessage();
-    listAllEntries();
+    listAllEntries(session().table);
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 47),
               "Cannot write /dev/full: No space left on device");
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
 }
 
 TEST(ReportFile, RedirectedReportsMakeNoPausesAndOneHeader) {
-    for (void (*report)() : {listAllEntries, searchByCode}) {
+    for (void (*report)() : {fullList, codeSearch}) {
         TempDir dir;
         std::vector<std::string> lines;
         for (int i = 1; i <= 40; ++i) lines.push_back(recordLine(i, "DR", 1, "Tape"));
@@ -491,7 +513,7 @@ TEST(ReportFile, RedirectedReportsMakeNoPausesAndOneHeader) {
         queueLine("3");
         queueLine("all.txt");
         chooseOutputDestination();
-        if (report == searchByCode) queueLine("dr");
+        if (report == codeSearch) queueLine("dr");
         queueKeys(1);
         report();
         EXPECT_EQ(gRec.pauses.size(), 1u) << "only the final pause";
@@ -533,14 +555,14 @@ TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
     channel::end();
-    state().channel.kind = ChannelKind::Printer;
-    state().channel.name = "LPT1:";
+    session().reports.channel.kind = ChannelKind::Printer;
+    session().reports.channel.name = "LPT1:";
     queueKeyAfterMessage();
-    listAllEntries();
+    listAllEntries(session().table);
     ASSERT_EQ(gRec.pauses.size(), 1u);
     EXPECT_EQ(rowOf(gRec.pauses[0], 10).substr(9, 18), "Cannot write LPT1:");
-    EXPECT_EQ(state().channel.kind, ChannelKind::Screen);
-    EXPECT_EQ(state().channel.printed, "");
+    EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen);
+    EXPECT_EQ(session().reports.channel.printed, "");
 }
 
 TEST(Searches, EmptyCatalogueShowsHeaderLegendAndPause) {
@@ -548,11 +570,11 @@ TEST(Searches, EmptyCatalogueShowsHeaderLegendAndPause) {
         void (*report)();
         const char* typed;
     };
-    const Case cases[] = {{searchByTitle, "x"},
-                          {searchByVolume, "1"},
-                          {searchByCode, "DR"},
-                          {searchByRating, "G"},
-                          {listAllEntries, nullptr}};
+    const Case cases[] = {{titleSearch, "x"},
+                          {volumeSearch, "1"},
+                          {codeSearch, "DR"},
+                          {ratingSearch, "G"},
+                          {fullList, nullptr}};
     for (const Case& c : cases) {
         setUpReport({}, 1);
         if (c.typed != nullptr) queueLine(c.typed);
@@ -568,7 +590,7 @@ TEST(Searches, EmptyCatalogueShowsHeaderLegendAndPause) {
 TEST(Searches, EmptyTitleTextReturnsAtOnce) {
     setUpReport({recordLine(1, "DR", 1, "Heat")}, 1);
     queueLine("");
-    searchByTitle();
+    searchByTitle(session().table, session().titlePageCount);
     EXPECT_TRUE(gRec.pauses.empty());
     EXPECT_EQ(screenText(10, 10, 34), "Type in search string for title...");
     EXPECT_EQ(rowOf(theScreen(), 1), blankRow()) << "no header";
@@ -617,7 +639,7 @@ TEST(Searches, TitleIgnoresCaseAndListsAnEntryOnce) {
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 1);
-        EXPECT_EQ(searchFinds(searchByTitle, c.typed), c.found) << '"' << c.typed << '"';
+        EXPECT_EQ(searchFinds(titleSearch, c.typed), c.found) << '"' << c.typed << '"';
     }
     const Screen& asked = *gRec.firstWait;
     EXPECT_EQ(rowOf(asked, 10).substr(9, 34), "Type in search string for title...");
@@ -637,11 +659,11 @@ TEST(Searches, VolumeComparesLeadingNumbers) {
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 2);
-        EXPECT_EQ(searchFinds(searchByVolume, c.typed), c.found) << '"' << c.typed << '"';
+        EXPECT_EQ(searchFinds(volumeSearch, c.typed), c.found) << '"' << c.typed << '"';
         EXPECT_EQ(gRec.pauses.size(), 1u);
     }
     setUpReport(lines, 2);
-    searchFinds(searchByVolume, "x");
+    searchFinds(volumeSearch, "x");
     expectPromptAt10("Enter Tape Volume Number: ");
 }
 
@@ -652,10 +674,10 @@ TEST(Searches, CodeIsUpperCasedOnBothSides) {
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 3);
-        EXPECT_EQ(searchFinds(searchByCode, c.typed), c.found) << '"' << c.typed << '"';
+        EXPECT_EQ(searchFinds(codeSearch, c.typed), c.found) << '"' << c.typed << '"';
     }
     setUpReport(lines, 3);
-    searchFinds(searchByCode, "x");
+    searchFinds(codeSearch, "x");
     expectPromptAt10("Enter Code to search for: ");
 }
 
@@ -671,11 +693,151 @@ TEST(Searches, RatingTextsBecomeLabels) {
     };
     for (const FindCase& c : cases) {
         setUpReport(lines, 4);
-        EXPECT_EQ(searchFinds(searchByRating, c.typed), c.found) << '"' << c.typed << '"';
+        EXPECT_EQ(searchFinds(ratingSearch, c.typed), c.found) << '"' << c.typed << '"';
     }
     setUpReport(lines, 4);
-    searchFinds(searchByRating, "x");
+    searchFinds(ratingSearch, "x");
     expectPromptAt10("Enter Rating to search for: ");
+}
+
+// LC_CTYPE and KORVANEL_REPORT_ENCODING for a test's length.
+struct ReportEncoding {
+    ReportEncoding(const char* locale, const std::string& setting)
+        : saved(std::setlocale(LC_CTYPE, nullptr)) {
+        ok = std::setlocale(LC_CTYPE, locale) != nullptr;
+        Settings s;
+        s.reportEncoding = setting;
+        applySettings(s);
+    }
+    ~ReportEncoding() {
+        std::setlocale(LC_CTYPE, saved.c_str());
+        applySettings(Settings());
+    }
+    ReportEncoding(const ReportEncoding&) = delete;
+    ReportEncoding& operator=(const ReportEncoding&) = delete;
+    std::string saved;
+    bool ok = false;
+};
+
+// The file the full list of these lines leaves as a report file.
+std::string listedToFile(const std::vector<std::string>& lines) {
+    TempDir dir;
+    setUpReport(lines, 5);
+    queueLine("3");
+    queueLine("list.txt");
+    chooseOutputDestination();
+    queueKeys(1);
+    listAllEntries(session().table);
+    return readFileBytes("list.txt");
+}
+
+// The lines of a report file, without their CR LF.
+std::vector<std::string> fileLines(const std::string& bytes) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find("\r\n", at);
+        out.push_back(bytes.substr(at, end - at));
+        at = end == std::string::npos ? bytes.size() : end + 2;
+    }
+    return out;
+}
+
+const std::vector<std::string> kAccentedLines = {
+    recordLine(3, "CM", 1, "Am\x82lie"),
+    recordLine(12, "DR", 3,
+               "Der Himmel \x81"
+               "ber Berlin"),
+    recordLine(40, "SF", 2, "\xE0 \xB0\xB1\xB2 \x9C 5 \xAB\xBB \xE1"),
+    recordLine(7, "TH", 4, "Heat"),
+};
+
+TEST(ReportFile, UnderAUtf8LocaleTitlesAreTheCharactersTheScreenShowed) {
+    ReportEncoding utf8("C.UTF-8", "");
+    if (!utf8.ok) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+    setUpReport(kAccentedLines, 5);
+    queueKeys(1);
+    listAllEntries(session().table);
+    ASSERT_EQ(gRec.pauses.size(), 1u);
+    const Screen shown = gRec.pauses[0];
+
+    const std::string bytes = listedToFile(kAccentedLines);
+    for (std::size_t pos = 0; pos < bytes.size();)
+        ASSERT_TRUE(cp437::nextUtf8(bytes, pos).has_value()) << "not UTF-8 at byte " << pos - 1;
+    const std::vector<std::string> lines = fileLines(bytes);
+    ASSERT_EQ(lines.size(), 2 + kAccentedLines.size() + 3);
+    for (std::size_t i = 0; i < kAccentedLines.size(); ++i) {
+        std::string row = cp437::glyphText(rowOf(shown, 3 + static_cast<int>(i)));
+        row.erase(row.find_last_not_of(' ') + 1);
+        EXPECT_EQ(lines[2 + i], row);
+    }
+    EXPECT_NE(bytes.find("Am\xC3\xA9lie"), std::string::npos);
+    EXPECT_EQ(lines[0], kHeader);
+    EXPECT_EQ(lines.back(), "\x0c") << "the form feed line is kept";
+}
+
+TEST(ReportFile, AnAsciiOnlyReportIsTheSameUnderEveryLocaleAndSetting) {
+    const std::vector<std::string> lines = {recordLine(3, "CM", 1, "Heat"),
+                                            recordLine(4, "DR", 2, "Tab\there ~ \x01\x7F"),
+                                            recordLine(5, "SF", 9, "Alien")};
+    std::string before;
+    {
+        ReportEncoding codePage("C", "");
+        ASSERT_TRUE(codePage.ok);
+        before = listedToFile(lines);
+    }
+    EXPECT_EQ(fileLines(before)[3], "   2     4    PG      DR      Tab\there ~ \x01\x7F");
+    for (const std::string setting : {"", "cp437", "utf-8"}) {
+        ReportEncoding utf8("C.UTF-8", setting);
+        if (!utf8.ok) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
+        EXPECT_EQ(listedToFile(lines), before) << setting;
+    }
+}
+
+TEST(ReportFile, TheCodePagesBytesUnderAnotherLocaleOrWhenTheSettingAsks) {
+    const std::string title = "Am\x82lie \xB0";
+    const std::string asUtf8 = "Am\xC3\xA9lie \xE2\x96\x91";
+    const struct {
+        const char* locale;
+        std::string setting;
+        std::string title;
+    } cases[] = {
+        {"C", "", title},
+        {"C", "CP437", title},
+        {"C", "utf-8", asUtf8},
+        {"C.UTF-8", "", asUtf8},
+        {"C.UTF-8", "cp437", title},
+        {"C.UTF-8", "UTF8", asUtf8},
+        {"C.UTF-8", "latin1", asUtf8},
+    };
+    for (const auto& c : cases) {
+        ReportEncoding encoding(c.locale, c.setting);
+        if (!encoding.ok) continue;
+        const std::vector<std::string> lines =
+            fileLines(listedToFile({recordLine(3, "CM", 1, title)}));
+        ASSERT_GT(lines.size(), 2u);
+        EXPECT_EQ(lines[2], "   1     3    G       CM      " + c.title)
+            << c.locale << " " << c.setting;
+    }
+}
+
+TEST(ReportFile, TheEncodingAndTheArticlesAreReadFromTheEnvironment) {
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"KORVANEL_REPORT_ENCODING", "cp437"}, {"KORVANEL_ARTICLES", "the,die"}};
+    std::vector<std::optional<std::string>> before;
+    for (const auto& [name, value] : values) {
+        const char* old = std::getenv(name);
+        before.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    const Settings set = settingsFromEnvironment();
+    for (const auto& [name, value] : values) unsetenv(name);
+    const Settings unset = settingsFromEnvironment();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (before[i]) setenv(values[i].first, before[i]->c_str(), 1);
+    EXPECT_EQ(set.reportEncoding, "cp437");
+    EXPECT_EQ(set.articles, "the,die");
+    EXPECT_EQ(unset.reportEncoding, "");
+    EXPECT_EQ(unset.articles, "");
 }
 
 }  // namespace

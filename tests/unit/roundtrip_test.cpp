@@ -6,7 +6,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/save.h"
-#include "state.h"
+#include "menu/session.h"
 #include "support/reference_lines.h"
 #include "support/scripted_terminal.h"
 
@@ -29,12 +29,12 @@ TEST(SaveRoundTrip, LoadedLinesComeBackAfterASave) {
         const int length = static_cast<int>(rng() % 24);
         for (int i = 0; i < length; ++i) file.push_back(alphabet[rng() % sizeof alphabet]);
         resetState();
-        loadFromBytes(file);
-        const std::vector<std::string> after = linesOf(catalogueBytes());
+        loadFromBytes(session().table, file);
+        const std::vector<std::string> after = linesOf(catalogueBytes(session().table));
         // Empty lines are not written; every other line comes back as it was.
         std::vector<std::string> nonEmpty;
-        for (int i = 0; i < state().lineCount; ++i) {
-            const std::string line(state().Catalogue[i].line);
+        for (int i = 0; i < session().table.lineCount; ++i) {
+            const std::string line(session().table.Catalogue[i].line);
             if (!line.empty()) nonEmpty.push_back(line);
         }
         EXPECT_EQ(after, nonEmpty) << "file bytes: " << ::testing::PrintToString(file);
@@ -67,28 +67,29 @@ TEST(SaveRoundTrip, LinesEndedByALineFeedAreLinesOfTheirOwn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetState();
-        loadFromBytes(c.file);
-        ASSERT_TRUE(appendEntry("  5DR3Heat"));
-        EXPECT_EQ(linesOf(catalogueBytes()), c.saved);
+        loadFromBytes(session().table, c.file);
+        ASSERT_TRUE(appendEntry(session().table, "  5DR3Heat"));
+        EXPECT_EQ(linesOf(catalogueBytes(session().table)), c.saved);
     }
 }
 
 TEST(SaveRoundTrip, AppendedEntriesAreCountedAndSavedBehindTheOthers) {
     // An empty file: the first entry gets the sentinel line before it.
     resetState();
-    loadFromBytes("");
-    ASSERT_TRUE(appendEntry("  1SF3Alien"));
-    EXPECT_EQ(state().lineCount, 2);
-    EXPECT_EQ(catalogueBytes(), "  000000Begin\r\n  1SF3Alien\r\n");
+    loadFromBytes(session().table, "");
+    ASSERT_TRUE(appendEntry(session().table, "  1SF3Alien"));
+    EXPECT_EQ(session().table.lineCount, 2);
+    EXPECT_EQ(catalogueBytes(session().table), "  000000Begin\r\n  1SF3Alien\r\n");
 
     // Every entry appended is counted at once, up to the last slot of the table.
     resetState();
-    loadFromBytes("  000000Begin\r\n");
-    for (int i = 1; i <= kLastSlot; ++i) ASSERT_TRUE(appendEntry("  1DR1T" + std::to_string(i)));
-    EXPECT_EQ(state().lineCount, kSlotCount);
-    EXPECT_FALSE(appendEntry("  2DR1Beyond"));
-    EXPECT_EQ(state().lineCount, kSlotCount);
-    const std::vector<std::string> lines = linesOf(catalogueBytes());
+    loadFromBytes(session().table, "  000000Begin\r\n");
+    for (int i = 1; i <= kLastSlot; ++i)
+        ASSERT_TRUE(appendEntry(session().table, "  1DR1T" + std::to_string(i)));
+    EXPECT_EQ(session().table.lineCount, kSlotCount);
+    EXPECT_FALSE(appendEntry(session().table, "  2DR1Beyond"));
+    EXPECT_EQ(session().table.lineCount, kSlotCount);
+    const std::vector<std::string> lines = linesOf(catalogueBytes(session().table));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kSlotCount));
     EXPECT_EQ(lines.back(), "  1DR1T750");
 }

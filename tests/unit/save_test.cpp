@@ -27,8 +27,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "console/console.h"
+#include "menu/session.h"
 #include "settings.h"
-#include "state.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
 
@@ -61,8 +61,8 @@ class CatalogueSave : public ::testing::Test {
 
 void setLines(int lineCount, const std::map<int, std::string>& lines) {
     resetState();
-    state().lineCount = lineCount;
-    for (const auto& [slot, line] : lines) state().Catalogue[slot].line = storedText(line);
+    session().table.lineCount = lineCount;
+    for (const auto& [slot, line] : lines) session().table.Catalogue[slot].line = storedText(line);
 }
 
 std::string numbered(int from, int to) {
@@ -82,7 +82,7 @@ TEST_F(CatalogueSave, SlotsWrittenAreTheLinesCountedInLineCount) {
         expected += std::to_string(i);
         expected += "\r\n";
     }
-    EXPECT_EQ(catalogueBytes(), expected);
+    EXPECT_EQ(catalogueBytes(session().table), expected);
 
     for (int count : {750, 751}) {
         SCOPED_TRACE(count);
@@ -91,68 +91,69 @@ TEST_F(CatalogueSave, SlotsWrittenAreTheLinesCountedInLineCount) {
         setLines(count, full);
         std::string all;
         for (int i = 0; i < count; ++i) all += "x\r\n";
-        EXPECT_EQ(catalogueBytes(), all);
+        EXPECT_EQ(catalogueBytes(session().table), all);
     }
 }
 
 TEST_F(CatalogueSave, EmptyLinesAreSkippedAndBlankLinesWritten) {
     setLines(5, {{0, "  000000Begin"}, {1, "  1AB3One"}, {2, "   "}, {4, "  4CD1Four"}});
-    EXPECT_EQ(catalogueBytes(), "  000000Begin\r\n  1AB3One\r\n   \r\n  4CD1Four\r\n");
+    EXPECT_EQ(catalogueBytes(session().table),
+              "  000000Begin\r\n  1AB3One\r\n   \r\n  4CD1Four\r\n");
 
     // Loaded with lineCount 0: no sentinel line is made up.
     setLines(0, {{1, "  1AB3One"}, {2, "beyond"}});
-    EXPECT_EQ(catalogueBytes(), "");
+    EXPECT_EQ(catalogueBytes(session().table), "");
 
     // The sentinel's slot gives its line even when it is empty, so the first
     // entry is never read back as the sentinel line.
     setLines(3, {});
-    EXPECT_EQ(catalogueBytes(), "\r\n");
+    EXPECT_EQ(catalogueBytes(session().table), "\r\n");
     setLines(3, {{2, "  2CD1Two"}});
-    EXPECT_EQ(catalogueBytes(), "\r\n  2CD1Two\r\n");
+    EXPECT_EQ(catalogueBytes(session().table), "\r\n  2CD1Two\r\n");
 }
 
 TEST_F(CatalogueSave, LoadedFileOf800LinesSavesBackByteForByte) {
     const std::string bytes = "  000000Begin\r\n" + numbered(1, 799);
     writeFileBytes("videos.dat", bytes);
-    loadCatalogue();
-    ASSERT_EQ(state().lineCount, 751);
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    ASSERT_EQ(session().table.lineCount, 751);
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat"), bytes);
 
     // A deletion lets the first kept line move into the table; nothing is lost.
     resetState();
-    loadCatalogue();
-    state().Catalogue[3].line.clear();
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    session().table.Catalogue[3].line.clear();
+    ASSERT_TRUE(saveCatalogue(session().table));
     resetState();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 751);
-    EXPECT_EQ(state().Catalogue[3].title, "T4");
-    EXPECT_EQ(state().Catalogue[750].title, "T751");
-    EXPECT_EQ(state().tailBytes, numbered(752, 799));
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 751);
+    EXPECT_EQ(session().table.Catalogue[3].title, "T4");
+    EXPECT_EQ(session().table.Catalogue[750].title, "T751");
+    EXPECT_EQ(session().table.tailBytes, numbered(752, 799));
 }
 
 TEST_F(CatalogueSave, DeletedEntryLeavesTheFileAndLaterEntriesMoveUp) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
-    state().Catalogue[3].line.clear();
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    session().table.Catalogue[3].line.clear();
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1AB3Alpha\r\n  2CD1Beta\r\n  4GH0Delta\r\n  5IJ4Eps\r\n");
     resetState();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 5);
-    EXPECT_EQ(state().Catalogue[3].title, "Delta");
-    EXPECT_EQ(state().Catalogue[4].title, "Eps");
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 5);
+    EXPECT_EQ(session().table.Catalogue[3].title, "Delta");
+    EXPECT_EQ(session().table.Catalogue[4].title, "Eps");
 }
 
 TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
     writeFileBytes("videos.dat", kOld);
     writeFileBytes("viddat.bak", "stale backup\r\n");
     writeFileBytes(kTemporaryFile, "stale temporary\r\n");
-    loadCatalogue();
-    state().Catalogue[1].line = storedText("  1AB3Changed");
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    session().table.Catalogue[1].line = storedText("  1AB3Changed");
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat").substr(0, 30), "  000000Begin\r\n  1AB3Changed\r\n");
     EXPECT_FALSE(fs::exists("viddat.bak"));
     EXPECT_FALSE(fs::exists(kTemporaryFile));
@@ -164,8 +165,8 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
         resetState();
-        loadCatalogue();
-        ASSERT_TRUE(saveCatalogue());
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
+        ASSERT_TRUE(saveCatalogue(session().table));
         struct stat st;
         ASSERT_EQ(stat("videos.dat", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
@@ -176,26 +177,26 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
 
 TEST_F(CatalogueSave, WithoutHardLinksTheOldFileIsMovedAsideInstead) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
-    state().Catalogue[1].line = storedText("  1AB3New");
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    session().table.Catalogue[1].line = storedText("  1AB3New");
     fileOps().linkFile = [](const char*, const char*) {
         errno = EPERM;
         return -1;
     };
-    ASSERT_TRUE(saveCatalogue());
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat").substr(15, 10), "  1AB3New\r");
     EXPECT_FALSE(fs::exists("viddat.bak"));
 }
 
 TEST_F(CatalogueSave, ShortWritesAreCompleted) {
     writeFileBytes("videos.dat", kOld);
-    loadCatalogue();
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
     const FileOps real = systemFileOps();
     fileOps().writeFile = [&](int fd, const void* buf, size_t n) {
         return real.writeFile(fd, buf, n < 7 ? n : 7);
     };
-    state().Catalogue[2].line = storedText("  2CD1Longer title than before");
-    ASSERT_TRUE(saveCatalogue());
+    session().table.Catalogue[2].line = storedText("  2CD1Longer title than before");
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1AB3Alpha\r\n"
               "  2CD1Longer title than before\r\n"
@@ -276,10 +277,10 @@ std::string newCatalogue() {
 
 // Loads the old catalogue and makes the changes that give newCatalogue().
 void loadAndChange() {
-    loadCatalogue();
-    state().Catalogue[2].line = storedText("  2CD1Beta changed");
-    state().Catalogue[6].line = storedText("  6KL5Added");
-    state().lineCount = 7;
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    session().table.Catalogue[2].line = storedText("  2CD1Beta changed");
+    session().table.Catalogue[6].line = storedText("  6KL5Added");
+    session().table.lineCount = 7;
 }
 
 const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "syncFile",
@@ -306,7 +307,7 @@ TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
             failedOp = name;
             return true;
         });
-        const bool saved = saveCatalogue();
+        const bool saved = saveCatalogue(session().table);
         useSystemFileOps();
         if (failedOp.empty()) {
             ASSERT_TRUE(saved);
@@ -355,16 +356,16 @@ TEST_F(CatalogueSave, BackupThatWillNotGoIsRemovedByTheNextSave) {
     fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
         return name == "removeFile" && ++removals == 3;  // tmp, old backup, backup
     });
-    EXPECT_TRUE(saveCatalogue());
+    EXPECT_TRUE(saveCatalogue(session().table));
     useSystemFileOps();
     EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
     EXPECT_EQ(readFileBytes("viddat.bak"), kOld);
     EXPECT_EQ(screenRow(12), std::string(80, ' '));
 
     resetState();
-    loadCatalogue();
-    EXPECT_EQ(state().lineCount, 7);
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    EXPECT_EQ(session().table.lineCount, 7);
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_FALSE(fs::exists("viddat.bak"));
 }
 
@@ -375,7 +376,7 @@ TEST_F(CatalogueSave, ReadOnlyDirectoryFailsWithoutChangingAnything) {
     const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
         loadAndChange();
-        if (saveCatalogue()) return 2;
+        if (saveCatalogue(session().table)) return 2;
         // Why, and what to do: not the bare "Permission denied".
         const std::string expected =
             "Could not save videos.dat: this folder is not writable, and Korvanel saves through "
@@ -401,7 +402,7 @@ TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
         return false;
     });
     try {
-        saveCatalogue();
+        saveCatalogue(session().table);
         ADD_FAILURE() << "the requested end was lost";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, kExitTerminate);
@@ -440,7 +441,7 @@ bool saveKilledAt(int step, bool withoutLinks) {
             return rc;
         };
         fileOps() = ops;
-        saveCatalogue();
+        saveCatalogue(session().table);
         _exit(0);
     }
     int status = 0;
@@ -460,10 +461,10 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
             const bool killed = saveKilledAt(step, withoutLinks);
 
             testing::installScriptedTerminal();
-            loadCatalogue();
+            EXPECT_TRUE(loadCatalogue(session().table).ok());
             const std::string onDisk = readFileBytes("videos.dat");
             EXPECT_TRUE(onDisk == kOld || onDisk == newCatalogue()) << onDisk;
-            EXPECT_EQ(state().lineCount, onDisk == kOld ? 6 : 7);
+            EXPECT_EQ(session().table.lineCount, onDisk == kOld ? 6 : 7);
             (onDisk == kOld ? killedBeforeRename : killedAfterRename)++;
             if (!killed) {
                 EXPECT_EQ(onDisk, newCatalogue());
@@ -471,7 +472,7 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
             }
             // The next save cleans up whatever the killed one left.
             loadAndChange();
-            ASSERT_TRUE(saveCatalogue());
+            ASSERT_TRUE(saveCatalogue(session().table));
             EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
             EXPECT_FALSE(fs::exists("viddat.bak"));
             EXPECT_FALSE(fs::exists(kTemporaryFile));
@@ -542,7 +543,7 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
         appendByHand("  9XX1Typed during the flush\r\n");
         return real.syncFile(fd);
     };
-    EXPECT_FALSE(saveCatalogue());
+    EXPECT_FALSE(saveCatalogue(session().table));
     useSystemFileOps();
     EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
     EXPECT_EQ(readFileBytes("videos.dat"), kOld + "  9XX1Typed during the flush\r\n");
@@ -572,13 +573,13 @@ TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
                 return real.syncDirectory(folder);
             };
         }
-        ASSERT_TRUE(saveCatalogue());
+        ASSERT_TRUE(saveCatalogue(session().table));
         useSystemFileOps();
         const std::string edited = newCatalogue() + line;
         ASSERT_EQ(readFileBytes("videos.dat"), edited);
-        state().Catalogue[7].line = storedText("  7MN2Next title");
-        state().lineCount = 8;
-        EXPECT_FALSE(saveCatalogue());
+        session().table.Catalogue[7].line = storedText("  7MN2Next title");
+        session().table.lineCount = 8;
+        EXPECT_FALSE(saveCatalogue(session().table));
         EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
         EXPECT_EQ(readFileBytes("videos.dat"), edited);
     }
@@ -629,7 +630,7 @@ TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
         loadAndChange();
         c.make();
         const std::string before = c.fileStays ? readFileBytes("videos.dat") : "";
-        EXPECT_FALSE(saveCatalogue());
+        EXPECT_FALSE(saveCatalogue(session().table));
         EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
         EXPECT_GE(testing::scripted().clock, 3000);
         EXPECT_EQ(fs::exists("videos.dat"), c.fileStays);
@@ -649,7 +650,7 @@ TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlo
         fs::create_directory(name);
         writeFileBytes(fs::path(name) / "inside", "kept");
         loadAndChange();
-        EXPECT_FALSE(saveCatalogue());
+        EXPECT_FALSE(saveCatalogue(session().table));
         EXPECT_EQ(testing::shownWords(12),
                   "Could not save videos.dat: " + std::string(name) +
                       " is in the way (a directory); move or rename it. Nothing "
@@ -669,7 +670,7 @@ TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
     const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
         loadAndChange();
-        return saveCatalogue() ? 0 : 1;
+        return saveCatalogue(session().table) ? 0 : 1;
     });
     chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(status, 0);
@@ -726,7 +727,7 @@ TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
             return std::find(c.failingRenames.begin(), c.failingRenames.end(), renames) !=
                    c.failingRenames.end();
         });
-        EXPECT_FALSE(saveCatalogue());
+        EXPECT_FALSE(saveCatalogue(session().table));
         useSystemFileOps();
         EXPECT_EQ(testing::shownWords(12), c.message);
         EXPECT_EQ(fs::exists("videos.dat") ? readFileBytes("videos.dat") : "", c.catalogue);
@@ -737,11 +738,11 @@ TEST_F(CatalogueSave, WhenTheOldFileCannotBePutBackTheMessageSaysWhatIsOnDisk) {
 TEST_F(CatalogueSave, BytesFromTheFirstCtrlZOnAreWrittenBackAfterTheTable) {
     const std::string after = "\x1a  3AV2Appended\r\n  4CM1Another\r\n";
     writeFileBytes("videos.dat", "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n" + after);
-    loadCatalogue();
-    ASSERT_EQ(state().lineCount, 3);
-    std::swap(state().Catalogue[1].line, state().Catalogue[2].line);
-    ASSERT_TRUE(appendEntry("  5DR2Added"));
-    ASSERT_TRUE(saveCatalogue());
+    EXPECT_TRUE(loadCatalogue(session().table).ok());
+    ASSERT_EQ(session().table.lineCount, 3);
+    std::swap(session().table.Catalogue[1].line, session().table.Catalogue[2].line);
+    ASSERT_TRUE(appendEntry(session().table, "  5DR2Added"));
+    ASSERT_TRUE(saveCatalogue(session().table));
     EXPECT_EQ(readFileBytes("videos.dat"),
               "  000000Begin\r\n  1DR1Alien\r\n  2SF3Zulu\r\n  5DR2Added\r\n" + after);
 }
@@ -759,7 +760,7 @@ TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
         flushed.emplace_back(d);
         return real.syncDirectory(d);
     };
-    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    ASSERT_TRUE(saveCatalogue(session().table)) << screenDump();
     useSystemFileOps();
     EXPECT_TRUE(fs::is_symlink("videos.dat"));
     EXPECT_EQ(fs::read_symlink("videos.dat"), "synced/tapes.dat");
@@ -775,8 +776,8 @@ TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
     // And the next save through it compares with the target as saved.
     resetState();
     loadAndChange();
-    state().Catalogue[1].line = storedText("  1AB3Alpha again");
-    ASSERT_TRUE(saveCatalogue()) << screenDump();
+    session().table.Catalogue[1].line = storedText("  1AB3Alpha again");
+    ASSERT_TRUE(saveCatalogue(session().table)) << screenDump();
     EXPECT_EQ(readFileBytes("synced/tapes.dat").substr(15, 19), "  1AB3Alpha again\r\n");
 }
 
