@@ -59,6 +59,7 @@ TEST(SpreadsheetFiles, EachFixtureImportsAsTheEntriesItHolds) {
          catalogueOf({"007SF2007", " 12DR4Caf\x82 Noir", "  5SF3Star Wars' A New Hope?"}),
          "Imported 3 entries"},
         {"gnumeric-utf-8-bom.csv", Encoding::Utf8, kFixtureEntries, "1 title took"},
+        {"dos-cp437.csv", Encoding::Cp437, kFixtureEntries, "Imported 3 entries"},
         {"gnumeric-windows-1252-semicolons-formulas.csv", Encoding::Windows1252, kFixtureEntries,
          "1 title took"},
     };
