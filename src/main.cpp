@@ -5,15 +5,18 @@
  * and the commands need no terminal. The catalogue is the file -f names,
  * else the one KORVANEL_FILE names, else videos.dat; its folder must exist.
  */
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
+#include "commands/finding.h"
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
@@ -50,6 +53,20 @@ int runInTerminal() {
     terminal::stop();
     if (!message.empty()) std::fprintf(stderr, "korvanel: %s\n", message.c_str());
     return status;
+}
+
+// The finding commands, printing in the locale's encoding.
+int runFinding(const korvanel::cli::FindingCommand& command) {
+    using namespace korvanel;
+    std::setlocale(LC_CTYPE, "");
+    struct Dispatch {
+        int operator()(const cli::SearchOptions& o) const { return searchCommand(o); }
+        int operator()(const cli::ListOptions& o) const { return listCommand(o); }
+        int operator()(const cli::SortOptions& o) const { return sortCommand(o); }
+        int operator()(const cli::DuplicatesOptions& o) const { return duplicatesCommand(o); }
+        int operator()(const cli::StatsOptions& o) const { return statsCommand(o); }
+    };
+    return std::visit(Dispatch{}, command);
 }
 
 // Puts the settings in force and chooses the catalogue; the reason when its
@@ -96,6 +113,8 @@ int runRequest(int argc, char** argv) {
         case cli::Action::Undo:
         case cli::Action::Restore:
             return restoreCommand(request.version);
+        case cli::Action::Finding:
+            return runFinding(request.finding);
         case cli::Action::Wrong:
             break;
     }

@@ -12,18 +12,33 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/finding_options.h"
+
 namespace korvanel::cli {
 
-enum class Action { RunProgram, Help, Version, Export, Import, History, Undo, Restore, Wrong };
+enum class Action {
+    RunProgram,
+    Help,
+    Version,
+    Export,
+    Import,
+    History,
+    Undo,
+    Restore,
+    Wrong,
+    // search, list, sort, duplicates, stats: their options in `finding`
+    Finding,
+};
 
 struct Request {
     Action action = Action::RunProgram;
-    std::string file;       // export ("-" for standard output) and import
-    std::string problem;    // Wrong: what was wrong, one line
-    std::string catalogue;  // -f/--file; empty when not given
-    bool replace = false;   // import --replace
-    bool bom = false;       // export --bom
-    int version = 0;        // restore N; undo is version 1
+    std::string file;        // export ("-" for standard output) and import
+    std::string problem;     // Wrong: what was wrong, one line
+    std::string catalogue;   // -f/--file; empty when not given
+    bool replace = false;    // import --replace
+    bool bom = false;        // export --bom
+    int version = 0;         // restore N; undo is version 1
+    FindingCommand finding;  // Finding: the command and its options
 };
 
 // Reads the arguments that follow the program's name.

@@ -1,0 +1,178 @@
+/*
+ * The finding commands (see finding.h): each reads the catalogue into a
+ * table of its own, turns its record lines into entries, and hands them to
+ * the rules of src/finding/.
+ */
+#include "commands/finding.h"
+
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "catalogue/history.h"
+#include "catalogue/lock.h"
+#include "catalogue/save.h"
+#include "console/visible.h"
+#include "control.h"
+#include "editing/editing.h"
+#include "editing/sorting.h"
+#include "finding/articles.h"
+#include "finding/display.h"
+#include "finding/duplicates.h"
+#include "finding/entry.h"
+#include "finding/query.h"
+#include "finding/stats.h"
+#include "menu/command_line.h"
+#include "settings.h"
+
+namespace korvanel {
+
+namespace {
+
+void complainOf(std::string_view message) {
+    const std::string shownMessage = visibleText(message);
+    std::fprintf(stderr, "korvanel: %s\n", shownMessage.c_str());
+    std::fflush(stderr);
+}
+
+int failedWith(std::string_view message) {
+    complainOf(message);
+    return kExitFailure;
+}
+
+// Writes text on standard output: 0 when it could be, else 1 (said).
+int printed(std::string_view text) {
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) == 0 && written == text.size()) return 0;
+    std::clearerr(stdout);
+    return failedWith("could not write to standard output");
+}
+
+// The catalogue as the finding commands read it: its table, and its
+// entries as the next save writes them and the next start reads them (no
+// entry for a line a save drops).
+struct Read {
+    std::unique_ptr<Table> table = std::make_unique<Table>();
+    std::vector<finding::Entry> entries;
+};
+
+Result<Read> readCatalogue() {
+    Read read;
+    if (Status loaded = loadExistingCatalogue(*read.table); !loaded) return loaded.failure();
+    loadFromBytes(*read.table, catalogueBytes(*read.table));
+    const Table& table = *read.table;
+    read.entries.reserve(static_cast<std::size_t>(std::max(table.lineCount - 1, 0)));
+    for (int i = 1; i < table.lineCount; ++i)
+        read.entries.push_back(
+            finding::entryFromLine(i, table.Catalogue[static_cast<std::size_t>(i)].line));
+    return read;
+}
+
+finding::Articles articlesInForce() {
+    return finding::articlesFrom(settings().articles);
+}
+
+// The slots 1..lineCount-1 in the title order that sets articles aside.
+std::vector<int> titleOrderWithoutArticles(const Table& table) {
+    std::vector<std::string_view> titles;
+    for (int i = 1; i < table.lineCount; ++i)
+        titles.push_back(titleKey(table.Catalogue[static_cast<std::size_t>(i)].line));
+    std::vector<int> slots;
+    for (const std::size_t position : finding::titleOrder(titles, articlesInForce()))
+        slots.push_back(static_cast<int>(position) + 1);
+    return slots;
+}
+
+// The slots in the order asked for.
+std::vector<int> slotsInOrder(const Table& table, cli::Order by, bool ignoreArticles) {
+    if (by == cli::Order::Title)
+        return ignoreArticles ? titleOrderWithoutArticles(table) : titleOrderSlots(table);
+    if (by == cli::Order::Volume) return volumeOrderSlots(table);
+    std::vector<int> slots(static_cast<std::size_t>(std::max(table.lineCount - 1, 0)));
+    std::iota(slots.begin(), slots.end(), 1);
+    return slots;
+}
+
+std::string entriesText(int n) {
+    return std::to_string(n) + (n == 1 ? " entry" : " entries");
+}
+
+}  // namespace
+
+int searchCommand(const cli::SearchOptions& options) {
+    Result<finding::Query> query = finding::parseQuery(options.terms);
+    if (!query) {
+        complainOf(query.message());
+        return cli::kExitUsage;
+    }
+    Result<Read> read = readCatalogue();
+    if (!read) return failedWith(read.message());
+    const finding::Output output = finding::outputForLocale();
+    std::string text;
+    bool found = false;
+    for (const finding::Entry& entry : read->entries) {
+        if (!finding::matches(*query, entry)) continue;
+        found = true;
+        text += finding::entryLine(entry, output);
+        text += '\n';
+    }
+    if (printed(text) != 0) return kExitFailure;
+    return found ? 0 : kExitNothingFound;
+}
+
+int listCommand(const cli::ListOptions& options) {
+    Result<Read> read = readCatalogue();
+    if (!read) return failedWith(read.message());
+    const finding::Output output = finding::outputForLocale();
+    std::string text;
+    for (const int slot : slotsInOrder(*read->table, options.by, options.ignoreArticles)) {
+        text += finding::entryLine(read->entries[static_cast<std::size_t>(slot - 1)], output);
+        text += '\n';
+    }
+    return printed(text);
+}
+
+int sortCommand(const cli::SortOptions& options) {
+    if (const std::optional<std::string> refusal = lockCatalogue()) return failedWith(*refusal);
+    const auto table = std::make_unique<Table>();
+    if (Status loaded = loadExistingCatalogue(*table); !loaded) return failedWith(loaded.message());
+    if (options.by == cli::Order::Volume) {
+        sortByVolume(*table);
+    } else if (options.ignoreArticles) {
+        putInOrder(*table, titleOrderWithoutArticles(*table));
+    } else {
+        sortByTitle(*table);
+    }
+    const SaveResult saved = writeCatalogue(*table, catalogueBytes(*table));
+    if (saved.outcome != SaveOutcome::Saved) return failedWith(saved.reason);
+    if (const std::optional<std::string> problem = takeHistoryProblem()) complainOf(*problem);
+    int entries = 0;
+    for (int i = 1; i < table->lineCount; ++i)
+        if (!table->Catalogue[static_cast<std::size_t>(i)].line.empty()) ++entries;
+    const std::string order = options.by == cli::Order::Volume ? "tape volume"
+                              : options.ignoreArticles         ? "title, leading articles aside"
+                                                               : "title";
+    return printed("Sorted " + entriesText(entries) + " of " + visibleText(catalogueFile()) +
+                   " by " + order + ".\n");
+}
+
+int duplicatesCommand(const cli::DuplicatesOptions&) {
+    Result<Read> read = readCatalogue();
+    if (!read) return failedWith(read.message());
+    const auto groups = finding::duplicateGroups(read->entries, articlesInForce());
+    return printed(finding::duplicatesText(read->entries, groups, finding::outputForLocale()));
+}
+
+int statsCommand(const cli::StatsOptions&) {
+    Result<Read> read = readCatalogue();
+    if (!read) return failedWith(read.message());
+    return printed(finding::statsText(finding::statsOf(read->entries), finding::outputForLocale()));
+}
+
+}  // namespace korvanel
