@@ -42,7 +42,7 @@ std::string shown(std::string_view bytes, Output output) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 32 || b == 127) {
             char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            std::snprintf(escape, sizeof escape, "\\x%02x", b);
             out += escape;
         } else if (b < 128) {
             out += c;

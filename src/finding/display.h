@@ -7,10 +7,11 @@
  *    in the output's encoding: UTF-8 under a UTF-8 locale, otherwise the
  *    locale's own character set, with '?' for a character it cannot show;
  *  - the control bytes (0 to 31 and 127, which the screen draws as
- *    pictures) are written escaped as \xHH, two upper-case hexadecimal
- *    digits, so no title ever reaches the terminal as a control code; the
- *    code page has no C1 controls (bytes 128 to 159 are letters), so none is
- *    ever written either;
+ *    pictures) are written escaped as \xhh, two lower-case hexadecimal
+ *    digits as in every message (console/visible.h), so no title ever
+ *    reaches the terminal as a control code; the code page has no C1
+ *    controls (bytes 128 to 159 are letters), so none is ever written
+ *    either;
  *  - an entry's line is its number (right-aligned in 3), its volume, type
  *    code and rating label as stored (3, 2 and 4 columns), then the title,
  *    two blanks between fields.
