@@ -76,12 +76,20 @@ std::optional<Entry> parseName(const std::string& name) {
     return e;
 }
 
-// The versions in folder, oldest first, and the names of leftover copies.
-std::vector<Entry> readFolder(const std::string& folder, std::vector<std::string>* leftovers) {
+// The versions in folder, oldest first, and the names of leftover copies;
+// none when there is no folder, the failure when it cannot be listed.
+Result<std::vector<Entry>> readFolder(const std::string& folder,
+                                      std::vector<std::string>* leftovers) {
     std::vector<Entry> entries;
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return entries;
-    while (const dirent* d = ::readdir(dir)) {
+    if (dir == nullptr) {
+        if (errno == ENOENT) return entries;
+        return Failure::ofErrno(errno);
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (d == nullptr) break;
         const std::string name = d->d_name;
         if (std::optional<Entry> e = parseName(name)) {
             entries.push_back(std::move(*e));
@@ -89,7 +97,9 @@ std::vector<Entry> readFolder(const std::string& folder, std::vector<std::string
             leftovers->push_back(name);
         }
     }
+    const int error = errno;
     ::closedir(dir);
+    if (error != 0) return Failure::ofErrno(error);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
     return entries;
@@ -111,7 +121,8 @@ std::optional<std::string> readyFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0777) == 0) return std::nullopt;
     if (errno != EEXIST) return std::strerror(errno);
     struct stat st;
-    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+    if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
     const std::optional<std::string> kind = notAFile(folder);
     return "something else is in its place (" + kind.value_or("a file") + ")";
 }
@@ -155,7 +166,10 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
     }
     FileOps& ops = fileOps();
     std::vector<std::string> leftovers;
-    std::vector<Entry> entries = readFolder(folder, &leftovers);
+    Result<std::vector<Entry>> listed = readFolder(folder, &leftovers);
+    // A folder that cannot be listed gives no number to go on from.
+    if (!listed) return noteProblem(paths, "it cannot be listed: " + listed.message());
+    std::vector<Entry>& entries = *listed;
     for (const std::string& name : leftovers) ops.removeFile((folder + "/" + name).c_str());
 
     const long long sequence = entries.empty() ? 1 : entries.back().sequence + 1;
@@ -181,8 +195,10 @@ std::optional<std::string> takeHistoryProblem() {
     return problem;
 }
 
-std::vector<KeptVersion> keptVersions(const CataloguePaths& paths) {
-    const std::vector<Entry> entries = readFolder(paths.history, nullptr);
+Result<std::vector<KeptVersion>> keptVersions(const CataloguePaths& paths) {
+    Result<std::vector<Entry>> listed = readFolder(paths.history, nullptr);
+    if (!listed) return listed.failure();
+    const std::vector<Entry>& entries = *listed;
     std::vector<KeptVersion> versions;
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         versions.push_back(KeptVersion{static_cast<int>(versions.size()) + 1,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "catalogue/fileops.h"
+#include "failure.h"
 
 namespace korvanel {
 
@@ -42,8 +43,9 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced);
 // said for the save before (with no version kept since); nullopt otherwise.
 std::optional<std::string> takeHistoryProblem();
 
-// The versions kept for the catalogue at paths, newest first.
-std::vector<KeptVersion> keptVersions(const CataloguePaths& paths);
+// The versions kept for the catalogue at paths, newest first (none when
+// there is no history folder); the failure when the folder cannot be listed.
+[[nodiscard]] Result<std::vector<KeptVersion>> keptVersions(const CataloguePaths& paths);
 
 // A moment as local date and time, "2026-12-24 14:05:09".
 std::string localTimeText(std::int64_t seconds);

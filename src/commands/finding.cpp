@@ -18,6 +18,8 @@
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
 #include "catalogue/save.h"
+#include "commands/command_line.h"
+#include "commands/messages.h"
 #include "console/visible.h"
 #include "control.h"
 #include "editing/editing.h"
@@ -28,30 +30,21 @@
 #include "finding/entry.h"
 #include "finding/query.h"
 #include "finding/stats.h"
-#include "menu/command_line.h"
 #include "settings.h"
 
 namespace korvanel {
 
 namespace {
 
-void complainOf(std::string_view message) {
-    const std::string shownMessage = visibleText(message);
-    std::fprintf(stderr, "korvanel: %s\n", shownMessage.c_str());
-    std::fflush(stderr);
-}
-
+// Says why the command failed, with any control character in it escaped;
+// the exit status of a command that failed.
 int failedWith(std::string_view message) {
-    complainOf(message);
-    return kExitFailure;
+    return failed(Failure::because(visibleText(message)));
 }
 
 // Writes text on standard output: 0 when it could be, else 1 (said).
 int printed(std::string_view text) {
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) == 0 && written == text.size()) return 0;
-    std::clearerr(stdout);
-    return failedWith("could not write to standard output");
+    return say(text).ok() ? 0 : kExitFailure;
 }
 
 // The catalogue as the finding commands read it: its table, and its
@@ -108,7 +101,7 @@ std::string entriesText(int n) {
 int searchCommand(const cli::SearchOptions& options) {
     Result<finding::Query> query = finding::parseQuery(options.terms);
     if (!query) {
-        complainOf(query.message());
+        complain(visibleText(query.message()));
         return cli::kExitUsage;
     }
     Result<Read> read = readCatalogue();
@@ -150,16 +143,20 @@ int sortCommand(const cli::SortOptions& options) {
         sortByTitle(*table);
     }
     const SaveResult saved = writeCatalogue(*table, catalogueBytes(*table));
+    if (saved.outcome == SaveOutcome::ChangedOnDisk)
+        return failedWith(
+            catalogueFile() +
+            " was changed by another program while the sort ran. Nothing was sorted.");
     if (saved.outcome != SaveOutcome::Saved) return failedWith(saved.reason);
-    if (const std::optional<std::string> problem = takeHistoryProblem()) complainOf(*problem);
+    if (const std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     int entries = 0;
     for (int i = 1; i < table->lineCount; ++i)
         if (!table->Catalogue[static_cast<std::size_t>(i)].line.empty()) ++entries;
     const std::string order = options.by == cli::Order::Volume ? "tape volume"
                               : options.ignoreArticles         ? "title, leading articles aside"
                                                                : "title";
-    return printed("Sorted " + entriesText(entries) + " of " + visibleText(catalogueFile()) +
-                   " by " + order + ".\n");
+    return doneAndSaid("Sorted " + entriesText(entries) + " of " + visibleText(catalogueFile()) +
+                       " by " + order + ".\n");
 }
 
 int duplicatesCommand(const cli::DuplicatesOptions&) {

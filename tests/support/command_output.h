@@ -1,7 +1,8 @@
 /*
  * What in-process tests of the commands and the save read back: a command's
  * exit status and what it printed, a catalogue file spelt from its record
- * lines, and a message as the screen shows it.
+ * lines, and a message as the screen shows it; and the commands called as
+ * the command line calls them.
  */
 #pragma once
 
@@ -11,7 +12,31 @@
 #include <utility>
 #include <vector>
 
+#include "commands/export.h"
+#include "commands/history.h"
+#include "commands/import.h"
+
 namespace korvanel::testing {
+
+// The commands as the command line asks for them, by file or number.
+inline int importFile(const std::string& path) {
+    return importCommand(cli::ImportOptions{path, false});
+}
+inline int replaceWithFile(const std::string& path) {
+    return importCommand(cli::ImportOptions{path, true});
+}
+inline int exportFile(const std::string& path) {
+    return exportCommand(cli::ExportOptions{path, false});
+}
+inline int exportFileWithMark(const std::string& path) {
+    return exportCommand(cli::ExportOptions{path, true});
+}
+inline int listHistory() {
+    return historyCommand(cli::HistoryOptions{});
+}
+inline int restoreVersion(const std::string& version) {
+    return restoreCommand(cli::RestoreOptions{version});
+}
 
 struct CommandOutcome {
     int status = 0;

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "catalogue/table.h"
+#include "commands/command_line.h"
 #include "commands/finding.h"
 #include "editing/editing.h"
-#include "menu/command_line.h"
 #include "settings.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
@@ -53,31 +53,32 @@ struct SettingsScope {
 
 // ---- The command lines ----
 
+// A parsed command as the table below spells it.
+struct Show {
+    static std::string order(cli::Order by) {
+        return by == cli::Order::File ? "file" : by == cli::Order::Title ? "title" : "volume";
+    }
+    std::string operator()(const cli::SearchOptions& o) const {
+        std::string s = "search";
+        for (const std::string& t : o.terms) s += " [" + t + "]";
+        return s;
+    }
+    std::string operator()(const cli::ListOptions& o) const {
+        return "list " + order(o.by) + (o.ignoreArticles ? " ignoring articles" : "");
+    }
+    std::string operator()(const cli::SortOptions& o) const {
+        return "sort " + order(o.by) + (o.ignoreArticles ? " ignoring articles" : "");
+    }
+    std::string operator()(const cli::DuplicatesOptions&) const { return "duplicates"; }
+    std::string operator()(const cli::StatsOptions&) const { return "stats"; }
+    std::string operator()(const cli::UsageError& e) const { return "wrong: " + e.problem; }
+    std::string operator()(const auto&) const { return "not a finding command"; }
+};
+
 // The finding command a command line asks for, or its usage problem
 // prefixed "wrong: ".
 std::string parsed(const std::vector<std::string>& args) {
-    const cli::Request r = cli::parse(args);
-    if (r.action == cli::Action::Wrong) return "wrong: " + r.problem;
-    if (r.action != cli::Action::Finding) return "not a finding command";
-    struct Show {
-        std::string operator()(const cli::SearchOptions& o) const {
-            std::string s = "search";
-            for (const std::string& t : o.terms) s += " [" + t + "]";
-            return s;
-        }
-        static std::string order(cli::Order by) {
-            return by == cli::Order::File ? "file" : by == cli::Order::Title ? "title" : "volume";
-        }
-        std::string operator()(const cli::ListOptions& o) const {
-            return "list " + order(o.by) + (o.ignoreArticles ? " ignoring articles" : "");
-        }
-        std::string operator()(const cli::SortOptions& o) const {
-            return "sort " + order(o.by) + (o.ignoreArticles ? " ignoring articles" : "");
-        }
-        std::string operator()(const cli::DuplicatesOptions&) const { return "duplicates"; }
-        std::string operator()(const cli::StatsOptions&) const { return "stats"; }
-    };
-    return std::visit(Show{}, r.finding);
+    return std::visit(Show{}, cli::parse(args).command);
 }
 
 TEST(FindingCommandLine, EachCommandWithItsOwnOptions) {

@@ -2,10 +2,11 @@
  * The command line (see command_line.h), read with getopt_long: options may
  * stand before or after the command, "--" ends them (so "import -- -x.csv"
  * names a file "-x.csv"), and "-" is a file name (standard output for
- * export). --help wins over everything else on the line, then --version.
- * --replace belongs to import and --bom to export, wherever they stand.
+ * export). --help wins over everything else on the line, right or wrong,
+ * then --version in the same way. --replace belongs to import and --bom to
+ * export, wherever they stand.
  */
-#include "menu/command_line.h"
+#include "commands/command_line.h"
 
 #include <getopt.h>
 
@@ -62,26 +63,8 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-Request wrong(std::string problem) {
-    Request r;
-    r.action = Action::Wrong;
-    r.problem = std::move(problem);
-    return r;
-}
-
-Request asking(Action action, std::string file = {}) {
-    Request r;
-    r.action = action;
-    r.file = std::move(file);
-    return r;
-}
-
-// The version number of restore N: a whole number from 1, digits only.
-int versionNumber(const std::string& text) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoi(text);
+Command wrong(std::string problem) {
+    return UsageError{std::move(problem)};
 }
 
 // Why getopt_long refused the argument it stopped at.
@@ -100,40 +83,52 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// The request of a command and its operands.
-Request commandRequest(const std::vector<std::string>& operands, bool replace, bool bom) {
+// The version of restore N: a whole number from 1, digits only, of any
+// length (a number past the history's end is the restore's to name).
+Command restoreCommand(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return wrong("restore needs a version number from 1 ('" + text + "' is not a number)");
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos)
+        return wrong("restore needs a version number from 1 (found '" + text + "')");
+    return RestoreOptions{text.substr(first)};
+}
+
+// The command and its operands.
+Command commandOf(const std::vector<std::string>& operands, bool replace, bool bom) {
     const std::string& command = operands[0];
-    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
     if (replace && command != "import") return wrong("--replace goes with import");
     if (bom && command != "export") return wrong("--bom goes with export");
+    if (command == "restore") {
+        if (operands.size() != 2) return wrong("restore needs one version number");
+        return restoreCommand(operands[1]);
+    }
+    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
     if (command == "export") {
         if (operands.size() > 2) return wrong("export takes at most one file name");
-        Request r = asking(Action::Export, operands.size() == 2 ? operands[1] : "-");
-        r.bom = bom;
-        return r;
+        return ExportOptions{operands.size() == 2 ? operands[1] : "-", bom};
     }
     if (command == "import") {
         if (operands.size() < 2) return wrong("import needs the name of a CSV file");
         if (operands.size() > 2) return wrong("import takes one file name");
-        Request r = asking(Action::Import, operands[1]);
-        r.replace = replace;
-        return r;
+        return ImportOptions{operands[1], replace};
     }
     if (command == "history" || command == "undo") {
         if (operands.size() > 1) return wrong(command + " takes no arguments");
-        Request r = asking(command == "history" ? Action::History : Action::Undo);
-        r.version = 1;
-        return r;
-    }
-    if (command == "restore") {
-        if (operands.size() != 2) return wrong("restore needs one version number");
-        Request r = asking(Action::Restore);
-        r.version = versionNumber(operands[1]);
-        if (r.version == 0)
-            return wrong("restore needs a version number from 1 (found '" + operands[1] + "')");
-        return r;
+        if (command == "history") return HistoryOptions{};
+        return RestoreOptions{};
     }
     return wrong("unknown command '" + command + "'");
+}
+
+// A finding command and its operands.
+Command findingOf(const std::vector<std::string>& operands, const FindingFlags& finding,
+                  bool replace, bool bom) {
+    if (replace) return wrong("--replace goes with import");
+    if (bom) return wrong("--bom goes with export");
+    Result<FindingCommand> command = findingCommandOf(operands, finding);
+    if (!command) return wrong(command.message());
+    return std::visit([](auto& options) -> Command { return std::move(options); }, *command);
 }
 
 // The command line when it has arguments.
@@ -182,32 +177,25 @@ Request parseArguments(const std::vector<std::string>& args) {
             problem = refusal(argv[static_cast<std::size_t>(optind - 1)], optopt);
         }
     }
-    if (help) return asking(Action::Help);
-    if (!problem.empty()) return wrong(problem);
+    if (help) return Request{ShowHelp{}, ""};
+    if (version) return Request{ShowVersion{}, ""};
+    if (!problem.empty()) return Request{wrong(problem), ""};
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
-    Request r;
-    if (version) {
-        if (!operands.empty()) return wrong("--version takes no command");
-        r = asking(Action::Version);
-    } else if (isFindingCommand(operands)) {
-        if (replace) return wrong("--replace goes with import");
-        if (bom) return wrong("--bom goes with export");
-        Result<FindingCommand> command = findingCommandOf(operands, finding);
-        if (!command) return wrong(command.message());
-        r = asking(Action::Finding);
-        r.finding = std::move(*command);
+    Command command = RunProgram{};
+    if (isFindingCommand(operands)) {
+        command = findingOf(operands, finding, replace, bom);
     } else if (const std::string misplaced = findingFlagsMisplaced(finding); !misplaced.empty()) {
-        return wrong(misplaced);
-    } else if (operands.empty()) {
-        if (replace) return wrong("--replace goes with import");
-        if (bom) return wrong("--bom goes with export");
-        r = asking(Action::RunProgram);
-    } else {
-        r = commandRequest(operands, replace, bom);
+        command = wrong(misplaced);
+    } else if (!operands.empty()) {
+        command = commandOf(operands, replace, bom);
+    } else if (replace) {
+        command = wrong("--replace goes with import");
+    } else if (bom) {
+        command = wrong("--bom goes with export");
     }
-    if (r.action != Action::Wrong) r.catalogue = catalogue.value_or("");
-    return r;
+    if (std::holds_alternative<UsageError>(command)) return Request{std::move(command), ""};
+    return Request{std::move(command), catalogue.value_or("")};
 }
 
 }  // namespace
@@ -215,7 +203,7 @@ Request parseArguments(const std::vector<std::string>& args) {
 Request parse(const std::vector<std::string>& args) {
     // The plain start calls nothing more: getopt_long's code would be paged
     // in for nothing.
-    if (args.empty()) return asking(Action::RunProgram);
+    if (args.empty()) return Request{RunProgram{}, ""};
     return parseArguments(args);
 }
 
@@ -225,6 +213,10 @@ std::string_view usage() {
 
 std::string_view versionText() {
     return kVersionText;
+}
+
+std::string usageErrorText(const UsageError& error) {
+    return "korvanel: " + error.problem + "\nTry 'korvanel --help' for more information.\n";
 }
 
 }  // namespace korvanel::cli
