@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -148,6 +150,7 @@ TEST(CommandLineE2E, EveryCommandRefusesAFolderNamedAsTheCatalogue) {
 }
 
 TEST(CommandLineE2E, InATerminalTooTheOptionsAnswerAndTheCatalogueIsNotOpened) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     for (const std::string arg : {"--version", "--help", "--bogus"}) {
         SCOPED_TRACE(arg);
@@ -164,7 +167,7 @@ TEST(CommandLineE2E, InATerminalTooTheOptionsAnswerAndTheCatalogueIsNotOpened) {
 
 TEST(CommandLineE2E, HelpAndVersionLeaveAnExistingCatalogueUntouched) {
     const TempDir dir;
-    const std::string bytes = "  000000Begin\r\n  1CM1Kept as it is\r\n";
+    const std::string bytes = catalogueOf({"  1CM1Kept as it is"});
     writeFileBytes(dir.path / "videos.dat", bytes);
     std::filesystem::last_write_time(
         dir.path / "videos.dat",
