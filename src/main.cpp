@@ -6,7 +6,6 @@
  * terminal. The catalogue is the file -f names, else the one KORVANEL_FILE
  * names, else videos.dat; its folder must exist.
  */
-#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -59,13 +58,6 @@ int runInTerminal() {
     return status;
 }
 
-// A finding command, printing in the locale's encoding.
-template <typename Options>
-int inLocale(int (*command)(const Options&), const Options& options) {
-    std::setlocale(LC_CTYPE, "");
-    return command(options);
-}
-
 // Puts the settings in force and chooses the catalogue; the reason when its
 // folder is not there.
 std::optional<std::string> prepareCatalogue(const std::string& named) {
@@ -99,20 +91,14 @@ struct Dispatch {
         return korvanel::restoreCommand(o);
     }
     int operator()(const korvanel::cli::SearchOptions& o) const {
-        return inLocale(korvanel::searchCommand, o);
+        return korvanel::searchCommand(o);
     }
-    int operator()(const korvanel::cli::ListOptions& o) const {
-        return inLocale(korvanel::listCommand, o);
-    }
-    int operator()(const korvanel::cli::SortOptions& o) const {
-        return inLocale(korvanel::sortCommand, o);
-    }
+    int operator()(const korvanel::cli::ListOptions& o) const { return korvanel::listCommand(o); }
+    int operator()(const korvanel::cli::SortOptions& o) const { return korvanel::sortCommand(o); }
     int operator()(const korvanel::cli::DuplicatesOptions& o) const {
-        return inLocale(korvanel::duplicatesCommand, o);
+        return korvanel::duplicatesCommand(o);
     }
-    int operator()(const korvanel::cli::StatsOptions& o) const {
-        return inLocale(korvanel::statsCommand, o);
-    }
+    int operator()(const korvanel::cli::StatsOptions& o) const { return korvanel::statsCommand(o); }
     // Answered before the catalogue is chosen (see runRequest).
     int operator()(const korvanel::cli::ShowHelp&) const { return answer(korvanel::cli::usage()); }
     int operator()(const korvanel::cli::ShowVersion&) const {

@@ -55,10 +55,18 @@ struct Read {
     std::vector<finding::Entry> entries;
 };
 
+// True when the next save drops lines of the table (empty ones), so that the
+// next start reads it otherwise.
+bool dropsLines(const Table& table) {
+    for (int i = 1; i < table.lineCount; ++i)
+        if (table.Catalogue[static_cast<std::size_t>(i)].line.empty()) return true;
+    return false;
+}
+
 Result<Read> readCatalogue() {
     Read read;
     if (Status loaded = loadExistingCatalogue(*read.table); !loaded) return loaded.failure();
-    loadFromBytes(*read.table, catalogueBytes(*read.table));
+    if (dropsLines(*read.table)) loadFromBytes(*read.table, catalogueBytes(*read.table));
     const Table& table = *read.table;
     read.entries.reserve(static_cast<std::size_t>(std::max(table.lineCount - 1, 0)));
     for (int i = 1; i < table.lineCount; ++i)
@@ -106,7 +114,7 @@ int searchCommand(const cli::SearchOptions& options) {
     }
     Result<Read> read = readCatalogue();
     if (!read) return failedWith(read.message());
-    const finding::Output output = finding::outputForLocale();
+    const finding::Output output = finding::outputForEnvironment();
     std::string text;
     bool found = false;
     for (const finding::Entry& entry : read->entries) {
@@ -122,7 +130,7 @@ int searchCommand(const cli::SearchOptions& options) {
 int listCommand(const cli::ListOptions& options) {
     Result<Read> read = readCatalogue();
     if (!read) return failedWith(read.message());
-    const finding::Output output = finding::outputForLocale();
+    const finding::Output output = finding::outputForEnvironment();
     std::string text;
     for (const int slot : slotsInOrder(*read->table, options.by, options.ignoreArticles)) {
         text += finding::entryLine(read->entries[static_cast<std::size_t>(slot - 1)], output);
@@ -163,13 +171,14 @@ int duplicatesCommand(const cli::DuplicatesOptions&) {
     Result<Read> read = readCatalogue();
     if (!read) return failedWith(read.message());
     const auto groups = finding::duplicateGroups(read->entries, articlesInForce());
-    return printed(finding::duplicatesText(read->entries, groups, finding::outputForLocale()));
+    return printed(finding::duplicatesText(read->entries, groups, finding::outputForEnvironment()));
 }
 
 int statsCommand(const cli::StatsOptions&) {
     Result<Read> read = readCatalogue();
     if (!read) return failedWith(read.message());
-    return printed(finding::statsText(finding::statsOf(read->entries), finding::outputForLocale()));
+    return printed(
+        finding::statsText(finding::statsOf(read->entries), finding::outputForEnvironment()));
 }
 
 }  // namespace korvanel

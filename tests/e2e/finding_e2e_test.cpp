@@ -17,12 +17,6 @@ namespace {
 constexpr const char* kMenuMark = "Select number...";
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
 
-// Waits for the prompt, then types the answer and Enter.
-void answer(TmuxSession& s, std::string_view prompt, std::string_view text) {
-    ASSERT_TRUE(s.waitForText(prompt)) << prompt << "\n" << s.screen();
-    s.typeLine(text);
-}
-
 TEST(FindingE2E, TitlesTypedWithAccentsAreFoundFromTheShellWhileTheProgramRuns) {
     const TempDir dir;
     TmuxSession s(dir.path);

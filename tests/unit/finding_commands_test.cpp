@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +46,25 @@ struct CharacterSet {
     ~CharacterSet() { std::setlocale(LC_CTYPE, saved.c_str()); }
     std::string saved;
     bool ok = false;
+};
+
+// Sets LC_ALL, as the command's environment, for the test's length; the
+// locale the command may put in force is put back too.
+struct LocaleNamed {
+    explicit LocaleNamed(const char* name) : characterSet(std::setlocale(LC_CTYPE, nullptr)) {
+        const char* now = std::getenv("LC_ALL");
+        if (now != nullptr) saved = now;
+        ::setenv("LC_ALL", name, 1);
+    }
+    ~LocaleNamed() {
+        if (saved) {
+            ::setenv("LC_ALL", saved->c_str(), 1);
+        } else {
+            ::unsetenv("LC_ALL");
+        }
+    }
+    std::optional<std::string> saved;
+    CharacterSet characterSet;
 };
 
 // Puts the environment's settings back when the test ends.
@@ -178,7 +199,6 @@ Outcome search(std::vector<std::string> terms) {
 
 TEST(SearchCommand, FindsTheEntriesMatchingEveryTermWithItsExitStatus) {
     const TempDir dir;
-    const CharacterSet utf8("C.UTF-8");
     writeFileBytes("videos.dat", catalogueOf(kLines));
     const struct {
         std::vector<std::string> terms;
@@ -217,15 +237,22 @@ TEST(SearchCommand, FindsTheEntriesMatchingEveryTermWithItsExitStatus) {
 TEST(SearchCommand, PrintsInTheLocalesEncodingAndNeverAControlByte) {
     const TempDir dir;
     writeFileBytes("videos.dat", catalogueOf(kLines));
-    {
-        const CharacterSet utf8("C.UTF-8");
-        if (!utf8.ok) GTEST_SKIP() << "the C.UTF-8 locale is not installed";
-        EXPECT_EQ(search({"ame"}).out, "  1   12  CM   G    Am\xC3\xA9lie\n");
-        EXPECT_EQ(search({"song"}).out, " 10    8  MU  NC17  Bell\\x07 Song\n");
+    for (const char* utf8 : {"C.UTF-8", "en_GB.utf8", "de_DE.UTF-8@euro"}) {
+        const LocaleNamed named(utf8);
+        EXPECT_EQ(search({"ame"}).out, "  1   12  CM   G    Am\xC3\xA9lie\n") << utf8;
+        EXPECT_EQ(search({"song"}).out, " 10    8  MU  NC17  Bell\\x07 Song\n") << utf8;
     }
-    const CharacterSet ascii("C");
-    ASSERT_TRUE(ascii.ok);
-    EXPECT_EQ(search({"AMÉ"}).out, "  1   12  CM   G    Am?lie\n");
+    // Any other locale is the C library's to tell: C has no é.
+    for (const char* other : {"C", "POSIX"}) {
+        const LocaleNamed named(other);
+        EXPECT_EQ(search({"AMÉ"}).out, "  1   12  CM   G    Am?lie\n") << other;
+    }
+    {
+        const LocaleNamed named("");
+        ::setenv("LC_CTYPE", "C", 1);
+        EXPECT_EQ(search({"AMÉ"}).out, "  1   12  CM   G    Am?lie\n") << "LC_CTYPE after LC_ALL";
+        ::unsetenv("LC_CTYPE");
+    }
 }
 
 // The folder's files, names only.
@@ -392,7 +419,6 @@ TEST(SortCommand, TitleOrderIsOption7sOwnAndTheArticlesComeFromTheSetting) {
 
 TEST(DuplicatesCommand, GroupsTheSameTitlesOrSaysThereAreNone) {
     const TempDir dir;
-    const CharacterSet utf8("C.UTF-8");
     writeFileBytes("videos.dat", catalogueOf(kLines));
     Outcome r = testing::capturedCommand([] { return duplicatesCommand({}); });
     EXPECT_EQ(r.status, 0);
