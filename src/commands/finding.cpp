@@ -47,14 +47,6 @@ int printed(std::string_view text) {
     return say(text).ok() ? 0 : kExitFailure;
 }
 
-// The catalogue as the finding commands read it: its table, and its
-// entries as the next save writes them and the next start reads them (no
-// entry for a line a save drops).
-struct Read {
-    std::unique_ptr<Table> table = std::make_unique<Table>();
-    std::vector<finding::Entry> entries;
-};
-
 // True when the next save drops lines of the table (empty ones), so that the
 // next start reads it otherwise.
 bool dropsLines(const Table& table) {
@@ -63,15 +55,32 @@ bool dropsLines(const Table& table) {
     return false;
 }
 
+// The catalogue read into a table of its own, its lines as the next save
+// writes them and the next start reads them (no entry for a line a save
+// drops), so that slot i holds entry i.
+Result<std::unique_ptr<Table>> readTable() {
+    auto table = std::make_unique<Table>();
+    if (Status loaded = loadExistingCatalogue(*table); !loaded) return loaded.failure();
+    if (dropsLines(*table)) loadFromBytes(*table, catalogueBytes(*table));
+    return table;
+}
+
+finding::Entry entryAt(const Table& table, int slot) {
+    return finding::entryFromLine(slot, table.Catalogue[static_cast<std::size_t>(slot)].line);
+}
+
+// The catalogue's table and its entries, entry i at position i-1.
+struct Read {
+    std::unique_ptr<Table> table;
+    std::vector<finding::Entry> entries;
+};
+
 Result<Read> readCatalogue() {
-    Read read;
-    if (Status loaded = loadExistingCatalogue(*read.table); !loaded) return loaded.failure();
-    if (dropsLines(*read.table)) loadFromBytes(*read.table, catalogueBytes(*read.table));
-    const Table& table = *read.table;
-    read.entries.reserve(static_cast<std::size_t>(std::max(table.lineCount - 1, 0)));
-    for (int i = 1; i < table.lineCount; ++i)
-        read.entries.push_back(
-            finding::entryFromLine(i, table.Catalogue[static_cast<std::size_t>(i)].line));
+    Result<std::unique_ptr<Table>> table = readTable();
+    if (!table) return table.failure();
+    Read read{std::move(*table), {}};
+    read.entries.reserve(static_cast<std::size_t>(std::max(read.table->lineCount - 1, 0)));
+    for (int i = 1; i < read.table->lineCount; ++i) read.entries.push_back(entryAt(*read.table, i));
     return read;
 }
 
@@ -112,12 +121,14 @@ int searchCommand(const cli::SearchOptions& options) {
         complain(visibleText(query.message()));
         return cli::kExitUsage;
     }
-    Result<Read> read = readCatalogue();
-    if (!read) return failedWith(read.message());
+    // One entry at a time: a search keeps none of them.
+    Result<std::unique_ptr<Table>> table = readTable();
+    if (!table) return failedWith(table.message());
     const finding::Output output = finding::outputForEnvironment();
     std::string text;
     bool found = false;
-    for (const finding::Entry& entry : read->entries) {
+    for (int i = 1; i < (*table)->lineCount; ++i) {
+        const finding::Entry entry = entryAt(**table, i);
         if (!finding::matches(*query, entry)) continue;
         found = true;
         text += finding::entryLine(entry, output);
