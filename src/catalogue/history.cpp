@@ -15,10 +15,7 @@
  */
 #include "catalogue/history.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +32,10 @@ namespace {
 constexpr std::size_t kSequenceDigits = 6;
 constexpr const char* kTemporaryPrefix = ".new-";
 
+// Process-wide, so that a problem is said once across the restarts of the
+// menu: the problem of the last keep, and the one said last (a keep that
+// works forgets it).
 std::optional<std::string> gProblem;
-// The problem said last; a keep that works forgets it.
 std::optional<std::string> gProblemSaid;
 
 struct Entry {
@@ -81,25 +80,18 @@ std::optional<Entry> parseName(const std::string& name) {
 Result<std::vector<Entry>> readFolder(const std::string& folder,
                                       std::vector<std::string>* leftovers) {
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (fileOps().listDirectory(folder.c_str(), &names) != 0) {
         if (errno == ENOENT) return entries;
         return Failure::ofErrno(errno);
     }
-    for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir);
-        if (d == nullptr) break;
-        const std::string name = d->d_name;
+    for (const std::string& name : names) {
         if (std::optional<Entry> e = parseName(name)) {
             entries.push_back(std::move(*e));
         } else if (leftovers != nullptr && name.rfind(kTemporaryPrefix, 0) == 0) {
             leftovers->push_back(name);
         }
     }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0) return Failure::ofErrno(error);
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
     return entries;
@@ -116,38 +108,25 @@ std::string versionName(long long sequence, std::time_t now) {
     return name;
 }
 
-// Makes the folder when it is not there; the reason when it cannot be used.
-std::optional<std::string> readyFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0777) == 0) return std::nullopt;
-    if (errno != EEXIST) return std::strerror(errno);
+// Makes the folder when it is not there, unless it cannot be used.
+Status readyFolder(const std::string& folder) {
+    FileOps& ops = fileOps();
+    if (ops.makeDirectory(folder.c_str(), 0777) == 0) return Status::done();
+    if (errno != EEXIST) return Failure::ofErrno(errno);
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    if (ops.statPath(folder.c_str(), &st) != 0) return Failure::ofErrno(errno);
+    if (S_ISDIR(st.st_mode)) return Status::done();
     const std::optional<std::string> kind = notAFile(folder);
-    return "something else is in its place (" + kind.value_or("a file") + ")";
+    return Failure{EEXIST, "something else is in its place (" + kind.value_or("a file") + ")"};
 }
 
 // Copies from to the new file at to, through a temporary name in folder.
-int copyInto(const std::string& folder, const std::string& from, const std::string& to,
-             const std::string& name) {
-    FileOps& ops = fileOps();
-    const int fd = openFileRetrying(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno;
-    struct stat st;
-    std::string bytes;
-    int error =
-        ::fstat(fd, &st) != 0 ? errno : readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    ops.closeFile(fd);
-    if (error != 0) return error;
-    const std::string temporary = folder + "/" + kTemporaryPrefix + name;
-    ops.removeFile(temporary.c_str());
-    error = writeNewFile(temporary.c_str(), bytes, st.st_mode & 07777);
-    if (error != 0) return error;
-    if (ops.renameFile(temporary.c_str(), to.c_str()) != 0) {
-        error = errno;
-        ops.removeFile(temporary.c_str());
-    }
-    return error;
+Status copyInto(const std::string& folder, const std::string& from, const std::string& to,
+                const std::string& name) {
+    const Result<WholeFile> file = readRegularFile(from);
+    if (!file) return file.status();
+    return replaceFileAtomically(to, folder + "/" + kTemporaryPrefix + name, folder, file->bytes,
+                                 file->mode);
 }
 
 void noteProblem(const CataloguePaths& paths, const std::string& reason) {
@@ -161,8 +140,8 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
     const int limit = settings().historyVersions;
     if (limit <= 0) return;
     const std::string& folder = paths.history;
-    if (const std::optional<std::string> problem = readyFolder(folder)) {
-        return noteProblem(paths, *problem);
+    if (const Status ready = readyFolder(folder); !ready) {
+        return noteProblem(paths, ready.message());
     }
     FileOps& ops = fileOps();
     std::vector<std::string> leftovers;
@@ -176,8 +155,8 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced) {
     const std::string name = versionName(sequence, std::time(nullptr));
     const std::string target = folder + "/" + name;
     if (ops.linkFile(replaced.c_str(), target.c_str()) != 0) {
-        if (const int error = copyInto(folder, replaced, target, name); error != 0) {
-            return noteProblem(paths, std::strerror(error));
+        if (const Status copied = copyInto(folder, replaced, target, name); !copied) {
+            return noteProblem(paths, copied.message());
         }
     }
     gProblemSaid.reset();

@@ -40,17 +40,9 @@ namespace {
 
 // A whole regular file's bytes; the reason when it cannot be read.
 Result<std::string> fileBytes(const std::string& path) {
-    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Failure::ofErrno(errno);
-    struct stat st;
-    std::string bytes;
-    int error = fileOps().statFile(fd, &st) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    fileOps().closeFile(fd);
-    if (error == EINVAL) return Failure{EINVAL, "not a regular file"};
-    if (error != 0) return Failure::ofErrno(error);
-    return bytes;
+    Result<WholeFile> file = readRegularFile(path);
+    if (!file) return file.failure();
+    return std::move(file->bytes);
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {
@@ -90,9 +82,9 @@ std::string noVersionsMessage() {
 // The catalogue's paths, or why they cannot be used: the links loop, or the
 // catalogue is a folder.
 Result<CataloguePaths> pathsOrWhy() {
-    std::string problem;
-    std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return Failure::because("Could not open " + catalogueFile() + ": " + problem);
+    Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths)
+        return Failure{paths.error(), "Could not open " + catalogueFile() + ": " + paths.message()};
     struct stat st;
     if (fileOps().statPath(paths->file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Failure{
@@ -157,8 +149,7 @@ int historyCommand(const cli::HistoryOptions&) {
 int restoreCommand(const cli::RestoreOptions& options) {
     const Result<CataloguePaths> paths = pathsOrWhy();
     if (!paths) return failed(paths.failure());
-    if (std::optional<std::string> lock = lockCatalogue())
-        return failed(Failure::because(std::move(*lock)));
+    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     const Result<std::vector<KeptVersion>> kept = versionsOrWhy(*paths);
     if (!kept) return failed(kept.failure());
     const std::vector<KeptVersion>& versions = *kept;
@@ -180,13 +171,13 @@ int restoreCommand(const cli::RestoreOptions& options) {
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
     if (const Status loaded = loadCatalogue(*table); !loaded) return failed(loaded.failure());
-    const SaveResult saved = writeCatalogue(*table, *bytes);
-    if (saved.outcome == SaveOutcome::ChangedOnDisk) {
+    const Status saved = writeCatalogue(*table, *bytes);
+    if (changedOnDisk(saved)) {
         return failed(Failure::because(
             catalogueFile() +
             " was changed by another program while the restore ran. Nothing was restored."));
     }
-    if (saved.outcome != SaveOutcome::Saved) return failed(Failure::because(saved.reason));
+    if (!saved) return failed(saved.failure());
     if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     const std::size_t entries = entryLines(std::move(*bytes)).size();
     return doneAndSaid("Restored " + catalogueFile() + " as it was before the save of " +
