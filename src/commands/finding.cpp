@@ -151,7 +151,7 @@ int listCommand(const cli::ListOptions& options) {
 }
 
 int sortCommand(const cli::SortOptions& options) {
-    if (const std::optional<std::string> refusal = lockCatalogue()) return failedWith(*refusal);
+    if (Status locked = lockCatalogue(); !locked) return failedWith(locked.message());
     const auto table = std::make_unique<Table>();
     if (Status loaded = loadExistingCatalogue(*table); !loaded) return failedWith(loaded.message());
     if (options.by == cli::Order::Volume) {
@@ -161,12 +161,12 @@ int sortCommand(const cli::SortOptions& options) {
     } else {
         sortByTitle(*table);
     }
-    const SaveResult saved = writeCatalogue(*table, catalogueBytes(*table));
-    if (saved.outcome == SaveOutcome::ChangedOnDisk)
+    const Status saved = writeCatalogue(*table, catalogueBytes(*table));
+    if (changedOnDisk(saved))
         return failedWith(
             catalogueFile() +
             " was changed by another program while the sort ran. Nothing was sorted.");
-    if (saved.outcome != SaveOutcome::Saved) return failedWith(saved.reason);
+    if (!saved) return failedWith(saved.message());
     if (const std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     int entries = 0;
     for (int i = 1; i < table->lineCount; ++i)
