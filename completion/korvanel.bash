@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # bash completion for korvanel: its commands, its options (before or after
 # the command, as the program reads them), the file names they take, the
-# version numbers restore takes, the volumes lend and return take and the
+# version numbers restore takes, the orders of sort and list --by, the
+# field prefixes of search terms, the volumes lend and return take and the
 # encodings of --encoding=. Installed as
 # /usr/share/bash-completion/completions/korvanel, where bash-completion loads
 # it the first time korvanel is completed.
@@ -57,15 +58,42 @@ _korvanel_volumes()
     mapfile -t COMPREPLY < <(compgen -W "$(printf '%s\n' "${volumes[@]}" | sort -nu)" -- "$cur")
 }
 
+# A search term: the field prefixes, then a rating's labels after rating:
+# and the legend's type codes after code:.
+_korvanel_search_term()
+{
+    case $cur in
+        rating:*)
+            mapfile -t COMPREPLY < <(compgen -P rating: -W "-- G PG PG13 R NC17" -- "${cur#rating:}")
+            ;;
+        code:*)
+            mapfile -t COMPREPLY < <(compgen -P code: -W "CM CD DR AV FA SF HL ED HM CH TH MU" \
+                -- "${cur#code:}")
+            ;;
+        *:*) ;;
+        *)
+            mapfile -t COMPREPLY < <(compgen -W "title: volume: code: rating:" -- "$cur")
+            compopt -o nospace 2>/dev/null
+            ;;
+    esac
+    # bash puts in only what follows the last colon.
+    __ltrim_colon_completions "$cur"
+}
+
 _korvanel()
 {
     local cur prev words cword split
-    _init_completion -s || return
+    # A search term's field prefix ends in a colon, which is part of the word.
+    _init_completion -s -n : || return
 
-    # The option that takes the catalogue's file name.
+    # The options that take a value: the catalogue's file name, the order.
     case $prev in
         -f | --file)
             _filedir
+            return
+            ;;
+        --by)
+            mapfile -t COMPREPLY < <(compgen -W "title volume" -- "$cur")
             return
             ;;
         --encoding)
@@ -106,7 +134,7 @@ _korvanel()
                     continue
                 fi
                 ;;
-            --due | --encoding)
+            --by | --due | --encoding)
                 if $options; then
                     ((i++))
                     continue
@@ -128,6 +156,8 @@ _korvanel()
         case $command in
             import) offered+=" --replace --dry-run --encoding=" ;;
             export) offered+=" --bom --spreadsheet" ;;
+            list) offered+=" --by= --ignore-articles" ;;
+            sort) offered+=" --ignore-articles" ;;
             lend) offered+=" --due" ;;
             loans) offered+=" --overdue --history" ;;
         esac
@@ -138,7 +168,8 @@ _korvanel()
 
     case $command in
         "")
-            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore lend return loans" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore search list
+                sort duplicates stats lend return loans" -- "$cur")
             ;;
         export | import)
             ((operands == 0)) && _filedir
@@ -148,6 +179,12 @@ _korvanel()
             ;;
         lend | return)
             ((operands == 0)) && _korvanel_volumes "$1" "$catalogue" "$command"
+            ;;
+        sort)
+            ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "title volume" -- "$cur")
+            ;;
+        search)
+            _korvanel_search_term
             ;;
     esac
 } &&

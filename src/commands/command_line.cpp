@@ -21,25 +21,25 @@ constexpr std::string_view kUsage =
     "       korvanel [-f FILE] export [--bom] [--spreadsheet] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] [--dry-run] [--encoding=ENC] FILE\n"
     "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] search TERM... | duplicates | stats\n"
+    "       korvanel [-f FILE] list [--by title|volume] [--ignore-articles]\n"
+    "       korvanel [-f FILE] sort title|volume [--ignore-articles]\n"
     "       korvanel [-f FILE] lend VOLUME NAME [--due DATE] | return VOLUME\n"
     "       korvanel [-f FILE] loans [--overdue | --history]\n"
-    "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
-    "a command on it. The catalogue is the FILE of -f, --file=FILE, else the file\n"
-    "KORVANEL_FILE names, else videos.dat in the current directory.\n"
-    "  export   every entry as CSV to FILE (- or none: standard output); --bom:\n"
-    "           with a byte-order mark; --spreadsheet: cells a spreadsheet keeps\n"
-    "  import   the rows of the CSV file FILE (-: standard input) behind the\n"
-    "           entries; --replace: in the place of every entry; --dry-run: only\n"
-    "           say what it would do; --encoding: utf-8, windows-1252, iso-8859-1,\n"
-    "           cp437 (UTF-16 is known by its byte-order mark)\n"
-    "  history  the earlier versions kept, newest first; undo: put back the\n"
-    "           catalogue before the last save; restore N: put back version N\n"
-    "  lend     lend the tape VOLUME (all its entries) to NAME, to be back by DATE\n"
-    "           (YYYY-MM-DD, or +N days from today); return: take it back\n"
-    "  loans    the tapes out; --overdue: only those past their date (status 1\n"
-    "           when none); --history: every loan and return\n"
-    "  -h, --help: show this help;  --version: show the version\n"
-    "See korvanel(1) for the file format, the settings and the exit statuses.\n";
+    "Opens the catalogue (-f, --file=FILE, else KORVANEL_FILE, else videos.dat) in\n"
+    "the terminal (at least 80 columns by 25 rows), or runs a command on it:\n"
+    "  export    write every entry as CSV to FILE (standard output for - or none);\n"
+    "            --bom: with a byte-order mark; --spreadsheet: cells kept as text\n"
+    "  import    add the rows of the CSV file FILE (--replace: in place of every\n"
+    "            entry; --dry-run: only say what it would do; --encoding: utf-8,\n"
+    "            windows-1252, iso-8859-1 or cp437; UTF-16 is known by its mark)\n"
+    "  history   the versions kept; undo, restore N: put back the last, or N\n"
+    "  search    print the entries matching every TERM (title words, or title:,\n"
+    "            volume:N[-M], code:, rating:); list: every entry (--by: in that\n"
+    "            order); duplicates: entries of one title; stats: the figures\n"
+    "  sort      as the menu does; --ignore-articles: \"The Abyss\" under A\n"
+    "  lend      tape VOLUME to NAME, --due YYYY-MM-DD or +N days; return; loans\n"
+    "-h, --help shows this, --version the version; korvanel(1) tells the rest.\n";
 
 constexpr std::string_view kVersionText =
     "korvanel " KORVANEL_VERSION
@@ -55,6 +55,8 @@ enum Option {
     kVersion = 256,
     kReplace,
     kBom,
+    kBy,
+    kIgnoreArticles,
     // import and export for spreadsheets, and the loans commands
     kDryRun,
     kEncoding,
@@ -70,6 +72,9 @@ constexpr option kOptions[] = {
     {"file", required_argument, nullptr, kFile},
     {"replace", no_argument, nullptr, kReplace},
     {"bom", no_argument, nullptr, kBom},
+    // The finding commands' options.
+    {"by", required_argument, nullptr, kBy},
+    {"ignore-articles", no_argument, nullptr, kIgnoreArticles},
     // import and export for spreadsheets, and the loans commands
     {"dry-run", no_argument, nullptr, kDryRun},
     {"encoding", required_argument, nullptr, kEncoding},
@@ -108,6 +113,7 @@ std::string refusal(const std::string& arg, int shortOption) {
         const std::string name = arg.substr(0, arg.find('='));
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
+            if (o.val == kBy) return "option '--by' needs title or volume";
             if (o.has_arg == required_argument)
                 return "option '" + name + "' needs " + valueName(o.val);
             return "option '" + name + "' takes no value";
@@ -130,7 +136,7 @@ Command restoreCommand(const std::string& text) {
 }
 
 // The first option given that the command (empty for none) does not take.
-std::optional<std::string> misplaced(const std::string& command, const MoreOptions& more) {
+std::optional<std::string> outOfPlace(const std::string& command, const MoreOptions& more) {
     if (more.dryRun && command != "import") return "--dry-run goes with import";
     if (more.encoding && command != "import") return "--encoding goes with import";
     if (more.spreadsheet && command != "export") return "--spreadsheet goes with export";
@@ -167,7 +173,6 @@ Command commandOf(const std::vector<std::string>& operands, bool replace, bool b
     const std::string& command = operands[0];
     if (replace && command != "import") return wrong("--replace goes with import");
     if (bom && command != "export") return wrong("--bom goes with export");
-    if (const std::optional<std::string> problem = misplaced(command, more)) return wrong(*problem);
     if (std::optional<Command> loans = loansCommandOf(operands, more)) return std::move(*loans);
     if (command == "restore") {
         if (operands.size() != 2) return wrong("restore needs one version number");
@@ -199,6 +204,16 @@ Command commandOf(const std::vector<std::string>& operands, bool replace, bool b
     return wrong("unknown command '" + command + "'");
 }
 
+// A finding command and its operands.
+Command findingOf(const std::vector<std::string>& operands, const FindingFlags& finding,
+                  bool replace, bool bom) {
+    if (replace) return wrong("--replace goes with import");
+    if (bom) return wrong("--bom goes with export");
+    Result<FindingCommand> command = findingCommandOf(operands, finding);
+    if (!command) return wrong(command.message());
+    return std::visit([](auto& options) -> Command { return std::move(options); }, *command);
+}
+
 // The command line when it has arguments.
 Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
@@ -216,6 +231,7 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    FindingFlags finding;
     MoreOptions more;
     std::optional<std::string> catalogue;
     std::string problem;
@@ -232,6 +248,10 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kBy) {
+            takeOrderOption(finding, optarg);
+        } else if (c == kIgnoreArticles) {
+            finding.ignoreArticles = true;
         } else if (c == kDryRun) {
             more.dryRun = true;
         } else if (c == kEncoding || c == kDue) {
@@ -261,10 +281,15 @@ Request parseArguments(const std::vector<std::string>& args) {
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     Command command = RunProgram{};
-    if (!operands.empty()) {
-        command = commandOf(operands, replace, bom, more);
-    } else if (const std::optional<std::string> misplacedOption = misplaced("", more)) {
+    if (const std::optional<std::string> misplacedOption =
+            outOfPlace(operands.empty() ? "" : operands[0], more)) {
         command = wrong(*misplacedOption);
+    } else if (isFindingCommand(operands)) {
+        command = findingOf(operands, finding, replace, bom);
+    } else if (const std::string misplaced = findingFlagsMisplaced(finding); !misplaced.empty()) {
+        command = wrong(misplaced);
+    } else if (!operands.empty()) {
+        command = commandOf(operands, replace, bom, more);
     } else if (replace) {
         command = wrong("--replace goes with import");
     } else if (bom) {

@@ -2,8 +2,9 @@
  * The command line: without a command the program runs in the terminal; the
  * options --help and --version are answered without a terminal and without
  * opening the catalogue, and the commands export, import, history, undo,
- * restore, lend, return and loans without a terminal. -f FILE (--file=FILE) names the catalogue for
- * the program and every command.
+ * restore, search, list, sort, duplicates, stats, lend, return and loans
+ * without a terminal. -f FILE (--file=FILE) names the catalogue for the
+ * program and every command.
  *
  * A parse gives one request: what to do, with the options of that command
  * alone, and the catalogue named. A command line that is not understood is a
@@ -16,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "commands/finding_options.h"
 #include "console/encodings.h"
 
 namespace korvanel::cli {
@@ -85,7 +87,11 @@ struct LoansOptions {
 
 using Command =
     std::variant<RunProgram, ShowHelp, ShowVersion, UsageError, ExportOptions, ImportOptions,
-                 HistoryOptions, RestoreOptions, LendOptions, ReturnOptions, LoansOptions>;
+                 HistoryOptions, RestoreOptions,
+                 // The finding commands (commands/finding_options.h).
+                 SearchOptions, ListOptions, SortOptions, DuplicatesOptions, StatsOptions,
+                 // The loans commands.
+                 LendOptions, ReturnOptions, LoansOptions>;
 
 struct Request {
     Command command;

@@ -113,6 +113,7 @@ std::string statsText(const Stats& s, Output output) {
     out += "Entries          " + std::to_string(s.entries) + " of " +
            std::to_string(kTableEntries) + ", room for " + std::to_string(s.roomLeft) + " more\n";
     out += "Tapes            " + std::to_string(s.tapes) + "\n";
+    out += "Tapes out        " + std::to_string(s.tapesOut) + "\n";
     out += "Titles per tape  ";
     out += s.tapes == 0 ? std::string("none")
                         : "fewest " + std::to_string(s.fewestPerTape) + ", median " +

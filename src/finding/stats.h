@@ -6,6 +6,7 @@
  *  - a tape is a distinct volume: volumes with the same number are one tape
  *    however their columns are blanked, and a volume that is no number is a
  *    tape of its own text;
+ *  - the tapes out are the loans journal's to count, and given here;
  *  - titles per tape are the fewest, the median (the mean of the middle two
  *    for an even number of tapes) and the most entries on one tape;
  *  - the type codes are counted with their ASCII letters upper-cased, as the
@@ -38,6 +39,7 @@ struct Stats {
     int entries = 0;
     int roomLeft = kTableEntries;
     int tapes = 0;
+    int tapesOut = 0;  // lent (the loans journal's to say)
     int fewestPerTape = 0;
     double medianPerTape = 0;
     int mostPerTape = 0;

@@ -51,6 +51,7 @@ TEST(Stats, OneEntryInFull) {
     EXPECT_EQ(statsText(s, Output::Utf8),
               "Entries          1 of 750, room for 749 more\n"
               "Tapes            1\n"
+              "Tapes out        0\n"
               "Titles per tape  fewest 1, median 1, most 1\n"
               "Longest title    9 characters\n"
               "\n"

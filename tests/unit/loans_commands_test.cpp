@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogue/fileops.h"
+#include "commands/finding.h"
 #include "commands/loans.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
@@ -225,6 +226,21 @@ TEST_F(LoansCommands, AListingFindsTheBorrowerOfAnEntrysTape) {
     EXPECT_EQ(out.size(), 1u);
     EXPECT_EQ(loanNote(out, " 12"), "  lent to Anna");
     EXPECT_EQ(loanNote(out, "  7"), "");
+}
+
+TEST_F(LoansCommands, SearchListAndStatsShowTheTapesOut) {
+    ASSERT_EQ(lend("12", "Anna").status, 0);
+    CommandOutcome r = capturedCommand([] { return searchCommand({{"heat"}}); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.ends_with("Heat  lent to Anna\n")) << r.out;
+    r = capturedCommand([] { return listCommand({}); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    int noted = 0;
+    for (std::size_t at = 0; (at = r.out.find("  lent to Anna\n", at)) != std::string::npos; ++at)
+        ++noted;
+    EXPECT_EQ(noted, 2) << "the two entries of tape 12, and no other:\n" << r.out;
+    r = capturedCommand([] { return statsCommand({}); });
+    EXPECT_NE(r.out.find("Tapes out        1\n"), std::string::npos) << r.out;
 }
 
 TEST(LoansLookup, AnEntrysVolumeColumnFindsItsTapesBorrower) {
