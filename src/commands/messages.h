@@ -3,6 +3,10 @@
  * went wrong to standard error, each message "korvanel: " and one line. A
  * message that cannot be written is itself reported on standard error, so a
  * command that did what it was asked still says so by its exit status.
+ * Messages hold outside text (file names, where a link leads, CSV fields),
+ * so everything written here is written in its visible form
+ * (console/visible.h): no control character reaches the terminal, and the
+ * only line ends are those that end messages.
  */
 #pragma once
 
@@ -14,6 +18,10 @@ namespace korvanel {
 
 // Writes "korvanel: <message>" and a line end on standard error.
 void complain(std::string_view message);
+
+// Writes lines, each ended by a line feed, on standard error as they are
+// (for lines of their own form, such as "FILE:LINE: problem").
+void complainLines(std::string_view lines);
 
 // Says why a command failed; the exit status of a command that failed.
 int failed(const Failure& failure);
