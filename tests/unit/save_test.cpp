@@ -632,6 +632,35 @@ TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
     }
 }
 
+TEST_F(CatalogueSave, ASameSizeChangeInPlaceAsTheNewFileTakesTheNameShowsAtTheNextSave) {
+    // A byte of a title rewritten where it is, once the new file has the
+    // name and before the save looks at it: the size tells nothing, only
+    // the time of the change does.
+    writeFileBytes("videos.dat", kOld);
+    loadAndChange();
+    const FileOps real = systemFileOps();
+    fileOps().renameFile = [&](const char* from, const char* to) {
+        const int rc = real.renameFile(from, to);
+        if (rc == 0 && std::string_view(to) == "videos.dat") {
+            struct stat written;
+            stat("videos.dat", &written);
+            waitForTheClockToPass(written.st_mtim);
+            rewriteInPlace();
+        }
+        return rc;
+    };
+    ASSERT_TRUE(saveCatalogue(session().table));
+    useSystemFileOps();
+    std::string edited = newCatalogue();
+    edited[17] = '9';
+    ASSERT_EQ(readFileBytes("videos.dat"), edited);
+    session().table.Catalogue[7].line = storedText("  7MN2Next title");
+    session().table.lineCount = 8;
+    EXPECT_FALSE(saveCatalogue(session().table));
+    EXPECT_EQ(testing::shownWords(12), kChangedMessage) << screenDump();
+    EXPECT_EQ(readFileBytes("videos.dat"), edited);
+}
+
 TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
     struct Change {
         const char* name;
