@@ -43,7 +43,7 @@ int failedWith(std::string_view message) {
 
 // Writes text on standard output: 0 when it could be, else 1 (said).
 int printed(std::string_view text) {
-    return say(text).ok() ? 0 : kExitFailure;
+    return sayAsIs(text).ok() ? 0 : kExitFailure;
 }
 
 // True when the next save drops lines of the table (empty ones), so that the

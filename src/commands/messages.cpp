@@ -28,10 +28,13 @@ int failed(const Failure& failure) {
 }
 
 Status say(std::string_view text) {
-    const std::string shown = visibleLines(text);
+    return sayAsIs(visibleLines(text));
+}
+
+Status sayAsIs(std::string_view text) {
     errno = 0;
-    const std::size_t written = std::fwrite(shown.data(), 1, shown.size(), stdout);
-    if (std::fflush(stdout) == 0 && written == shown.size()) return Status::done();
+    const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) == 0 && written == text.size()) return Status::done();
     const int error = errno != 0 ? errno : EIO;
     std::clearerr(stdout);
     Failure failure = Failure::ofErrno(error);

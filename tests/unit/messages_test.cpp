@@ -38,6 +38,17 @@ TEST(Messages, WriteOutsideTextVisiblyAndEachMessageOnOneLine) {
     EXPECT_EQ(r.out, "Imported 1 entry into t\\u009b1m.dat.\n");
 }
 
+TEST(Messages, AListingInTheLocalesEncodingIsWrittenAsItIs) {
+    // Latin-1 bytes of a listing under a Latin-1 locale are its characters,
+    // not bytes to escape; a message in the same words is escaped.
+    const testing::CommandOutcome r = capturedCommand([] {
+        const bool listed = sayAsIs("   1    7  PG13    SF  Caf\xe9\n").ok();
+        return listed && say("Caf\xe9\n").ok() ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "   1    7  PG13    SF  Caf\xe9\nCaf\\xe9\n");
+}
+
 TEST(Messages, AUsageErrorShowsWhatWasTypedVisiblyOnItsOneLine) {
     const struct {
         std::vector<std::string> args;
