@@ -123,8 +123,8 @@ void addTitles(Table& table) {
         clearScreen();
         if (readAgain) {
             writeCentredLines(14, catalogueFile() +
-                                      " had been changed by another program: it was read again "
-                                      "and the entry added to it.");
+                                      " had been changed by another program; the entry was "
+                                      "added to it.");
         }
         moveCursor(9, 30);
         const std::string answer = readLine("Add another title?");

@@ -167,7 +167,17 @@ TEST(CompanionsE2E, CommandsThatOnlyReadLeaveNoLockFile) {
         EXPECT_EQ(runCommand(dir.path, {"-f", "shelf", command}).status, 1) << command;
     EXPECT_EQ(names(dir.path), std::vector<std::string>{"shelf"});
     writeFileBytes(dir.path / "videos.dat", catalogueOf({"  7SF3Alien"}));
-    EXPECT_EQ(runCommand(dir.path, {"export", "out.csv"}).status, 0);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"export", "out.csv"},
+                                               {"history"},
+                                               {"list"},
+                                               {"search", "alien"},
+                                               {"duplicates"},
+                                               {"stats"}}) {
+        SCOPED_TRACE(args[0]);
+        const Finished f = runCommand(dir.path, args);
+        EXPECT_EQ(f.err, "");
+    }
     EXPECT_EQ(names(dir.path), (std::vector<std::string>{"out.csv", "shelf", "videos.dat"}));
     // A device as the catalogue, where root may make anything.
     if (!fs::exists("/dev/null.lock")) {
@@ -246,7 +256,8 @@ TEST(CompanionsE2E, AnEntryTypedWhileTheFileWasEditedByHandIsAddedToTheEdit) {
     writeFileBytes(dir.path / "videos.dat", byHand);
     s->typeLine("Alien");
     ASSERT_TRUE(s->waitForText("Add another title?")) << s->screen();
-    EXPECT_TRUE(s->waitForText("videos.dat had been changed by another program: it was read"))
+    EXPECT_TRUE(s->waitForText(
+        "videos.dat had been changed by another program; the entry was added to it."))
         << s->screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), byHand + "  7SF3Alien\r\n");
     s->typeLine("n");

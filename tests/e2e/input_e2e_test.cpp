@@ -165,7 +165,7 @@ TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptWithTheNextTitle) {
     s.typeLine("Second");
     // The second title is saved into the file as it is now, the hand's line kept.
     ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
-    EXPECT_TRUE(s.waitForText("it was read again and the entry added to it")) << s.screen();
+    EXPECT_TRUE(s.waitForText("the entry was added to it.")) << s.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand + "  6DR1Second\r\n");
     s.typeLine("n");
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
