@@ -207,6 +207,43 @@ TEST(CompanionsE2E, AReadOnlyCatalogueIsExportedButNeverChangedByACommand) {
     EXPECT_EQ(runCommand(dir.path, {"export", "out.csv"}).status, 0);
 }
 
+// The menu shows a read-only catalogue, and its sort, addition and deletion
+// each say that it is read-only, with nothing changed (as root too, who may
+// write anything).
+TEST(CompanionsE2E, TheMenuShowsAReadOnlyCatalogueAndRefusesEverySave) {
+    KORVANEL_NEEDS("tmux");
+    const TempDir dir;
+    const std::string before = catalogueOf({"  2SF3Zulu", "  1DR1Alpha"});
+    writeFileBytes(dir.path / "videos.dat", before);
+    ASSERT_EQ(chmod((dir.path / "videos.dat").c_str(), 0444), 0);
+    TmuxSession s(dir.path);
+    constexpr const char* kRefusal = "it is read-only (its owner may not write it).";
+    converse(s, {{kMenuMark, "5"}});
+    ASSERT_TRUE(s.waitForText("Zulu")) << s.screen();
+    s.sendKeys({"Escape"});
+    const std::vector<std::vector<Turn>> saves = {
+        {{kMenuMark, "7"}, {"2  Tape Volume Number", "1"}},
+        {{kMenuMark, "8"},
+         {"Enter Tape Volume:", "7"},
+         {"Enter Code (see below): ", "sf"},
+         {"Enter Rating Number (see below): ", "3"},
+         {"Enter Title: ", "Alien"}},
+        {{kMenuMark, "9"},
+         {"Type number: ", "2"},
+         {"Delete which entry number? ", "1"},
+         {"Delete (Y/N)?", "y"}}};
+    for (const std::vector<Turn>& turns : saves) {
+        SCOPED_TRACE(turns.front().text);
+        converse(s, turns);
+        EXPECT_TRUE(s.waitForText(kRefusal)) << s.screen();
+        ASSERT_TRUE(s.waitForGone(kRefusal)) << s.screen();
+        EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), before);
+    }
+    answer(s, kMenuMark, "10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"videos.dat", "videos.dat.lock"}));
+}
+
 // The program on videos.dat in dir, at its menu, at option 8's title prompt
 // with volume 7, code sf and rating 3 typed.
 std::unique_ptr<TmuxSession> atTitlePrompt(const fs::path& dir) {
