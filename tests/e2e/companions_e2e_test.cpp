@@ -148,6 +148,16 @@ TEST(CompanionsE2E, AHistoryUnderTheLinksNameIsPickedUpOnce) {
     EXPECT_EQ(names(dir.path / "store/films.dat.history").size(), 3u);
     EXPECT_EQ(names(dir.path / "store/videos.dat.history"), std::vector<std::string>{planted});
 
+    // An undo as the first change finds the versions it has just moved.
+    fs::remove_all(dir.path / "store/films.dat.history");
+    writeFileBytes(dir.path / "store/videos.dat.history" / planted, old);
+    const Finished undone = runCommand(dir.path / "u", {"undo"});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    EXPECT_EQ(readFileBytes(dir.path / "store/films.dat"), old);
+    EXPECT_FALSE(fs::exists(dir.path / "store/videos.dat.history"));
+    fs::create_directories(dir.path / "store/videos.dat.history");
+    writeFileBytes(dir.path / "store/videos.dat.history" / planted, old);
+
     // A videos.dat beside the target owns videos.dat.history.
     fs::remove_all(dir.path / "store/films.dat.history");
     writeFileBytes(dir.path / "store/videos.dat", old);
