@@ -31,7 +31,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
-#include "catalogue/lock.h"
 #include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "catalogue/table.h"
@@ -41,6 +40,7 @@
 #include "commands/spreadsheet.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
+#include "console/visible.h"
 
 namespace korvanel {
 
@@ -156,9 +156,9 @@ Result<std::string> catalogueFileBytes() {
 }  // namespace
 
 int exportCommand(const cli::ExportOptions& options) {
-    // Held like any use of the catalogue, so an export never runs beside a
-    // program that may be about to change it.
-    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
+    // No lock: every save replaces the file whole, so the read finds the
+    // old catalogue or the new one, and the export runs beside an open
+    // program and leaves no lock file.
     Result<std::string> bytes = catalogueFileBytes();
     if (!bytes) return failed(bytes.failure());
     ExportCsv csv;
@@ -172,7 +172,9 @@ int exportCommand(const cli::ExportOptions& options) {
         csv = catalogueCsv(*saved, options.byteOrderMark, options.spreadsheet);
     }
     if (!csv.problems.empty()) {
-        for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());
+        std::string lines;
+        for (const std::string& p : csv.problems) lines += visibleText(p) + "\n";
+        complainLines(lines);
         return failed(
             Failure::because("nothing was exported: an import could not take these entries back."));
     }

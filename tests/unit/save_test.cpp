@@ -161,7 +161,7 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
 }
 
 TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
-    for (mode_t mode : {0600, 0640, 0444}) {
+    for (mode_t mode : {0600, 0640, 0604, 0200}) {
         SCOPED_TRACE(mode);
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
@@ -172,6 +172,43 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
         ASSERT_EQ(stat("videos.dat", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        fs::remove("videos.dat");
+    }
+}
+
+// A catalogue whose owner may not write it is opened and shown, and every
+// save refuses with the reason and leaves it as it was: as root, who may
+// write anything, and as its owner in a folder that owner may write (where
+// a save by rename would replace it).
+TEST_F(CatalogueSave, AReadOnlyCatalogueIsReadButNeverSavedOver) {
+    const std::string expected =
+        "Could not save videos.dat: it is read-only (its owner may not write it). Nothing was "
+        "changed.";
+    const auto refusedSave = [&] {
+        testing::installScriptedTerminal();
+        resetState();
+        if (!loadCatalogue(session().table).ok() || session().table.lineCount != 6) return 2;
+        session().table.Catalogue[1].line = storedText("  1AB3Changed");
+        const Status saved = saveCatalogue(session().table);
+        if (saved || saved.message() != expected) return 3;
+        return testing::shownWords(12) == expected ? 0 : 4;
+    };
+    for (const bool asOwner : {false, true}) {
+        SCOPED_TRACE(asOwner ? "as its owner" : "as this user");
+        writeFileBytes("videos.dat", kOld);
+        ASSERT_EQ(chmod("videos.dat", 0444), 0);
+        if (asOwner) {
+            if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+            ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+            ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+            EXPECT_EQ(testing::runUnprivileged(refusedSave), 0);
+            ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
+        } else {
+            EXPECT_EQ(refusedSave(), 0);
+        }
+        EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        for (const char* left : {kTemporaryFile, kBackupFile, "videos.dat.history"})
+            EXPECT_FALSE(fs::exists(left)) << left;
         fs::remove("videos.dat");
     }
 }
@@ -599,30 +636,55 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
 }
 
 TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
-    // As option 8 saves each title: two saves from one load. The line is
-    // added during the folder's flush, or at once after the rename, before
-    // the save has looked at the file it put in place.
-    for (const bool atTheRename : {false, true}) {
-        SCOPED_TRACE(atTheRename ? "just after the rename" : "during the folder flush");
+    // As option 8 saves each title: two saves from one load. The change is
+    // made during the folder's flush, or at once after the rename, before
+    // the save has looked at the file it put in place: a line added, or a
+    // byte of a title rewritten where it is, where the size tells nothing
+    // and only the time of the change does.
+    const char* const line = "  9XX1Typed by hand\r\n";
+    const struct {
+        const char* name;
+        bool atTheRename;
+        std::function<void()> change;
+        std::function<std::string()> edited;  // videos.dat after the change
+    } changes[] = {
+        {"a line added during the folder flush", false, [&] { appendByHand(line); },
+         [&] { return newCatalogue() + line; }},
+        {"a line added just after the rename", true, [&] { appendByHand(line); },
+         [&] { return newCatalogue() + line; }},
+        {"a byte rewritten in place just after the rename", true,
+         [] {
+             struct stat written;
+             stat("videos.dat", &written);
+             waitForTheClockToPass(written.st_mtim);
+             rewriteInPlace();
+         },
+         [] {
+             std::string edited = newCatalogue();
+             edited[17] = '9';
+             return edited;
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
         writeFileBytes("videos.dat", kOld);
         loadAndChange();
         const FileOps real = systemFileOps();
-        const char* const line = "  9XX1Typed by hand\r\n";
-        if (atTheRename) {
+        if (c.atTheRename) {
             fileOps().renameFile = [&](const char* from, const char* to) {
                 const int rc = real.renameFile(from, to);
-                if (rc == 0 && std::string_view(to) == "videos.dat") appendByHand(line);
+                if (rc == 0 && std::string_view(to) == "videos.dat") c.change();
                 return rc;
             };
         } else {
             fileOps().syncDirectory = [&](const char* folder) {
-                appendByHand(line);
+                c.change();
                 return real.syncDirectory(folder);
             };
         }
         ASSERT_TRUE(saveCatalogue(session().table));
         useSystemFileOps();
-        const std::string edited = newCatalogue() + line;
+        const std::string edited = c.edited();
         ASSERT_EQ(readFileBytes("videos.dat"), edited);
         session().table.Catalogue[7].line = storedText("  7MN2Next title");
         session().table.lineCount = 8;
