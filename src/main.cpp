@@ -10,10 +10,12 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
+#include "console/visible.h"
 #include "console/terminal.h"
 #include "menu/command_line.h"
 #include "menu/menu.h"
@@ -52,11 +54,10 @@ int runInTerminal() {
     return status;
 }
 
-// Puts the settings in force and chooses the catalogue; the reason when its
+// Chooses the catalogue under the settings in force; the reason when its
 // folder is not there.
 std::optional<std::string> prepareCatalogue(const std::string& named) {
     using namespace korvanel;
-    applySettings(settingsFromEnvironment());
     const std::string& file = !named.empty()                      ? named
                               : !settings().catalogueFile.empty() ? settings().catalogueFile
                                                                   : std::string(kCatalogueFile);
@@ -73,6 +74,13 @@ int runRequest(int argc, char** argv) {
                                 request.action != cli::Action::Version &&
                                 request.action != cli::Action::Wrong;
     if (opensCatalogue) {
+        // A setting whose value is refused ends it as a wrong command line does.
+        Result<Settings> chosen = readSettings();
+        if (!chosen) {
+            std::fprintf(stderr, "korvanel: %s\n", visibleText(chosen.message()).c_str());
+            return cli::kExitUsage;
+        }
+        applySettings(std::move(*chosen));
         if (const std::optional<std::string> problem = prepareCatalogue(request.catalogue)) {
             std::fprintf(stderr, "korvanel: %s\n", problem->c_str());
             return kExitFailure;

@@ -44,8 +44,8 @@ inline std::optional<std::string> loadCatalogue() {
     return loaded.message();
 }
 
-inline SaveResult writeCatalogue(const std::string& bytes) {
-    return writeCatalogue(state(), bytes);
+inline SaveResult writeCatalogue(const std::string& bytes, std::string_view madeBy = {}) {
+    return writeCatalogue(state(), bytes, madeBy);
 }
 
 }  // namespace korvanel

@@ -10,6 +10,7 @@
  */
 #include "catalogue/fileops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -66,6 +67,22 @@ CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
     paths.lock = beside(folder, splitPath(file).second + ".lock");
     paths.history = beside(folder, companionName(Companion::History));
     return paths;
+}
+
+// A folder's names, through readdir.
+int listDirectoryNow(const char* path, std::vector<std::string>* names) {
+    DIR* dir = ::opendir(path);
+    if (dir == nullptr) return -1;
+    errno = 0;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name != "." && name != "..") names->emplace_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0 ? 0 : -1;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -209,6 +226,8 @@ FileOps systemFileOps() {
     ops.linkStatPath = [](const char* path, struct stat* st) { return ::lstat(path, st); };
     ops.statFile = [](int fd, struct stat* st) { return ::fstat(fd, st); };
     ops.lockFile = [](int fd, int operation) { return ::flock(fd, operation); };
+    ops.makeDirectory = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
+    ops.listDirectory = listDirectoryNow;
     return ops;
 }
 

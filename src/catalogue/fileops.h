@@ -102,6 +102,9 @@ struct FileOps {
     std::function<int(int fd, struct stat* st)> statFile;
     // flock()
     std::function<int(int fd, int operation)> lockFile;
+    std::function<int(const char* path, mode_t mode)> makeDirectory;
+    // The names in a folder ("." and ".." left out), in the order it gives them.
+    std::function<int(const char* path, std::vector<std::string>* names)> listDirectory;
 };
 
 // The table in use; tests replace members and restore it afterwards.

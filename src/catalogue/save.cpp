@@ -108,27 +108,12 @@ FileStamp stampOfWritten(int fd, const std::optional<FileStamp>& beforeRename) {
     return now;
 }
 
-// A backup found beside the catalogue was left by a save cut off after its
-// rename, before it kept the file it replaced: that file goes into the
-// history now, unless it is the catalogue itself (a save cut off between
-// the backup's link and the rename).
-void keepLeftBackup(const CataloguePaths& p) {
-    FileOps& ops = fileOps();
-    struct stat backup;
-    struct stat catalogue;
-    if (ops.linkStatPath(p.backup.c_str(), &backup) != 0 || !S_ISREG(backup.st_mode)) return;
-    if (ops.statPath(p.file.c_str(), &catalogue) == 0 && backup.st_dev == catalogue.st_dev &&
-        backup.st_ino == catalogue.st_ino)
-        return;
-    keepVersion(p, p.backup);
-}
-
 // The steps from a flushed new file (open at kept under the temporary name)
 // to the catalogue in place, the old one kept in the history when it is a
 // regular file (oldIsFile); see replaceCatalogue.
 std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool keepOld,
                                       bool oldIsFile, const std::optional<FileStamp>& loaded,
-                                      FileStamp* written) {
+                                      std::string_view madeBy, FileStamp* written) {
     FileOps& ops = fileOps();
     if (std::optional<SaveFailure> changed = changeSinceLoad(loaded)) {
         ops.removeFile(p.temporary.c_str());
@@ -138,7 +123,9 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
     bool linked = false;
     bool movedAside = false;
     if (keepOld) {
-        keepLeftBackup(p);
+        // A backup a save cut off after its rename left is the file that
+        // save replaced: it goes into the history first.
+        keepStaleBackup(p);
         if (ops.removeFile(p.backup.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             ops.removeFile(p.temporary.c_str());
@@ -183,7 +170,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
     // The new catalogue is in place: the old one goes into the history before
     // its backup name goes. A backup that will not go is only a stale copy,
     // removed by the next save.
-    if (oldIsFile) keepVersion(p, p.backup);
+    if (oldIsFile) keepVersion(p, p.backup, madeBy);
     ops.removeFile(p.backup.c_str());
     return std::nullopt;
 }
@@ -195,7 +182,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
 // the new file was written and flushed (which can take seconds) is kept.
 std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes,
                                             const std::optional<FileStamp>& loaded,
-                                            FileStamp* written) {
+                                            std::string_view madeBy, FileStamp* written) {
     FileOps& ops = fileOps();
     for (const std::string* own : {&p.temporary, &p.backup}) {
         if (const std::optional<std::string> kind = notAFile(*own)) {
@@ -219,7 +206,7 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
         return failedWith(error);
     }
     const std::optional<SaveFailure> failure =
-        putInPlace(p, kept, keepOld, mode.has_value(), loaded, written);
+        putInPlace(p, kept, keepOld, mode.has_value(), loaded, madeBy, written);
     // Only a copy for the stamp: the file's own close was checked.
     ::close(kept);
     return failure;
@@ -272,7 +259,7 @@ void showFailure(const std::string& message) {
 
 }  // namespace
 
-SaveResult writeCatalogue(Table& table, const std::string& bytes) {
+SaveResult writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy) {
     std::string problem;
     const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
     if (!paths)
@@ -282,7 +269,7 @@ SaveResult writeCatalogue(Table& table, const std::string& bytes) {
     // Looked at first too, so that nothing is written for a save that cannot be.
     std::optional<SaveFailure> failure = changeSinceLoad(table.loadedFile);
     FileStamp written;
-    if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, &written);
+    if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, madeBy, &written);
     SaveResult result;
     if (!failure) {
         // The next save, in the same run of additions, compares with this file.
@@ -296,9 +283,9 @@ SaveResult writeCatalogue(Table& table, const std::string& bytes) {
     return result;
 }
 
-bool saveCatalogue(Table& table) {
+bool saveCatalogue(Table& table, std::string_view madeBy) {
     present();  // the flushes to disk can take a while: the user sees why
-    const SaveResult result = writeCatalogue(table, catalogueBytes(table));
+    const SaveResult result = writeCatalogue(table, catalogueBytes(table), madeBy);
     if (result.outcome == SaveOutcome::Saved) {
         if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
         return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "catalogue/table.h"
 
@@ -33,11 +34,13 @@ struct SaveResult {
 // The safe save of bytes as the new catalogue, without the screen: refused
 // when videos.dat is no longer the file the table's last load read (or its
 // last save wrote); a save that succeeds becomes the one it compares with.
-SaveResult writeCatalogue(Table& table, const std::string& bytes);
+// madeBy, what asked for the save ("add", "import --replace", "restore 3"),
+// goes with the version of the file it replaces.
+SaveResult writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy = {});
 
 // Writes the catalogue file from the table (its catalogueBytes). On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and false is returned; the caller restarts either way.
-bool saveCatalogue(Table& table);
+bool saveCatalogue(Table& table, std::string_view madeBy = {});
 
 }  // namespace korvanel

@@ -39,7 +39,7 @@ constexpr const char* kFullMessage = "The catalogue is full (750 entries).";
 
 // Saves and restarts, with the closing notice when the save succeeded.
 [[noreturn]] void saveAndRestart(Table& table) {
-    if (saveCatalogue(table)) restartProgram(Notice{kUpdatedNotice, 9, 11});
+    if (saveCatalogue(table, "add")) restartProgram(Notice{kUpdatedNotice, 9, 11});
     restartProgram();
 }
 
@@ -93,7 +93,7 @@ void addTitles(Table& table) {
         moveCursor(9, 30);
         const std::string answer = readLine("Add another title?");
         if (upperCase(leftPart(answer, 1)) != "Y") saveAndRestart(table);
-        if (!saveCatalogue(table)) restartProgram();
+        if (!saveCatalogue(table, "add")) restartProgram();
         ++accepted;
     }
 }

@@ -134,7 +134,7 @@ void editEntry(Table& table) {
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
     table.Catalogue[*slot].line = table.stored.keep(line);
-    if (saveCatalogue(table)) restartProgram(Notice{kEditedNotice, 11, 15});
+    if (saveCatalogue(table, "edit")) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }
 
@@ -153,7 +153,7 @@ void deleteEntry(Table& table) {
         return;
     }
     table.Catalogue[static_cast<std::size_t>(*slot)].line.clear();
-    saveCatalogue(table);
+    saveCatalogue(table, "delete");
     restartProgram();
 }
 

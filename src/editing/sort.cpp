@@ -94,7 +94,7 @@ void sortCatalogue(Table& table) {
     } else {
         sortByVolume(table);
     }
-    saveCatalogue(table);
+    saveCatalogue(table, "sort");
     restartProgram();
 }
 

@@ -650,7 +650,8 @@ int importRows(const std::string& path, bool replacing) {
         }
         // The rows were counted against the room left, so every one fits.
         for (const std::string& line : rows.lines) appendEntry(line);
-        const SaveResult saved = writeCatalogue(catalogueBytes());
+        const SaveResult saved =
+            writeCatalogue(catalogueBytes(), replacing ? "import --replace" : "import");
         if (saved.outcome == SaveOutcome::ChangedOnDisk)
             return fail(catalogueFile() +
                         " was changed by another program while the import ran. "

@@ -77,27 +77,7 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 // What a save that turned the entries before into those after changed.
 std::string changeBetween(const std::vector<std::string>& before,
                           const std::vector<std::string>& after) {
-    if (before == after) return "no change";
-    std::vector<std::string> a = before;
-    std::vector<std::string> b = after;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    std::vector<std::string> gone;
-    std::vector<std::string> come;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(come));
-    if (gone.empty() && come.empty()) return "sorted";
-    const std::size_t changed = std::min(gone.size(), come.size());
-    std::string text;
-    const auto add = [&](std::size_t n, const char* what) {
-        if (n == 0) return;
-        if (!text.empty()) text += ", ";
-        text += std::to_string(n) + " " + what;
-    };
-    add(come.size() - changed, "added");
-    add(gone.size() - changed, "deleted");
-    add(changed, "changed");
-    return text;
+    return changeSummary(compareEntries(before, after));
 }
 
 std::string noVersionsMessage() {
@@ -117,7 +97,9 @@ std::optional<CataloguePaths> pathsOrSay() {
 int historyCommand() {
     const std::optional<CataloguePaths> paths = pathsOrSay();
     if (!paths) return kExitFailure;
-    const std::vector<KeptVersion> versions = keptVersions(*paths);
+    const Result<KeptHistory> kept = keptVersions(*paths);
+    if (!kept) return fail("Could not read the history in " + paths->history + ": " + kept.message());
+    const std::vector<KeptVersion>& versions = kept->versions;
     if (versions.empty()) {
         std::printf("%s\n", noVersionsMessage().c_str());
         return std::fflush(stdout) == 0 ? 0 : kExitFailure;
@@ -132,12 +114,12 @@ int historyCommand() {
         laterKnown = true;
     }
     for (const KeptVersion& v : versions) {
-        std::optional<std::string> bytes = fileBytes(v.path, &reason);
+        Result<std::string> bytes = readVersion(v);
         std::string line = std::to_string(v.number);
         line.insert(0, line.size() < 3 ? 3 - line.size() : 0, ' ');
         line += "  " + localTimeText(v.replacedAt) + "  ";
         if (!bytes) {
-            line += "cannot be read: " + reason;
+            line += "cannot be read: " + bytes.message();
             laterKnown = false;
         } else {
             std::vector<std::string> entries = entriesOf(std::move(*bytes));
@@ -155,7 +137,9 @@ int restoreCommand(int number) {
     if (std::optional<std::string> lock = lockCatalogue()) return fail(*lock);
     const std::optional<CataloguePaths> paths = pathsOrSay();
     if (!paths) return kExitFailure;
-    const std::vector<KeptVersion> versions = keptVersions(*paths);
+    const Result<KeptHistory> kept = keptVersions(*paths);
+    if (!kept) return fail("Could not read the history in " + paths->history + ": " + kept.message());
+    const std::vector<KeptVersion>& versions = kept->versions;
     if (versions.empty()) return fail(noVersionsMessage());
     if (number > static_cast<int>(versions.size())) {
         return fail("There is no version " + std::to_string(number) + " of " + catalogueFile() +
@@ -163,15 +147,15 @@ int restoreCommand(int number) {
                     " (see korvanel history).");
     }
     const KeptVersion& chosen = versions[static_cast<std::size_t>(number - 1)];
-    std::string reason;
-    std::optional<std::string> bytes = fileBytes(chosen.path, &reason);
-    if (!bytes) return fail("Could not read " + chosen.path + ": " + reason);
+    Result<std::string> bytes = readVersion(chosen);
+    if (!bytes) return fail("Could not read " + chosen.path + ": " + bytes.message());
 
     const StateScope scope;
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
     if (std::optional<std::string> failure = loadCatalogue()) return fail(*failure);
-    const SaveResult saved = writeCatalogue(*bytes);
+    const SaveResult saved =
+        writeCatalogue(*bytes, number == 1 ? std::string("undo") : "restore " + std::to_string(number));
     if (saved.outcome == SaveOutcome::ChangedOnDisk)
         return fail(catalogueFile() +
                     " was changed by another program while the restore ran. Nothing was restored.");

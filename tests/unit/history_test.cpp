@@ -72,7 +72,10 @@ class History : public ::testing::Test {
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;
-        for (const KeptVersion& v : keptVersions(*cataloguePaths(nullptr)))
+        const Result<KeptHistory> kept = keptVersions(*cataloguePaths(nullptr));
+        EXPECT_TRUE(kept.ok()) << kept.message();
+        if (!kept) return out;
+        for (const KeptVersion& v : kept->versions)
             out.push_back(readFileBytes(v.path));
         return out;
     }
@@ -142,7 +145,7 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
     EXPECT_EQ(readFileBytes("videos.dat"), c);
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
     // Kept at no cost: the version is the replaced file itself.
-    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths(nullptr));
+    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths(nullptr))->versions;
     struct stat kept;
     ASSERT_EQ(::stat(versions.back().path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino, before.st_ino);
@@ -321,7 +324,9 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 9);
     EXPECT_EQ(readFileBytes("videos.dat"), b);
-    EXPECT_TRUE(keptBytes().empty()) << "no version is listed";
+    // No part of a version is listed; the file the save replaced, still its
+    // backup, is the newest version.
+    EXPECT_EQ(keptBytes(), std::vector<std::string>{a});
     // The next save clears what the kill left and keeps whole versions: the
     // one the cut-off save replaced (left as its backup), then its own.
     save(a);
