@@ -92,6 +92,7 @@ _korvanel()
         case $command in
             import) offered+=" --replace" ;;
             export) offered+=" --bom" ;;
+            history) offered+=" --show" ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$offered" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -35,9 +35,10 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/export.h"
+#include "commands/import.h"
 #include "console/textrules.h"
 #include "support/reference_lines.h"
-#include "transfer/transfer.h"
 
 using namespace korvanel;
 
@@ -148,6 +149,14 @@ std::vector<std::string> expectedEntries(const std::string& bytes) {
     return entries;
 }
 
+int exportTo(const std::string& path) {
+    return exportCommand(cli::ExportOptions{path, false});
+}
+
+int importFrom(const std::string& path) {
+    return importCommand(cli::ImportOptions{path, false});
+}
+
 // The command with its messages on standard error dropped.
 int quietly(int (*command)(const std::string&), const char* path) {
     std::fflush(stderr);
@@ -163,18 +172,18 @@ void checkRoundTrip() {
     const std::string catalogue = catalogueFrom(gInput);
     if (chdir("from") != 0) fail("no folder from");
     writeFile("videos.dat", catalogue);
-    if (quietly(exportCommand, "../first.csv") != 0)
+    if (quietly(exportTo, "../first.csv") != 0)
         fail("the export refused a catalogue of well-formed entries");
     if (chdir("../to") != 0) fail("no folder to");
     std::remove("videos.dat");
-    if (quietly(importCommand, "../first.csv") != 0) fail("the export's CSV was not imported");
+    if (quietly(importFrom, "../first.csv") != 0) fail("the export's CSV was not imported");
     const std::vector<std::string> imported = testing::referenceLines(readFile("videos.dat"));
     if (std::vector<std::string>(imported.begin() + (imported.empty() ? 0 : 1), imported.end()) !=
         expectedEntries(catalogue))
         fail("the round trip did not give back the entries a save writes");
     // No entries: nothing was saved, and there is no catalogue to export.
     const bool saved = access("videos.dat", F_OK) == 0;
-    if (saved && quietly(exportCommand, "../second.csv") != 0)
+    if (saved && quietly(exportTo, "../second.csv") != 0)
         fail("the imported catalogue's export failed");
     if (chdir("..") != 0) fail("cannot go back");
     if (!saved) return;
@@ -190,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     writeFile("videos.dat", kCatalogue);
     writeFile("in.csv", gInput);
     checkRoundTrip();
-    const int status = quietly(importCommand, "in.csv");
+    const int status = quietly(importFrom, "in.csv");
     const std::string after = readFile("videos.dat");
     if (status != 0) {
         if (status != 1) fail("exit status " + std::to_string(status));

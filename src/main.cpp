@@ -1,27 +1,32 @@
 /*
- * The program: reads the command line; without a command takes over the
- * terminal, runs the catalogue until it ends, gives the terminal back and
- * exits with the program's status. --help, --version, a wrong command line
- * and the commands need no terminal. The catalogue is the file -f names,
- * else the one KORVANEL_FILE names, else videos.dat; its folder must exist.
+ * The program: reads the command line and does the one thing it asks.
+ * Without a command it takes over the terminal, runs the catalogue until it
+ * ends, gives the terminal back and exits with the program's status.
+ * --help, --version, a wrong command line and the commands need no
+ * terminal. The catalogue is the file -f names, else the one KORVANEL_FILE
+ * names, else videos.dat; its folder must exist.
  */
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
-#include "console/visible.h"
+#include "commands/command_line.h"
+#include "commands/export.h"
+#include "commands/history.h"
+#include "commands/import.h"
+#include "commands/messages.h"
 #include "console/terminal.h"
-#include "menu/command_line.h"
+#include "console/visible.h"
 #include "menu/menu.h"
 #include "settings.h"
-#include "transfer/transfer.h"
-#include "transfer/versions.h"
 
 namespace {
 
@@ -65,51 +70,60 @@ std::optional<std::string> prepareCatalogue(const std::string& named) {
     return missingCatalogueFolder();
 }
 
+// Writes text on standard output: status 0 when it could be.
+int answer(std::string_view text) {
+    return korvanel::say(text).ok() ? 0 : korvanel::kExitFailure;
+}
+
+// Each request to the one procedure that does it.
+struct Dispatch {
+    int operator()(const korvanel::cli::RunProgram&) const { return runInTerminal(); }
+    int operator()(const korvanel::cli::ExportOptions& o) const {
+        return korvanel::exportCommand(o);
+    }
+    int operator()(const korvanel::cli::ImportOptions& o) const {
+        return korvanel::importCommand(o);
+    }
+    int operator()(const korvanel::cli::HistoryOptions& o) const {
+        return korvanel::historyCommand(o);
+    }
+    int operator()(const korvanel::cli::RestoreOptions& o) const {
+        return korvanel::restoreCommand(o);
+    }
+    // Answered before the catalogue is chosen (see runRequest).
+    int operator()(const korvanel::cli::ShowHelp&) const { return answer(korvanel::cli::usage()); }
+    int operator()(const korvanel::cli::ShowVersion&) const {
+        return answer(korvanel::cli::versionText());
+    }
+    int operator()(const korvanel::cli::UsageError& e) const {
+        const std::string text = korvanel::cli::usageErrorText(e);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return korvanel::cli::kExitUsage;
+    }
+};
+
 // Runs what the command line asks for.
 int runRequest(int argc, char** argv) {
     using namespace korvanel;
     const cli::Request request = cli::parse(
         argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>());
-    const bool opensCatalogue = request.action != cli::Action::Help &&
-                                request.action != cli::Action::Version &&
-                                request.action != cli::Action::Wrong;
+    const bool opensCatalogue = !std::holds_alternative<cli::ShowHelp>(request.command) &&
+                                !std::holds_alternative<cli::ShowVersion>(request.command) &&
+                                !std::holds_alternative<cli::UsageError>(request.command);
     if (opensCatalogue) {
         // A setting whose value is refused ends it as a wrong command line does.
         Result<Settings> chosen = readSettings();
         if (!chosen) {
-            std::fprintf(stderr, "korvanel: %s\n", visibleText(chosen.message()).c_str());
+            complain(visibleText(chosen.message()));
             return cli::kExitUsage;
         }
         applySettings(std::move(*chosen));
         if (const std::optional<std::string> problem = prepareCatalogue(request.catalogue)) {
-            std::fprintf(stderr, "korvanel: %s\n", problem->c_str());
+            complain(*problem);
             return kExitFailure;
         }
     }
-    switch (request.action) {
-        case cli::Action::RunProgram:
-            return runInTerminal();
-        case cli::Action::Help:
-            std::fwrite(cli::usage().data(), 1, cli::usage().size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
-        case cli::Action::Version:
-            std::fwrite(cli::versionText().data(), 1, cli::versionText().size(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : kExitFailure;
-        case cli::Action::Export:
-            return request.bom ? exportWithMarkCommand(request.file) : exportCommand(request.file);
-        case cli::Action::Import:
-            return request.replace ? replaceCommand(request.file) : importCommand(request.file);
-        case cli::Action::History:
-            return historyCommand();
-        case cli::Action::Undo:
-        case cli::Action::Restore:
-            return restoreCommand(request.version);
-        case cli::Action::Wrong:
-            break;
-    }
-    std::fprintf(stderr, "korvanel: %s\n", request.problem.c_str());
-    std::fwrite(cli::usage().data(), 1, cli::usage().size(), stderr);
-    return cli::kExitUsage;
+    return std::visit(Dispatch{}, request.command);
 }
 
 }  // namespace

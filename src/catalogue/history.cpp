@@ -471,8 +471,13 @@ Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_vi
     return filed->made ? filed->path : std::string();
 }
 
-void forgetVersion(const std::string& path) {
+void forgetVersion(const CataloguePaths& paths, const std::string& path) {
     if (path.empty()) return;
+    struct stat kept;
+    struct stat catalogue;
+    if (fileOps().linkStatPath(path.c_str(), &kept) != 0 ||
+        fileOps().linkStatPath(paths.file.c_str(), &catalogue) != 0 || !sameFile(kept, catalogue))
+        return;
     fileOps().removeFile(path.c_str());
     fileOps().syncDirectory(splitPath(path).first.c_str());
 }

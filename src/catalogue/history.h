@@ -84,9 +84,9 @@ void keepStaleBackup(const CataloguePaths& paths);
 // (the history is off, or its folder cannot be made, listed or written).
 Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy);
 
-// Takes back a version keepCatalogueNow filed, when what it was kept for did
-// not happen.
-void forgetVersion(const std::string& path);
+// Takes back a version keepCatalogueNow filed at path, when what it was kept
+// for did not happen and the catalogue is still that file.
+void forgetVersion(const CataloguePaths& paths, const std::string& path);
 
 // What kept the last save's version out of the history, unless the same was
 // said for the save before (with no version kept since); nullopt otherwise.

@@ -140,7 +140,7 @@ struct AlsaLibrary {
 };
 
 AlsaLibrary gAlsa;
-SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library"};
+SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library", "libasound2"};
 
 // Loads libasound on first use; false (with the reason) when it cannot be
 // used.

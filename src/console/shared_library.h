@@ -1,7 +1,8 @@
 /*
- * Loading an optional shared library on first use (the print spooler's and
- * the sound system's), so the program starts without them and a missing one
- * only makes its device unavailable, with the reason.
+ * Loading an optional shared library on first use (the print spooler's, the
+ * sound system's and the CSV reader's), so the program starts without them
+ * and a missing one only makes its device or command unavailable, with the
+ * reason and the package that provides it.
  */
 #pragma once
 
@@ -16,8 +17,9 @@ namespace korvanel {
 // A library loaded on first use: open while handle is set; the first function
 // found missing on the last attempt is remembered.
 struct SharedLibrary {
-    const char* file;   // "libcups.so.2"
-    const char* label;  // "the CUPS library"
+    const char* file;     // "libcups.so.2"
+    const char* label;    // "the CUPS library"
+    const char* package;  // "libcups2", the Debian package that provides it
     void* handle = nullptr;
     const char* missing = nullptr;
 };
@@ -27,7 +29,8 @@ inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
     lib.missing = nullptr;
     lib.handle = ::dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr)
-        return std::string(lib.label) + " (" + lib.file + ") is not installed";
+        return std::string(lib.label) + " (" + lib.file + ") is not installed: install the " +
+               lib.package + " package";
     return std::nullopt;
 }
 
@@ -44,7 +47,8 @@ inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
     if (lib.missing == nullptr) return std::nullopt;
     ::dlclose(lib.handle);
     lib.handle = nullptr;
-    return std::string(lib.label) + " (" + lib.file + ") has no " + lib.missing;
+    return std::string(lib.label) + " (" + lib.file + ") has no " + lib.missing + ": install the " +
+           lib.package + " package";
 }
 
 // Loads the library unless it is loaded already, looking up its functions

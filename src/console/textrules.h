@@ -44,6 +44,9 @@ std::string printedNumber(float x);
 // a-z become A-Z; every other byte is unchanged.
 std::string upperCase(std::string_view text);
 
+// The text without the blanks (spaces) at its start and its end.
+std::string_view trimBlanks(std::string_view text);
+
 // Byte order (unsigned), shorter first on a common prefix: <0, 0, >0.
 int compareText(std::string_view a, std::string_view b);
 

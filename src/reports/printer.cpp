@@ -82,7 +82,7 @@ struct CupsLibrary {
 };
 
 CupsLibrary gCups;
-SharedLibrary gCupsLibrary{kLibrary, "the CUPS library"};
+SharedLibrary gCupsLibrary{kLibrary, "the CUPS library", "libcups2"};
 
 // Loads libcups on first use; the reason when it cannot be used.
 std::optional<std::string> loadCups() {

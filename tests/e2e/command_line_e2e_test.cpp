@@ -1,9 +1,9 @@
 /*
  * The built program's command line, run with no terminal at all (standard
  * input /dev/null, output to files, no TERM): --help and --version answer on
- * standard output with status 0, a wrong command line gets one line saying
- * why and the usage on standard error with status 2, and none of them
- * creates or touches videos.dat.
+ * standard output with status 0 whatever else the line holds, a wrong
+ * command line gets one line saying why and where the usage is on standard
+ * error with status 2, and none of them creates or touches videos.dat.
  */
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -89,9 +91,8 @@ TEST(CommandLineE2E, HelpAndVersionAnswerWithoutATerminal) {
     EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat"));
 }
 
-TEST(CommandLineE2E, AWrongCommandLineSaysWhyThenTheUsageOnStandardErrorWithStatus2) {
+TEST(CommandLineE2E, AWrongCommandLineSaysWhyInOneLineAndWhereTheUsageIsWithStatus2) {
     const TempDir dir;
-    const Outcome help = runWithArguments(dir, {"--help"});
     const struct {
         std::vector<std::string> args;
         std::string line;
@@ -100,25 +101,65 @@ TEST(CommandLineE2E, AWrongCommandLineSaysWhyThenTheUsageOnStandardErrorWithStat
         {{"show", "all"}, "korvanel: unknown command 'show'"},
         {{"import"}, "korvanel: import needs the name of a CSV file"},
         {{"export", "a.csv", "b.csv"}, "korvanel: export takes at most one file name"},
+        {{"restore", ""}, "korvanel: restore needs a version number from 1 ('' is not a number)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const Outcome r = runWithArguments(dir, c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.line + "\n" + help.out);
+        EXPECT_EQ(r.err, c.line + "\nTry 'korvanel --help' for more information.\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat"));
 }
 
+// --version, like --help, answers whatever follows it, right or wrong.
+TEST(CommandLineE2E, VersionFollowedByAnythingAnswersAsHelpDoes) {
+    const TempDir dir;
+    const Outcome version = runWithArguments(dir, {"--version"});
+    const Outcome help = runWithArguments(dir, {"--help"});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version", "export"}, {"--version", "--bogus"}, {"frobnicate", "--version"}}) {
+        SCOPED_TRACE(args.back());
+        const Outcome r = runWithArguments(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, version.out);
+        EXPECT_EQ(r.err, "");
+    }
+    const Outcome r = runWithArguments(dir, {"--help", "export", "--bogus"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, help.out);
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat"));
+}
+
+// A folder named as the catalogue is refused by every command that reads it.
+TEST(CommandLineE2E, EveryCommandRefusesAFolderNamedAsTheCatalogue) {
+    const TempDir dir;
+    std::filesystem::create_directory(dir.path / "shelf");
+    writeFileBytes(dir.path / "in.csv", "volume,code,rating,title\r\n1,AB,G,x\r\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"export"}, {"import", "in.csv"}, {"history"}, {"undo"}, {"restore", "2"}}) {
+        SCOPED_TRACE(args.front());
+        std::vector<std::string> line = {"-f", "shelf"};
+        line.insert(line.end(), args.begin(), args.end());
+        const Outcome r = runWithArguments(dir, line);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "korvanel: Could not read shelf: Is a directory\n");
+    }
+}
+
 TEST(CommandLineE2E, InATerminalTooTheOptionsAnswerAndTheCatalogueIsNotOpened) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     for (const std::string arg : {"--version", "--help", "--bogus"}) {
         SCOPED_TRACE(arg);
         TmuxSession s(dir.path, {}, {programPath().string(), arg});
         const std::optional<int> status = s.waitForExit();
         EXPECT_EQ(status, std::optional<int>(arg == "--bogus" ? 2 : 0)) << s.screen();
-        EXPECT_TRUE(s.waitForText(arg == "--version" ? "korvanel 2.2" : "Usage: korvanel"))
+        EXPECT_TRUE(s.waitForText(arg == "--version" ? "korvanel 2.2"
+                                  : arg == "--help"  ? "Usage: korvanel"
+                                                     : "Try 'korvanel --help'"))
             << s.screen();
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat"));
@@ -126,7 +167,7 @@ TEST(CommandLineE2E, InATerminalTooTheOptionsAnswerAndTheCatalogueIsNotOpened) {
 
 TEST(CommandLineE2E, HelpAndVersionLeaveAnExistingCatalogueUntouched) {
     const TempDir dir;
-    const std::string bytes = "  000000Begin\r\n  1CM1Kept as it is\r\n";
+    const std::string bytes = catalogueOf({"  1CM1Kept as it is"});
     writeFileBytes(dir.path / "videos.dat", bytes);
     std::filesystem::last_write_time(
         dir.path / "videos.dat",

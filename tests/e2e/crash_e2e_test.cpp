@@ -46,8 +46,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -65,7 +67,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kMenuMark = "Select number...";
-constexpr const char* kSentinel = "  000000Begin";
 constexpr std::size_t kTailBytes = 16u << 20;
 
 int envNumber(const char* name, int fallback) {
@@ -77,11 +78,7 @@ struct Catalogue {
     std::vector<std::string> entries;  // record lines, in file order
     std::string tail;                  // the lines after the 751st, as bytes
 
-    std::string bytes() const {
-        std::string out = std::string(kSentinel) + "\r\n";
-        for (const std::string& e : entries) out += e + "\r\n";
-        return out + tail;
-    }
+    std::string bytes() const { return catalogueOf(entries) + tail; }
 };
 
 Catalogue makeCatalogue(std::mt19937& rng) {
@@ -129,7 +126,7 @@ struct Plan {
 
 // Starts the program and types everything but the final Enter that saves.
 void prepare(TmuxSession& s, const Plan& plan) {
-    ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     if (plan.op == Operation::SortByTitle) {
         s.typeLine("7");
         ASSERT_TRUE(s.waitForText("Sort by...")) << s.screen();
@@ -265,18 +262,18 @@ enum class Timing { FromKey, WhileWriting, AfterWriting };
 // Waits until the temporary file exists (and, when size is given, has that
 // length); false after timeoutMs.
 bool waitForTemporary(const fs::path& dir, std::optional<std::uintmax_t> size, int timeoutMs) {
-    const Clock::time_point t0 = Clock::now();
     const fs::path tmp = dir / "videos.dat.tmp";
-    for (;;) {
-        std::error_code ec;
-        const std::uintmax_t n = fs::file_size(tmp, ec);
-        if (!ec && (!size || n >= *size)) return true;
-        if (msSince(t0) > timeoutMs) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    return waitUntil(
+        [&] {
+            std::error_code ec;
+            const std::uintmax_t n = fs::file_size(tmp, ec);
+            return !ec && (!size || n >= *size);
+        },
+        timeoutMs, std::chrono::microseconds(100));
 }
 
 TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
+    KORVANEL_NEEDS("tmux");
     const int runs = envNumber("KORVANEL_CRASH_RUNS", kDefaultRuns);
     const unsigned seed = static_cast<unsigned>(envNumber("KORVANEL_CRASH_SEED", kDefaultSeed));
     std::printf("[ crash runs ] %d runs, seed %u (KORVANEL_CRASH_RUNS, KORVANEL_CRASH_SEED)\n",
@@ -318,15 +315,16 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         const std::uintmax_t newSize = newBytes.size();
         ASSERT_TRUE(waitForTemporary(dir.path, newSize, 60000));
         const std::int64_t written = msSince(t0);
-        for (;;) {
-            const Observed o = observe(dir.path, oldBytes, newBytes);
-            if (stepOf(o) == "save finished") break;
-            ASSERT_LT(msSince(t0), 60000) << "the save did not finish: " << stepOf(o);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        std::string step;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return (step = stepOf(observe(dir.path, oldBytes, newBytes))) == "save finished";
+            },
+            60000, std::chrono::milliseconds(1)))
+            << "the save did not finish: " << step;
         saveMsOf[place] = std::max<std::int64_t>(msSince(t0), 5);
         flushMsOf[place] = std::max<std::int64_t>(saveMsOf[place] - written, 2);
-        ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+        ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     }
 
     std::map<std::string, int> steps;
@@ -374,7 +372,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
             }
             std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
             ASSERT_EQ(kill(pid, SIGKILL), 0);
-            const std::optional<int> status = s.waitForExit(10000);
+            const std::optional<int> status = s.waitForExit();
             ASSERT_TRUE(status.has_value()) << s.screen();
             EXPECT_EQ(*status, 128 + SIGKILL);
             o = observe(dir.path, oldBytes, newBytes);
@@ -385,9 +383,9 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         // The next start finds the catalogue, old or new, and keeps it.
         {
             TmuxSession s(dir.path, {});
-            ASSERT_TRUE(s.waitForText(kMenuMark, 20000)) << s.screen();
+            ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
             s.typeLine("10");
-            const std::optional<int> status = s.waitForExit(10000);
+            const std::optional<int> status = s.waitForExit();
             ASSERT_TRUE(status.has_value()) << s.screen();
             EXPECT_EQ(*status, 0);
         }

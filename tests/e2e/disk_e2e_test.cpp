@@ -24,8 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -106,7 +108,7 @@ class SmallDisk {
     if (!(disk).ok()) GTEST_SKIP() << "needs a small tmpfs (run as root): " << (disk).why()
 
 std::string catalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     for (int i = entries; i >= 1; --i) {
         char line[80];
         std::snprintf(line, sizeof line, "%3dDR3Title number %05d of the tapes on the shelf\r\n",
@@ -118,7 +120,7 @@ std::string catalogue(int entries) {
 
 // The same catalogue after a title sort (its titles differ only in the number).
 std::string sortedCatalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     for (int i = 1; i <= entries; ++i) {
         char line[80];
         std::snprintf(line, sizeof line, "%3dDR3Title number %05d of the tapes on the shelf\r\n",
@@ -139,14 +141,13 @@ std::vector<std::string> names(const fs::path& dir) {
 
 // Sorts by title at the menu and waits for the refusal message and the menu after it.
 void sortAndExpectRefusal(TmuxSession& s, const std::string& reason) {
-    ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     s.typeLine("7");
     ASSERT_TRUE(s.waitForText("Sort by...")) << s.screen();
     s.typeLine("1");
-    ASSERT_TRUE(
-        s.waitForText("Could not save videos.dat: " + reason + ". Nothing was changed.", 10000))
+    ASSERT_TRUE(s.waitForText("Could not save videos.dat: " + reason + ". Nothing was changed."))
         << s.screen();
-    ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
 }
 
 struct FullDiskCase {
@@ -155,6 +156,7 @@ struct FullDiskCase {
 };
 
 TEST(DiskE2E, SaveOntoAFullDiskKeepsTheOldCatalogueSaysWhyAndGoesOn) {
+    KORVANEL_NEEDS("tmux");
     const int entries = 400;  // about 22 KB
     const std::string before = catalogue(entries);
     for (const FullDiskCase c :
@@ -184,7 +186,7 @@ TEST(DiskE2E, SaveOntoAFullDiskKeepsTheOldCatalogueSaysWhyAndGoesOn) {
         ASSERT_TRUE(s.waitForText("Sort by...")) << s.screen();
         s.typeLine("1");
         ASSERT_TRUE(s.waitForGone("Sort by...")) << s.screen();
-        ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+        ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
         EXPECT_EQ(readFileBytes(disk.path / "videos.dat"), sortedCatalogue(entries));
         EXPECT_EQ(names(disk.path), (std::vector<std::string>{"videos.dat", "videos.dat.history"}));
         // The one save that went through kept the catalogue it replaced.
@@ -197,6 +199,7 @@ TEST(DiskE2E, SaveOntoAFullDiskKeepsTheOldCatalogueSaysWhyAndGoesOn) {
 }
 
 TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
+    KORVANEL_NEEDS("tmux");
     SmallDisk disk("64k");
     REQUIRE_DISK(disk);
     const std::string before = catalogue(40);
@@ -218,7 +221,7 @@ TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
     ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
     s.typeLine("n");
     ASSERT_TRUE(s.waitForText("Could not save videos.dat: Read-only file system.")) << s.screen();
-    ASSERT_TRUE(s.waitForText(kMenuMark, 15000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     s.typeLine("9");
     ASSERT_TRUE(s.waitForText("Type number:")) << s.screen();
     s.typeLine("2");
@@ -226,7 +229,7 @@ TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
     ASSERT_TRUE(s.waitForText("Delete (Y/N)?")) << s.screen();
     s.typeLine("y");
     ASSERT_TRUE(s.waitForText("Could not save videos.dat: Read-only file system.")) << s.screen();
-    ASSERT_TRUE(s.waitForText(kMenuMark, 15000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     EXPECT_EQ(readFileBytes(disk.path / "videos.dat"), before);
 
     // Reports still work on the catalogue as it was.
@@ -239,13 +242,14 @@ TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
 }
 
 TEST(DiskE2E, FullDiskAtTheFirstStartEndsWithAMessageAndNoPartialFile) {
+    KORVANEL_NEEDS("tmux");
     SmallDisk disk("16k");
     REQUIRE_DISK(disk);
     disk.fill(0);
     if (HasFatalFailure()) return;
 
     TmuxSession s(disk.path, {});
-    const std::optional<int> status = s.waitForExit(10000);
+    const std::optional<int> status = s.waitForExit();
     ASSERT_TRUE(status.has_value()) << s.screen();
     EXPECT_EQ(*status, 1);
     EXPECT_NE(s.screen().find("No space left on device"), std::string::npos) << s.screen();

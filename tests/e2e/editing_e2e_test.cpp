@@ -13,29 +13,21 @@
 #include <string_view>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
 
-constexpr const char* kSentinel = "  000000Begin";
 constexpr const char* kMenuMark = "Select number...";
-
-std::string fileOf(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const std::string& l : lines) bytes += l + "\r\n";
-    return bytes;
-}
 
 class EditingE2E : public ::testing::Test {
   protected:
+    void SetUp() override { KORVANEL_NEEDS("tmux"); }
     // Writes the catalogue and starts the program at its main menu.
-    void start(const std::vector<std::string>& entries) {
-        std::vector<std::string> lines = {kSentinel};
-        lines.insert(lines.end(), entries.begin(), entries.end());
-        startWith(fileOf(lines));
-    }
+    void start(const std::vector<std::string>& entries) { startWith(catalogueOf(entries)); }
     // The same with the file's bytes as given.
     void startWith(const std::string& bytes) {
         original = bytes;
@@ -46,9 +38,7 @@ class EditingE2E : public ::testing::Test {
     // Waits for the prompt, then types the answer and Enter. After a failed wait the rest of the
     // test is skipped rather than waited out.
     void answer(std::string_view prompt, std::string_view text) {
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(session->waitForText(prompt)) << prompt << "\n" << session->screen();
-        session->typeLine(text);
+        if (!HasFatalFailure()) testing::answer(*session, prompt, text);
     }
     void menu(std::string_view choice) {
         if (HasFatalFailure()) return;
@@ -90,17 +80,17 @@ class EditingE2E : public ::testing::Test {
 TEST_F(EditingE2E, TwoTitlesWithAYBetweenAreBothSaved) {
     start({"  1DR1First"});
     menu("8");
-    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", 5000, 6));
+    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", kWaitMs, 6));
     addEntry({"7", "sf", "3", "Alien"});
     answer("Add another title?", "y");
-    ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", 5000, 6)) << session->screen();
+    ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", kWaitMs, 6)) << session->screen();
     addEntry({"12", "dr", "1", "Heat"});
     answer("Add another title?", "n");
     const char* notice = "Database has been updated; select option 7 to re-sort.";
-    ASSERT_TRUE(session->waitForText(notice, 5000, 9)) << session->screen();
+    ASSERT_TRUE(session->waitForText(notice, kWaitMs, 9)) << session->screen();
     EXPECT_EQ(at(9, 11).substr(0, std::string(notice).size()), notice);
-    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF3Alien", " 12DR1Heat"}));
-    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  7SF3Alien", " 12DR1Heat"}));
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
 }
 
 TEST_F(EditingE2E, EachRefusalShowsItsMessageAndSavesNothing) {
@@ -123,9 +113,9 @@ TEST_F(EditingE2E, EachRefusalShowsItsMessageAndSavesNothing) {
         start({"  1DR1First"});
         menu("8");
         for (std::size_t i = 0; i < c.fields.size(); ++i) answer(prompts[i], c.fields[i]);
-        ASSERT_TRUE(session->waitForText(c.message, 5000, 10)) << session->screen();
+        ASSERT_TRUE(session->waitForText(c.message, kWaitMs, 10)) << session->screen();
         EXPECT_EQ(at(10, c.col).substr(0, c.message.size()), c.message) << session->screen();
-        ASSERT_TRUE(session->waitForText(kMenuMark, 6000)) << session->screen();
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
         EXPECT_EQ(file(), original) << c.message;
     }
 }
@@ -136,9 +126,9 @@ TEST_F(EditingE2E, EntryAcceptedBeforeARefusalIsSaved) {
     addEntry({"7", "sf", "3", "Alien"});
     answer("Add another title?", "Y");
     answer("Enter Tape Volume: ", "0");
-    ASSERT_TRUE(session->waitForText("There must be a Volume Number.", 5000, 10));
-    ASSERT_TRUE(session->waitForText("Database has been updated", 6000, 9)) << session->screen();
-    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF3Alien"}));
+    ASSERT_TRUE(session->waitForText("There must be a Volume Number.", kWaitMs, 10));
+    ASSERT_TRUE(session->waitForText("Database has been updated", kWaitMs, 9)) << session->screen();
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  7SF3Alien"}));
 }
 
 TEST_F(EditingE2E, EditStoresTheNewRecordLineAndShowsItsNotice) {
@@ -154,9 +144,9 @@ TEST_F(EditingE2E, EditStoresTheNewRecordLineAndShowsItsNotice) {
     answer("Enter new code: ", "dr");
     answer("Enter new Title: ", "Heat");
     const char* notice = "Database updated; select option 7 to re-sort.";
-    ASSERT_TRUE(session->waitForText(notice, 5000, 11)) << session->screen();
+    ASSERT_TRUE(session->waitForText(notice, kWaitMs, 11)) << session->screen();
     EXPECT_EQ(at(11, 15).substr(0, std::string(notice).size()), notice);
-    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  5DR3Heat", "  3CM0Airplane"}));
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  5DR3Heat", "  3CM0Airplane"}));
 }
 
 TEST_F(EditingE2E, AnEmptyRatingIsStoredAsNoRating) {
@@ -164,14 +154,14 @@ TEST_F(EditingE2E, AnEmptyRatingIsStoredAsNoRating) {
     menu("8");
     addEntry({"7", "sf", "", "Alien"});
     answer("Add another title?", "n");
-    ASSERT_TRUE(session->waitForText("Database has been updated", 5000, 9)) << session->screen();
+    ASSERT_TRUE(session->waitForText("Database has been updated", kWaitMs, 9)) << session->screen();
     // The title starts in column 7, after the rating digit 0.
-    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  7SF0Alien"}));
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  7SF0Alien"}));
 }
 
 TEST_F(EditingE2E, EnterAtEveryEditPromptChangesNothing) {
     // A last line without its line end: any save would add one.
-    startWith(std::string(kSentinel) + "\r\n  1DR1First\r\n  2sf3alien ");
+    startWith(kSentinelLine + "  1DR1First\r\n  2sf3alien ");
     menu("9");
     answer("Type number: ", "1");
     answer("Edit which entry number? ", "2");
@@ -180,7 +170,7 @@ TEST_F(EditingE2E, EnterAtEveryEditPromptChangesNothing) {
     answer("Enter new code: ", "");
     answer("Enter new Title: ", "");
     // Straight back: the update's notice would stand for 5 seconds first.
-    ASSERT_TRUE(session->waitForText(kMenuMark, 3000)) << session->screen();
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
     EXPECT_EQ(file(), original);
 }
 
@@ -193,10 +183,9 @@ TEST_F(EditingE2E, AnEditOfTheTitleAloneKeepsTheOtherFields) {
     answer("Enter new rating number: ", "");
     answer("Enter new code: ", "");
     answer("Enter new Title: ", "Price of Adventure");
-    ASSERT_TRUE(session->waitForText("Database updated; select option 7 to re-sort.", 5000, 11))
+    ASSERT_TRUE(session->waitForText("Database updated; select option 7 to re-sort.", kWaitMs, 11))
         << session->screen();
-    EXPECT_EQ(file(),
-              fileOf({kSentinel, "  1DR1First", " 12SF3Alien", "  3CM0Price of Adventure"}));
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", " 12SF3Alien", "  3CM0Price of Adventure"}));
 }
 
 TEST_F(EditingE2E, AnEditedFieldThatWouldMoveTheColumnsIsRefused) {
@@ -219,9 +208,9 @@ TEST_F(EditingE2E, AnEditedFieldThatWouldMoveTheColumnsIsRefused) {
         answer("Type number: ", "1");
         answer("Edit which entry number? ", "2");
         for (std::size_t i = 0; i < c.answers.size(); ++i) answer(prompts[i], c.answers[i]);
-        ASSERT_TRUE(session->waitForText(c.message, 5000, 10)) << session->screen();
+        ASSERT_TRUE(session->waitForText(c.message, kWaitMs, 10)) << session->screen();
         EXPECT_EQ(at(10, c.col).substr(0, c.message.size()), c.message) << session->screen();
-        ASSERT_TRUE(session->waitForText(kMenuMark, 6000)) << session->screen();
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
         EXPECT_EQ(file(), original) << c.message;
     }
 }
@@ -231,9 +220,9 @@ TEST_F(EditingE2E, EditOfANumberThatNamesNoEntryIsRefused) {
     menu("9");
     answer("Type number: ", "1");
     answer("Edit which entry number? ", "2");
-    ASSERT_TRUE(session->waitForText("No such entry.", 5000, 10)) << session->screen();
+    ASSERT_TRUE(session->waitForText("No such entry.", kWaitMs, 10)) << session->screen();
     EXPECT_EQ(at(10, 30).substr(0, 14), "No such entry.");
-    ASSERT_TRUE(session->waitForText(kMenuMark, 5000));
+    ASSERT_TRUE(session->waitForText(kMenuMark));
     EXPECT_EQ(file(), original);
 }
 
@@ -256,7 +245,7 @@ TEST_F(EditingE2E, DeleteNeedsALoneYAndRenumbersTheRest) {
     answer("Delete which entry number? ", "2");
     answer("Delete (Y/N)?", "y");
     ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
-    EXPECT_EQ(file(), fileOf({kSentinel, "  1DR1First", "  3CM0Third", "  4FA2Fourth"}));
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  3CM0Third", "  4FA2Fourth"}));
     // After the reload the former entry 3 is entry 2.
     menu("9");
     answer("Type number: ", "2");
@@ -270,8 +259,7 @@ TEST_F(EditingE2E, BothSortsGiveTheStableByteOrderSavedAndReloaded) {
     menu("7");
     answer("2  Tape Volume Number", "1");
     ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
-    EXPECT_EQ(file(),
-              fileOf({kSentinel, "  2AV2 Blank", "  2DR1Zulu", "102CM0Zulu", " 12SF3alien"}));
+    EXPECT_EQ(file(), catalogueOf({"  2AV2 Blank", "  2DR1Zulu", "102CM0Zulu", " 12SF3alien"}));
     // The reloaded order shows in the full list.
     menu("5");
     ASSERT_TRUE(session->waitForText("Press a key to continue")) << session->screen();
@@ -282,8 +270,7 @@ TEST_F(EditingE2E, BothSortsGiveTheStableByteOrderSavedAndReloaded) {
     menu("7");
     answer("2  Tape Volume Number", "2");
     ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
-    EXPECT_EQ(file(),
-              fileOf({kSentinel, "  2AV2 Blank", "  2DR1Zulu", " 12SF3alien", "102CM0Zulu"}));
+    EXPECT_EQ(file(), catalogueOf({"  2AV2 Blank", "  2DR1Zulu", " 12SF3alien", "102CM0Zulu"}));
 }
 
 TEST_F(EditingE2E, AnEmptyFirstLineTakesNoEntryWithIt) {
@@ -291,10 +278,10 @@ TEST_F(EditingE2E, AnEmptyFirstLineTakesNoEntryWithIt) {
     menu("8");
     addEntry({"7", "sf", "3", "Alien"});
     answer("Add another title?", "n");
-    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
     EXPECT_EQ(file(), "\r\n  7SF3Alien\r\n");
     menu("8");
-    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", 5000, 6)) << session->screen();
+    ASSERT_TRUE(session->waitForText("Number of Entries =  1 ", kWaitMs, 6)) << session->screen();
     session->sendKeys({"C-c"});
     ASSERT_TRUE(session->waitForExit().has_value());
 
@@ -314,7 +301,7 @@ TEST_F(EditingE2E, AnEmptyFirstLineTakesNoEntryWithIt) {
             answer("Enter new code: ", "sf");
             answer("Enter new Title: ", "Second");
         }
-        ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+        ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
         const std::string screen = listed();
         EXPECT_NE(screen.find("One"), std::string::npos) << screen;
         EXPECT_EQ(file().substr(0, 13), "\r\n  1DR1One\r\n") << file();
@@ -331,11 +318,12 @@ TEST_F(EditingE2E, AnAcceptedEntryIsOnDiskWhenTheProgramIsEndedAtTheNextPrompt) 
                             Ending{"SIGTERM", SIGTERM, 143}}) {
         SCOPED_TRACE(e.name);
         session.reset();
-        startWith("  000000Begin\r\n  1DR1First\r\n");
+        startWith(catalogueOf({"  1DR1First"}));
         menu("8");
         addEntry({"7", "sf", "3", "Alien"});
         answer("Add another title?", "y");
-        ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", 5000, 6)) << session->screen();
+        ASSERT_TRUE(session->waitForText("Number of Entries =  2 ", kWaitMs, 6))
+            << session->screen();
         ASSERT_TRUE(session->waitForText("Enter Tape Volume: ")) << session->screen();
         if (e.signal == 0) {
             session->sendKeys({"C-c"});
@@ -343,12 +331,12 @@ TEST_F(EditingE2E, AnAcceptedEntryIsOnDiskWhenTheProgramIsEndedAtTheNextPrompt) 
             ASSERT_EQ(kill(session->pid(), e.signal), 0);
         }
         EXPECT_EQ(session->waitForExit(), std::optional<int>(e.status)) << session->screen();
-        EXPECT_EQ(file(), "  000000Begin\r\n  1DR1First\r\n  7SF3Alien\r\n");
+        EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  7SF3Alien"}));
     }
 }
 
 TEST_F(EditingE2E, ASecondProgramOnTheCatalogueIsRefusedUntilTheFirstIsGone) {
-    startWith("  000000Begin\r\n  1DR1First\r\n");
+    startWith(catalogueOf({"  1DR1First"}));
     TmuxSession second(dir.path);
     EXPECT_EQ(second.waitForExit(), std::optional<int>(1)) << second.screen();
     const std::string refusal = "videos.dat is already open in another Korvanel (process " +
@@ -358,8 +346,8 @@ TEST_F(EditingE2E, ASecondProgramOnTheCatalogueIsRefusedUntilTheFirstIsGone) {
     menu("8");
     addEntry({"7", "sf", "3", "Alien"});
     answer("Add another title?", "n");
-    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
-    EXPECT_EQ(file(), "  000000Begin\r\n  1DR1First\r\n  7SF3Alien\r\n");
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    EXPECT_EQ(file(), catalogueOf({"  1DR1First", "  7SF3Alien"}));
 
     // Killed, it leaves no lock behind.
     ASSERT_EQ(kill(session->pid(), SIGKILL), 0);
@@ -371,7 +359,7 @@ TEST_F(EditingE2E, ASecondProgramOnTheCatalogueIsRefusedUntilTheFirstIsGone) {
 }
 
 TEST_F(EditingE2E, ALineAddedByHandWhileTheProgramRunsIsNeverOverwritten) {
-    startWith("  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n");
+    startWith(catalogueOf({"  2SF3Zulu", "  1DR1Alien"}));
     std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
     ASSERT_NE(f, nullptr);
     std::fputs("  3AV2By hand\r\n", f);
@@ -383,13 +371,13 @@ TEST_F(EditingE2E, ALineAddedByHandWhileTheProgramRunsIsNeverOverwritten) {
         session->waitForText("videos.dat was changed by another program. Nothing was "
                              "saved; reading it again."))
         << session->screen();
-    EXPECT_EQ(file(), "  000000Begin\r\n  2SF3Zulu\r\n  1DR1Alien\r\n  3AV2By hand\r\n");
+    EXPECT_EQ(file(), catalogueOf({"  2SF3Zulu", "  1DR1Alien", "  3AV2By hand"}));
     // Read again, the hand's line is one of the entries the next sort orders.
-    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
     menu("7");
     answer("2  Tape Volume Number", "1");
-    ASSERT_TRUE(session->waitForText(kMenuMark, 8000)) << session->screen();
-    EXPECT_EQ(file(), "  000000Begin\r\n  1DR1Alien\r\n  3AV2By hand\r\n  2SF3Zulu\r\n");
+    ASSERT_TRUE(session->waitForText(kMenuMark)) << session->screen();
+    EXPECT_EQ(file(), catalogueOf({"  1DR1Alien", "  3AV2By hand", "  2SF3Zulu"}));
 }
 
 }  // namespace

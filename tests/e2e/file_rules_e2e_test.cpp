@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -39,7 +41,7 @@ std::vector<std::string> report(TmuxSession& s, const char* option, const char* 
         EXPECT_TRUE(s.waitForText("Enter Tape Volume Number: ")) << s.screen();
         s.typeLine(answer);
     }
-    EXPECT_TRUE(s.waitForText(kPrompt, 5000, 23)) << s.screen();
+    EXPECT_TRUE(s.waitForText(kPrompt, kWaitMs, 23)) << s.screen();
     std::vector<std::string> rows = recordRows(s);
     s.sendText("x");
     EXPECT_TRUE(s.waitForText(kMenuMark)) << s.screen();
@@ -57,27 +59,28 @@ void sortByTitle(TmuxSession& s) {
 }
 
 TEST(FileRulesE2E, AFileWithUnixLineEndsListsEachEntry) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", "  000000Begin\n  2DR4Heat\n  1SF3Alien\n");
     TmuxSession s(dir.path);
     EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     2    R       DR      Heat",
                                                         "   2     1   PG13     SF      Alien"}));
     sortByTitle(s);
-    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
-              "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n");
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), catalogueOf({"  1SF3Alien", "  2DR4Heat"}));
 }
 
 TEST(FileRulesE2E, LinesAppendedWithEchoAreEntriesOfTheirOwn) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n"
-                   "  3CM1Airplane\n  3DR2Jaws\n");
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine +
+                                                "  1SF3Alien\r\n  2DR4Heat\r\n"
+                                                "  3CM1Airplane\n  3DR2Jaws\n");
     TmuxSession s(dir.path);
     EXPECT_EQ(report(s, "2", "3"), (std::vector<std::string>{" 3      3    G       CM     Airplane",
                                                              " 4      3    PG      DR     Jaws"}));
     sortByTitle(s);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
-              "  000000Begin\r\n  3CM1Airplane\r\n  1SF3Alien\r\n  2DR4Heat\r\n  3DR2Jaws\r\n");
+              catalogueOf({"  3CM1Airplane", "  1SF3Alien", "  2DR4Heat", "  3DR2Jaws"}));
     EXPECT_EQ(report(s, "5"),
               (std::vector<std::string>{
                   "   1     3    G       CM      Airplane", "   2     1   PG13     SF      Alien",
@@ -85,6 +88,7 @@ TEST(FileRulesE2E, LinesAppendedWithEchoAreEntriesOfTheirOwn) {
 }
 
 TEST(FileRulesE2E, AFirstLineThatIsAnEntryIsEntryOneAndGetsTheSentinelLineAtTheNextSave) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     const std::string handMade = "  2DR4Heat\r\n  1SF3Alien\r\n";
     writeFileBytes(dir.path / "videos.dat", handMade);
@@ -93,8 +97,7 @@ TEST(FileRulesE2E, AFirstLineThatIsAnEntryIsEntryOneAndGetsTheSentinelLineAtTheN
                                                         "   2     1   PG13     SF      Alien"}));
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), handMade) << "the load changed the file";
     sortByTitle(s);
-    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
-              "  000000Begin\r\n  1SF3Alien\r\n  2DR4Heat\r\n");
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), catalogueOf({"  1SF3Alien", "  2DR4Heat"}));
     EXPECT_EQ(report(s, "5"), (std::vector<std::string>{"   1     1   PG13     SF      Alien",
                                                         "   2     2    R       DR      Heat"}));
 }

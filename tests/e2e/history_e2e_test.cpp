@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -32,14 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
-const std::string kSentinel = "  000000Begin\r\n";
-
-std::string catalogueOf(const std::vector<std::string>& entries) {
-    std::string bytes = kSentinel;
-    for (const std::string& e : entries) bytes += e + "\r\n";
-    return bytes;
-}
-
 std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
@@ -69,23 +62,8 @@ std::unique_ptr<TmuxSession> openAt(const fs::path& dir, const std::vector<std::
     return nullptr;
 }
 
-// Waits for the prompt, then types the answer and Enter.
-void answer(TmuxSession& s, std::string_view prompt, std::string_view text) {
-    ASSERT_TRUE(s.waitForText(prompt)) << prompt << "\n" << s.screen();
-    s.typeLine(text);
-}
-
-// Answers each prompt in turn, up to the first that does not come.
-void converse(TmuxSession& s,
-              std::initializer_list<std::pair<std::string_view, std::string_view>> turns) {
-    for (const auto& [prompt, text] : turns) {
-        answer(s, prompt, text);
-        if (::testing::Test::HasFatalFailure()) return;
-    }
-}
-
 void waitForMenu(TmuxSession& s) {
-    ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
 }
 
 void sortByTitle(TmuxSession& s) {
@@ -98,7 +76,7 @@ void deleteEntry(TmuxSession& s, int entry) {
     const std::string number = std::to_string(entry);
     converse(s, {{kMenuMark, "9"},
                  {"Type number: ", "2"},
-                 {"Delete which entry number? ", number},
+                 {"Delete which entry number? ", number.c_str()},
                  {"Delete (Y/N)?", "y"}});
     ASSERT_TRUE(s.waitForGone("Delete (Y/N)?")) << s.screen();
     waitForMenu(s);
@@ -125,6 +103,7 @@ const std::string kTapes = catalogueOf({"  3CD1Charlie", "  1AB3Alpha", "  2EF2B
 const std::string kOther = catalogueOf({"  9ZZ0Other"});
 
 TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEveryCommand) {
+    KORVANEL_NEEDS("tmux");
     const struct {
         const char* name;
         std::vector<std::string> args;
@@ -191,6 +170,7 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
 }
 
 TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndFiles) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     const std::string films = catalogueOf({"  2DR1Zulu", "  1CM2Heat"});
     const std::string series = catalogueOf({"  5SF3Star", "  6SF3Blue"});
@@ -246,6 +226,7 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
 }
 
 TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsCreated) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n4,GH,R,Delta\r\n");
     const std::string message =
@@ -290,16 +271,17 @@ TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsC
         if (!s) return;
         quit(*s);
     }
-    EXPECT_EQ(readFileBytes(dir.path / "shelf/tapes.dat"), kSentinel);
+    EXPECT_EQ(readFileBytes(dir.path / "shelf/tapes.dat"), kSentinelLine);
 }
 
 // ---- The history ----
 
 TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExactBytesBack) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     // Bytes no save writes: an LF-ended line and a tail after a Ctrl-Z.
     const std::string original =
-        kSentinel + "  3CD1Charlie\r\n  1AB3Alpha\n  2EF2Bravo\r\n\x1A" + "after the data";
+        kSentinelLine + "  3CD1Charlie\r\n  1AB3Alpha\n  2EF2Bravo\r\n\x1A" + "after the data";
     writeFileBytes(dir.path / "videos.dat", original);
     const auto bytesNow = [&] { return readFileBytes(dir.path / "videos.dat"); };
     std::vector<std::string> states = {original};  // the catalogue after each save
@@ -323,7 +305,7 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
                       {"Enter new rating number: ", ""},
                       {"Enter new code: ", ""},
                       {"Enter new Title: ", "Zulu"}});
-        ASSERT_TRUE(s->waitForText("Database updated", 5000)) << s->screen();
+        ASSERT_TRUE(s->waitForText("Database updated")) << s->screen();
         waitForMenu(*s);
         if (HasFatalFailure()) return;
         states.push_back(bytesNow());
@@ -389,6 +371,7 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
 }
 
 TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kTapes);
     writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
@@ -415,6 +398,7 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
 }
 
 TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kTapes);
     writeFileBytes(dir.path / "videos.dat.history", "mine");
@@ -438,8 +422,13 @@ TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
         answer(*s, "Type number: ", "2");
         answer(*s, "Delete which entry number? ", "1");
         answer(*s, "Delete (Y/N)?", "y");
-        EXPECT_FALSE(s->waitForText("could not be kept", 1500)) << s->screen();
-        waitForMenu(*s);
+        bool warned = false;
+        ASSERT_TRUE(waitUntil([&] {
+            const std::string shown = s->screen();
+            warned = warned || shown.find("could not be kept") != std::string::npos;
+            return warned || shown.find(kMenuMark) != std::string::npos;
+        })) << s->screen();
+        EXPECT_FALSE(warned) << s->screen();
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
                   catalogueOf({"  2EF2Bravo", "  3CD1Charlie"}));
         quit(*s);
@@ -494,7 +483,9 @@ with open(target, "w", encoding=encoding, newline="") as f:
 )";
 
 TEST(SpreadsheetE2E, AnExportEditedByPythonsCsvWriterComesBackThroughAReplacingImport) {
-    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is not installed";
+    KORVANEL_SKIP_IF(::access("/usr/bin/python3", X_OK) == 0
+                         ? std::nullopt
+                         : std::optional<std::string>("needs python3, which is not installed"));
     const TempDir dir;
     const std::string before =
         "My tapes\r\n  7SF3Alien\r\n  8DR2Heat\r\n  9CO4Gone\r\n\x1A" + std::string("kept");

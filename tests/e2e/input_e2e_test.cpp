@@ -12,11 +12,12 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 extern char** environ;
 
@@ -41,13 +42,8 @@ std::string choiceField(TmuxSession& s) {
     return field;
 }
 
-bool waitForField(TmuxSession& s, const std::string& expected, int timeoutMs = 5000) {
-    const auto start = Clock::now();
-    while (msSince(start) < timeoutMs) {
-        if (choiceField(s) == expected) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+bool waitForField(TmuxSession& s, const std::string& expected) {
+    return waitUntil([&] { return choiceField(s) == expected; });
 }
 
 std::string repeated(std::string_view unit, int times) {
@@ -59,6 +55,7 @@ std::string repeated(std::string_view unit, int times) {
 // A paste longer than one read of the terminal, with a key whose bytes cross
 // the end of that read: the key arrives whole.
 TEST(PasteE2E, KeysCrossingTheEndOfAReadArriveWhole) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* name;
         std::string pasted;
@@ -87,13 +84,14 @@ TEST(PasteE2E, KeysCrossingTheEndOfAReadArriveWhole) {
 // The program takes the paste's keys without drawing each one, and a Ctrl-C
 // typed behind them does not wait for them.
 TEST(PasteE2E, CtrlCRightAfterALongPasteEndsTheProgramAtOnce) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     s.paste(std::string(30000, 'a'));
     const auto pasted = Clock::now();
     s.sendKeys({"C-c"});
-    EXPECT_EQ(s.waitForExit(3000), std::optional<int>(130)) << s.screen();
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(130)) << s.screen();
     // Drawing every key made this some 3 seconds, and it takes some 50 ms;
     // the bound of twice a quarter second leaves room for a busy machine.
     EXPECT_LT(msSince(pasted), 500);
@@ -103,39 +101,41 @@ TEST(PasteE2E, CtrlCRightAfterALongPasteEndsTheProgramAtOnce) {
 // The screen before a save is on the terminal while the save runs: here its
 // flushes are held up for a second and a half each.
 TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
-    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    KORVANEL_NEEDS("tmux");
+    KORVANEL_SKIP_IF(straceCannotTrace());
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n  2DR1Zulu\r\n  1CM3alien\r\n  3SF2Heat\r\n");
+                   catalogueOf({"  2DR1Zulu", "  1CM3alien", "  3SF2Heat"}));
     // LeakSanitizer cannot work under a tracer: a sanitizer build leaves it out here.
     TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
-                  {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                   "inject=fsync:delay_enter=1500000", programPath().string()});
+                  {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                   "-e", "inject=fsync:delay_enter=1500000", programPath().string()});
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     s.typeLine("7");
     ASSERT_TRUE(s.waitForText("2  Tape Volume Number")) << s.screen();
     s.typeLine("1");
     const auto chosen = Clock::now();
-    EXPECT_TRUE(s.waitForText("SORTING...please wait", 1400, 10)) << s.screen();
+    EXPECT_TRUE(s.waitForText("SORTING...please wait", kWaitMs, 10)) << s.screen();
     EXPECT_LT(msSince(chosen), 1400) << "seen only after the first flush";
-    ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
+    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
-              "  000000Begin\r\n  3SF2Heat\r\n  2DR1Zulu\r\n  1CM3alien\r\n");
+              catalogueOf({"  3SF2Heat", "  2DR1Zulu", "  1CM3alien"}));
     s.typeLine("10");
-    EXPECT_EQ(s.waitForExit(5000), std::optional<int>(0)) << s.screen();
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }
 
 // Option 8 saves each title as it is accepted; a line appended by hand while
 // that save's folder flush is held up is not taken for the program's own, so
 // the next title's save keeps it and says the file was changed.
 TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
-    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    KORVANEL_NEEDS("tmux");
+    KORVANEL_SKIP_IF(straceCannotTrace());
     TempDir dir;
-    const std::string old = "  000000Begin\r\n  2DR1Zulu\r\n";
+    const std::string old = catalogueOf({"  2DR1Zulu"});
     writeFileBytes(dir.path / "videos.dat", old);
     TmuxSession s(dir.path, {"ASAN_OPTIONS=detect_leaks=0"},
-                  {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                   "inject=fsync:delay_enter=1500000", programPath().string()});
+                  {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                   "-e", "inject=fsync:delay_enter=1500000", programPath().string()});
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     s.typeLine("8");
     ASSERT_TRUE(s.waitForText("Enter Tape Volume:")) << s.screen();
@@ -148,12 +148,9 @@ TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
     // The new file is in place once it holds the title; its folder's flush
     // is then held up for a second and a half.
     const std::string first = old + "  5SF2First\r\n";
-    bool renamed = false;
-    for (int waited = 0; waited < 8000 && !renamed; waited += 2) {
-        renamed = readFileBytes(dir.path / "videos.dat") == first;
-        if (!renamed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_TRUE(renamed) << readFileBytes(dir.path / "videos.dat");
+    ASSERT_TRUE(waitUntil([&] { return readFileBytes(dir.path / "videos.dat") == first; }, kWaitMs,
+                          std::chrono::milliseconds(2)))
+        << readFileBytes(dir.path / "videos.dat");
     const std::string byHand = "  8SF1Typed by hand\r\n";
     {
         std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
@@ -161,18 +158,18 @@ TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
         std::fputs(byHand.c_str(), f);
         std::fclose(f);
     }
-    ASSERT_TRUE(s.waitForText("Enter Tape Volume:", 8000)) << s.screen();
+    ASSERT_TRUE(s.waitForText("Enter Tape Volume:")) << s.screen();
     s.typeLine("6");
     s.typeLine("dr");
     s.typeLine("1");
     s.typeLine("Second");
     ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
     s.typeLine("n");
-    EXPECT_TRUE(s.waitForText("changed by another program", 8000)) << s.screen();
-    ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
+    EXPECT_TRUE(s.waitForText("changed by another program")) << s.screen();
+    ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand);
     s.typeLine("10");
-    EXPECT_EQ(s.waitForExit(5000), std::optional<int>(0)) << s.screen();
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -79,6 +80,7 @@ void expectScreen(TmuxSession& s, const Grid& g) {
 }
 
 TEST(MenuScreen, DrawnCellByCellThenRefusedChoiceRedrawsAndQuitEndsWithZero) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
@@ -91,7 +93,7 @@ TEST(MenuScreen, DrawnCellByCellThenRefusedChoiceRedrawsAndQuitEndsWithZero) {
 
     // The typed choice is echoed in yellow on red inside the panel.
     s.sendText("11");
-    ASSERT_TRUE(s.waitForText("11", 3000, 19));
+    ASSERT_TRUE(s.waitForText("11", kWaitMs, 19));
     const TermCell typed = s.cells()[18][22];
     EXPECT_EQ(typed.ch, "1");
     EXPECT_EQ(pcColours(typed), (PcColours{14, 4}));
@@ -106,7 +108,7 @@ TEST(MenuScreen, DrawnCellByCellThenRefusedChoiceRedrawsAndQuitEndsWithZero) {
     EXPECT_EQ(s.lines()[22], notice);
 
     s.typeLine("10");
-    ASSERT_TRUE(s.waitForText("thank you", 3000)) << s.screen();
+    ASSERT_TRUE(s.waitForText("thank you")) << s.screen();
     const auto banner = s.cells();
     const std::string row20 = s.lines()[19];
     const std::size_t first = row20.find_first_not_of(' ');
@@ -119,13 +121,14 @@ TEST(MenuScreen, DrawnCellByCellThenRefusedChoiceRedrawsAndQuitEndsWithZero) {
 }
 
 TEST(MenuScreen, RefusedChoicesLeaveTheProgramAtTheMenu) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     for (const char* choice : {"abc", "0.5", "10.5", "-2"}) {
         s.typeLine(choice);
         ASSERT_TRUE(s.waitForGone(choice)) << choice << "\n" << s.screen();
-        ASSERT_TRUE(s.waitForText("Select number...", 3000, 7));
+        ASSERT_TRUE(s.waitForText("Select number...", kWaitMs, 7));
         EXPECT_TRUE(s.running()) << choice;
     }
     expectScreen(s, menuScreen());

@@ -38,8 +38,10 @@
 #include "reports/print_format.h"
 #include "reports/printer.h"
 #include "settings.h"
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -53,6 +55,8 @@ constexpr const char* kPdfQueue = "korvanel-test-pdf";
 // filters, and the printer is sent PDF.
 constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 constexpr const char* kPdfText = KORVANEL_SOURCE_DIR "/tests/support/pdf_text.py";
+// The system's python3, whose modules are the distribution's packages.
+constexpr const char* kPython = "/usr/bin/python3";
 constexpr const char* kMenuMark = "Select number...";
 constexpr const char* kPausePrompt = "Press a key to continue, Esc for Menu.";
 
@@ -78,20 +82,6 @@ struct ScopedEnv {
         applySettings(settingsFromEnvironment());
     }
 };
-
-// Finds a program on PATH or in the system directories.
-std::optional<std::string> findProgram(const std::string& name) {
-    std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/usr/bin:/sbin:/bin";
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t end = std::min(path.find(':', start), path.size());
-        const fs::path candidate = fs::path(path.substr(start, end - start)) / name;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        start = end + 1;
-    }
-    return std::nullopt;
-}
 
 // Starts a program without a shell, its output going to a file.
 pid_t spawn(const std::vector<std::string>& argv, const fs::path& output) {
@@ -154,7 +144,7 @@ class RawPrinter {
     int port() const { return port_; }
 
     // The next job's bytes, or nullopt when none arrives in time.
-    std::optional<std::string> nextJob(int timeoutMs = 30000) {
+    std::optional<std::string> nextJob(int timeoutMs = kWaitMs) {
         std::unique_lock<std::mutex> lock(m_);
         if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                           [this] { return !jobs_.empty(); }))
@@ -254,19 +244,23 @@ class PrivateScheduler {
             *failure = "cannot start cupsd";
             return {};
         }
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < deadline) {
-            if (answers()) return {};
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                *failure = "cupsd ended at start: " + fileText(dir / "log/cupsd.out") +
-                           fileText(dir / "log/error_log");
-                return {};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        bool ended = false;
+        if (waitUntil(
+                [&] {
+                    int status = 0;
+                    ended = ::waitpid(pid_, &status, WNOHANG) == pid_;
+                    return ended || answers();
+                },
+                kWaitMs, std::chrono::milliseconds(50)) &&
+            !ended)
+            return {};
+        if (ended) {
+            pid_ = -1;
+            *failure = "cupsd ended at start: " + fileText(dir / "log/cupsd.out") +
+                       fileText(dir / "log/error_log");
+        } else {
+            *failure = "cupsd did not start listening in time";
         }
-        *failure = "cupsd did not start listening within 15 seconds";
         return {};
     }
 
@@ -311,6 +305,7 @@ class PrinterSpooler : public ::testing::Test {
     static void SetUpTestSuite() {
         scheduler = new PrivateScheduler;
         setupFailure = new std::string;
+        pdfMissing = new std::string;
         skipReason = new std::string(scheduler->start(setupFailure));
         if (!skipReason->empty() || !setupFailure->empty()) return;
         printerDevice = new RawPrinter;
@@ -320,8 +315,8 @@ class PrinterSpooler : public ::testing::Test {
         pdfDevice = new RawPrinter;
         const std::string pdfUri = "socket://127.0.0.1:" + std::to_string(pdfDevice->port());
         if (!fs::exists(kPdfDriver)) {
-            *setupFailure =
-                std::string("no ") + kPdfDriver + " (cups-filters; see scripts/setup.sh)";
+            *pdfMissing = std::string("needs the spooler's generic PDF driver ") + kPdfDriver +
+                          ", which is not installed (package cups-filters; see scripts/setup.sh)";
         } else if (scheduler->admin({"-p", kPdfQueue, "-E", "-v", pdfUri, "-P", kPdfDriver}) != 0) {
             *setupFailure = "lpadmin could not add the PDF queue: " + scheduler->adminOutput();
         }
@@ -333,6 +328,8 @@ class PrinterSpooler : public ::testing::Test {
         delete scheduler;
         delete skipReason;
         delete setupFailure;
+        delete pdfMissing;
+        pdfMissing = nullptr;
         printerDevice = nullptr;
         scheduler = nullptr;
         skipReason = nullptr;
@@ -347,12 +344,23 @@ class PrinterSpooler : public ::testing::Test {
     void setEnv(const char* name, std::optional<std::string> value) {
         env.emplace_back(std::make_unique<ScopedEnv>(name, std::move(value)));
     }
+    // No job reached the device beyond those taken: a marker job sent to its
+    // queue now is the next to arrive.
+    void expectNoOtherJob(RawPrinter& device, const char* queue) {
+        setEnv("KORVANEL_PRINTER", queue);
+        setEnv("KORVANEL_PRINT_FORMAT", "raw");
+        const std::string marker = "marker job\r\n";
+        ASSERT_EQ(printer::submit(marker, "Korvanel test marker"), std::nullopt);
+        EXPECT_EQ(device.nextJob(), std::optional<std::string>(marker))
+            << "another job was printed";
+    }
 
     static PrivateScheduler* scheduler;
     static RawPrinter* printerDevice;
     static RawPrinter* pdfDevice;
     static std::string* skipReason;
     static std::string* setupFailure;
+    static std::string* pdfMissing;  // why the PDF queue is not there
     std::vector<std::unique_ptr<ScopedEnv>> env;
 };
 
@@ -361,6 +369,19 @@ RawPrinter* PrinterSpooler::printerDevice = nullptr;
 RawPrinter* PrinterSpooler::pdfDevice = nullptr;
 std::string* PrinterSpooler::skipReason = nullptr;
 std::string* PrinterSpooler::setupFailure = nullptr;
+std::string* PrinterSpooler::pdfMissing = nullptr;
+
+// Why the PDF queue cannot be used, or its jobs' text not read back (the
+// reader needs python3 with fontTools and pypdf); nullopt when both can.
+std::optional<std::string> pdfQueueMissing(const std::string& driver, bool readBack) {
+    if (!driver.empty()) return driver;
+    if (!readBack) return std::nullopt;
+    if (::access(kPython, X_OK) != 0) return std::string("needs python3, which is not installed");
+    if (run({kPython, "-c", "import fontTools, pypdf"}, "/dev/null") != 0)
+        return "needs the python3 modules fontTools and pypdf (packages python3-fonttools, "
+               "python3-pypdf), which are not installed";
+    return std::nullopt;
+}
 
 TEST_F(PrinterSpooler, JobArrivesAtThePrinterByteForByte) {
     std::string bytes;
@@ -416,10 +437,11 @@ TEST_F(PrinterSpooler, WithoutASettingTheJobGoesToTheDefaultDestination) {
 // The full list through option 6 in the built program: once to the printer,
 // once to a file; the printer gets the file's lines with the 80-column rule.
 TEST_F(PrinterSpooler, ReportThroughOptionSixArrivesAsTheReportFileHoldsIt) {
+    KORVANEL_NEEDS("tmux");
     const std::string title60(60, 'L');  // 30 + 60 > 80: starts a line of its own
     const std::string title50(50, 'E');  // 30 + 50 = 80: an empty line follows
     const TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n  2DR4" +
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine + "  1CM1Short title\r\n  2DR4" +
                                                 title60 + "\r\n 12SF3" + title50 + "\r\n");
     TmuxSession s(dir.path,
                   {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
@@ -459,14 +481,15 @@ TEST_F(PrinterSpooler, ReportThroughOptionSixArrivesAsTheReportFileHoldsIt) {
                      "   2     2    R       DR      \r\n" + title60 + "\r\n");
     expected.replace(expected.find(line3), line3.size(), line3 + "\r\n");
     EXPECT_EQ(*printed, expected);
-    EXPECT_EQ(printerDevice->nextJob(2000), std::nullopt) << "a second job was printed";
+    expectNoOtherJob(*printerDevice, kQueue);
 }
 
 // Choosing the printer and then option 6 again before anything was written
 // prints nothing: an empty job is never sent.
 TEST_F(PrinterSpooler, APendingJobWithoutAReportIsNeverPrinted) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1CM1Short title"}));
     TmuxSession s(dir.path,
                   {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
     for (const char* choice : {"2", "1"}) {
@@ -478,23 +501,20 @@ TEST_F(PrinterSpooler, APendingJobWithoutAReportIsNeverPrinted) {
     ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
-    EXPECT_EQ(printerDevice->nextJob(3000), std::nullopt) << "a job was printed";
+    expectNoOtherJob(*printerDevice, kQueue);
 }
 
 // The bytes of a catalogue whose titles hold letters, box pieces and a
 // picture glyph of code page 437: "Café Noir", "╔═╗ Boxed ║", "☺ Smile".
-const std::string kGlyphCatalogue =
-    "  000000Begin\r\n  1CM1Caf\x82 Noir\r\n  2DR4\xc9\xcd\xbb Boxed \xba\r\n"
-    " 12SF3\x01 Smile\r\n";
+const std::string kGlyphCatalogue = kSentinelLine +
+                                    "  1CM1Caf\x82 Noir\r\n  2DR4\xc9\xcd\xbb Boxed \xba\r\n"
+                                    " 12SF3\x01 Smile\r\n";
 
 // One way of leaving the report channel pending after option 6 and then
 // closing it: after the destination was chosen, each step waits for its
 // text and types its line (none for nullptr); then the program is quit at
 // the menu, or ended by SIGTERM where the path says so.
-struct Step {
-    const char* waitFor;
-    const char* type;
-};
+using Step = Turn;
 struct ClosingPath {
     const char* name;
     std::vector<Step> steps;
@@ -530,14 +550,6 @@ const ClosingPath kClosingPaths[] = {
      true},
 };
 
-// Waits for each step's text and types its line.
-void followSteps(TmuxSession& s, const std::vector<Step>& steps) {
-    for (const Step& step : steps) {
-        ASSERT_TRUE(s.waitForText(step.waitFor, 10000)) << step.waitFor << "\n" << s.screen();
-        if (step.type != nullptr) s.typeLine(step.type);
-    }
-}
-
 // Runs the program on a catalogue, sends the next output to the printer
 // ("2") or to report.txt ("3"), follows the path and ends the program.
 void runClosingPath(const TempDir& dir, const std::string& spooler, const std::string& queue,
@@ -550,13 +562,13 @@ void runClosingPath(const TempDir& dir, const std::string& spooler, const std::s
     std::vector<Step> steps = {{kMenuMark, "6"}, {"3  File", destination.c_str()}};
     if (destination == "3") steps.push_back({"Enter name of file: ", "report.txt"});
     steps.insert(steps.end(), path.steps.begin(), path.steps.end());
-    followSteps(s, steps);
+    converse(s, steps);
     if (path.endSignal) {
         ::kill(s.pid(), SIGTERM);
         EXPECT_EQ(s.waitForExit(), std::optional<int>(143)) << s.screen();
         return;
     }
-    ASSERT_TRUE(s.waitForText(kMenuMark, 10000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }
@@ -564,6 +576,7 @@ void runClosingPath(const TempDir& dir, const std::string& spooler, const std::s
 // Whatever reached the raw printer's channel is printed, byte for byte as a
 // report file receives it, however the channel closes.
 TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
+    KORVANEL_NEEDS("tmux");
     for (const ClosingPath& path : kClosingPaths) {
         SCOPED_TRACE(path.name);
         const TempDir fileRun;
@@ -573,10 +586,10 @@ TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
 
         const TempDir printerRun;
         runClosingPath(printerRun, scheduler->socket, kQueue, "2", path);
-        const std::optional<std::string> job = printerDevice->nextJob(10000);
+        const std::optional<std::string> job = printerDevice->nextJob();
         ASSERT_TRUE(job.has_value()) << "nothing was printed";
         EXPECT_EQ(*job, file);
-        EXPECT_EQ(printerDevice->nextJob(500), std::nullopt) << "a second job was printed";
+        expectNoOtherJob(*printerDevice, kQueue);
     }
 }
 
@@ -584,6 +597,7 @@ TEST_F(PrinterSpooler, WhatTheChannelHoldsIsPrintedOnEveryWayItCloses) {
 // word: a restart shows the reason before it starts again, and quitting
 // prints it when the terminal has been given back.
 TEST_F(PrinterSpooler, AJobTheSpoolerRefusesIsToldOnARestartAndOnQuitting) {
+    KORVANEL_NEEDS("tmux");
     struct Accepting {  // the queue takes jobs again however the test ends
         PrivateScheduler* scheduler;
         ~Accepting() { scheduler->admin({kQueue}, "cupsaccept"); }
@@ -594,7 +608,7 @@ TEST_F(PrinterSpooler, AJobTheSpoolerRefusesIsToldOnARestartAndOnQuitting) {
     writeFileBytes(dir.path / "videos.dat", kGlyphCatalogue);
     TmuxSession s(dir.path,
                   {"CUPS_SERVER=" + scheduler->socket, std::string("KORVANEL_PRINTER=") + kQueue});
-    const auto steps = [&](const std::vector<Step>& list) { followSteps(s, list); };
+    const auto steps = [&](const std::vector<Step>& list) { converse(s, list); };
     steps({{kMenuMark, "6"}, {"2  Printer", "2"}, {kMenuMark, nullptr}});
     ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
     steps({{kMenuMark, "8"},
@@ -615,7 +629,8 @@ TEST_F(PrinterSpooler, AJobTheSpoolerRefusesIsToldOnARestartAndOnQuitting) {
     ASSERT_GE(rows.size(), 2u);
     EXPECT_EQ((rows[0] + rows[1]).substr(0, 10 + refused.size()), "korvanel: " + refused)
         << s.screen();
-    EXPECT_EQ(printerDevice->nextJob(500), std::nullopt);
+    ASSERT_EQ(scheduler->admin({kQueue}, "cupsaccept"), 0) << scheduler->adminOutput();
+    expectNoOtherJob(*printerDevice, kQueue);
 }
 
 // Text lines with every run of blanks made one blank and none at either
@@ -651,7 +666,7 @@ std::string renderedText(const std::string& job, const fs::path& dir) {
         return "not rendered: " + job.substr(0, 200);
     writeFileBytes(dir / "job.pdf", job.substr(start, end + 5 - start));
     const fs::path textFile = dir / "job.txt";
-    if (run({"/usr/bin/python3", kPdfText, (dir / "job.pdf").string()}, textFile) != 0)
+    if (run({kPython, kPdfText, (dir / "job.pdf").string()}, textFile) != 0)
         return "unreadable: " + fileText(textFile);
     return fileText(textFile);
 }
@@ -660,6 +675,8 @@ std::string renderedText(const std::string& job, const fs::path& dir) {
 // render it, the printer receives PDF, and the PDF's text is the report as
 // the screen shows it, one page for its form feed.
 TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsIt) {
+    KORVANEL_NEEDS("tmux");
+    KORVANEL_SKIP_IF(pdfQueueMissing(*pdfMissing, true));
     const ClosingPath fullList = {"the full list", {{kMenuMark, "5"}, {kPausePrompt, ""}}};
     const TempDir fileRun;
     runClosingPath(fileRun, scheduler->socket, kPdfQueue, "3", fullList);
@@ -698,6 +715,7 @@ TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsI
 // Each form feed line ends one page of the rendering, and nothing follows
 // the last.
 TEST_F(PrinterSpooler, EachFormFeedOfATextJobEndsOnePage) {
+    KORVANEL_SKIP_IF(pdfQueueMissing(*pdfMissing, true));
     setEnv("KORVANEL_PRINTER", kPdfQueue);
     ASSERT_EQ(printer::submit("page one \x82\r\n\f\r\npage two \xc9\xcd\xbb\r\n\f\r\n",
                               "Korvanel report"),
@@ -711,6 +729,7 @@ TEST_F(PrinterSpooler, EachFormFeedOfATextJobEndsOnePage) {
 // KORVANEL_PRINT_FORMAT overrides the queue's own format both ways, and a
 // value that is neither is refused with the reason.
 TEST_F(PrinterSpooler, TheFormatSettingOverridesTheQueue) {
+    KORVANEL_SKIP_IF(pdfQueueMissing(*pdfMissing, false));
     const std::string bytes = "Caf\x82 \xc9\xcd\xbb \x01\r\nline two\r\n\f\r\n";
     setEnv("KORVANEL_PRINT_FORMAT", "text");
     ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
@@ -726,7 +745,7 @@ TEST_F(PrinterSpooler, TheFormatSettingOverridesTheQueue) {
     const std::optional<std::string> refused("KORVANEL_PRINT_FORMAT must be raw or text");
     EXPECT_EQ(printer::check(), refused);
     EXPECT_EQ(printer::submit(bytes, "Korvanel report"), refused);
-    EXPECT_EQ(pdfDevice->nextJob(1000), std::nullopt);
+    expectNoOtherJob(*pdfDevice, kPdfQueue);
 }
 
 // A spooler that takes the connection and never answers: the check gives up
@@ -752,8 +771,9 @@ TEST(PrinterHungSpooler, CheckGivesUpAndSaysTheSpoolerDoesNotAnswer) {
 // for 3 seconds and puts the channel back on the screen; the chime falls back
 // to the bell; the program goes on and quits normally.
 TEST(PrinterNoSpooler, ProgramShowsTheReasonAndGoesOn) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1CM1Short title"}));
     TmuxSession s(dir.path, {"CUPS_SERVER=" + (dir.path / "no-cups.sock").string(),
                              "KORVANEL_PRINTER=korvanel-test", "KORVANEL_SOUND=on",
                              "KORVANEL_AUDIO_DEVICE=korvanel_no_such_device"});
@@ -763,7 +783,7 @@ TEST(PrinterNoSpooler, ProgramShowsTheReasonAndGoesOn) {
     const auto chosen = Clock::now();
     s.typeLine("2");
     ASSERT_TRUE(s.waitForText("no print spooler is running")) << s.screen();
-    ASSERT_TRUE(s.waitForText(kMenuMark, 8000)) << s.screen();
+    ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     const double shown = std::chrono::duration<double>(Clock::now() - chosen).count();
     EXPECT_GE(shown, 3.0);
     EXPECT_LT(shown, 6.0);

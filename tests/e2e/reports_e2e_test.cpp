@@ -6,11 +6,12 @@
 #include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -23,7 +24,7 @@ const std::string kCodes1 =
 const std::string kCodes2 =
     "HL=Holiday, ED=Educational, HM=Home Movie, CH=Children's, TH=Thriller, MU=Music";
 const std::string kCatalogue =
-    "  000000Begin\r\n  7DR1Heat\r\n 12CM2Airplane!\r\n  7sf3Alien\r\n 30HL0White Christmas\r\n";
+    catalogueOf({"  7DR1Heat", " 12CM2Airplane!", "  7sf3Alien", " 30HL0White Christmas"});
 
 // A row as tmux shows it, widened to 80 columns.
 std::string row(TmuxSession& s, int number) {
@@ -41,6 +42,7 @@ struct ReportCase {
 };
 
 TEST(ReportsE2E, EachReportOnTheScreen) {
+    KORVANEL_NEEDS("tmux");
     const std::vector<ReportCase> cases = {
         {"1", "Type in search string for title...", "HEAT", {" 1      7    G       DR     Heat"}},
         {"2",
@@ -62,11 +64,11 @@ TEST(ReportsE2E, EachReportOnTheScreen) {
         ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
         session.typeLine(c.option);
         if (c.asked != nullptr) {
-            ASSERT_TRUE(session.waitForText(c.asked, 5000, 10)) << session.screen();
+            ASSERT_TRUE(session.waitForText(c.asked, kWaitMs, 10)) << session.screen();
             EXPECT_EQ(row(session, 10).substr(9, std::string(c.asked).size()), c.asked);
             session.typeLine(c.typed);
         }
-        ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+        ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
         EXPECT_EQ(row(session, 1).substr(0, kHeader.size()), kHeader) << c.option;
         EXPECT_EQ(row(session, 2).substr(0, 75), std::string(75, '^')) << c.option;
         for (std::size_t i = 0; i < c.recordRows.size(); ++i) {
@@ -95,6 +97,7 @@ TEST(ReportsE2E, EachReportOnTheScreen) {
 }
 
 TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     TmuxSession session(dir.path);
@@ -106,7 +109,7 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
     session.typeLine("list.txt");
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 1), std::string(80, ' ')) << "the list went to the file";
     EXPECT_EQ(row(session, 21).substr(1, kCodes1.size()), kCodes1);
 
@@ -123,7 +126,7 @@ TEST(ReportsE2E, AReportIntoAFileThenTheNextOnTheScreen) {
     session.typeLine("3");
     ASSERT_TRUE(session.waitForText("Enter Code to search for: ")) << session.screen();
     session.typeLine("cm");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 3).substr(0, 37), " 2     12    PG      CM     Airplane!")
         << session.screen();
     EXPECT_EQ(readFileBytes(dir.path / "list.txt"), expected) << "the file holds one report";
@@ -143,7 +146,7 @@ ListedTwice listOnScreenThenInAFile(const std::string& catalogue, int entries,
     TmuxSession session(dir.path, env);
     EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     const std::vector<std::string> rows = session.lines();
     for (int i = 0; i < entries; ++i) {
         std::string text = rows.at(static_cast<std::size_t>(2 + i));
@@ -159,7 +162,7 @@ ListedTwice listOnScreenThenInAFile(const std::string& catalogue, int entries,
     session.typeLine("list.txt");
     EXPECT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    EXPECT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    EXPECT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     const std::string bytes = readFileBytes(dir.path / "list.txt");
     for (std::size_t at = 0, line = 0; at < bytes.size(); ++line) {
         const std::size_t end = bytes.find("\r\n", at);
@@ -179,6 +182,7 @@ const std::string kAccentedCatalogue =
     "5\r\n";
 
 TEST(ReportsE2E, AReportFileUnderAUtf8LocaleHoldsTheTitlesAsTheScreenShowedThem) {
+    KORVANEL_NEEDS("tmux");
     const ListedTwice utf8 = listOnScreenThenInAFile(kAccentedCatalogue, 3, {});
     EXPECT_EQ(utf8.filed, utf8.shown);
     ASSERT_EQ(utf8.shown.size(), 3u);
@@ -196,8 +200,9 @@ TEST(ReportsE2E, AReportFileUnderAUtf8LocaleHoldsTheTitlesAsTheScreenShowedThem)
 }
 
 TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
-    std::string file = "  000000Begin\r\n";
+    std::string file = kSentinelLine;
     for (int i = 1; i <= 20; ++i) {
         std::string volume = std::to_string(i);
         volume.insert(0, 3 - volume.size(), ' ');
@@ -207,7 +212,7 @@ TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
     TmuxSession session(dir.path);
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 18).substr(0, 18), "  16    16    G   ") << session.screen();
     EXPECT_EQ(row(session, 19), std::string(80, ' ')) << session.screen();
     session.sendKeys({"Escape"});
@@ -218,26 +223,24 @@ TEST(ReportsE2E, EscAtAPagePauseRestartsWithoutSaving) {
 
     // The restarted program shows the whole list again from entry 1.
     session.typeLine("5");
-    ASSERT_TRUE(session.waitForText(kPrompt, 5000, 23)) << session.screen();
+    ASSERT_TRUE(session.waitForText(kPrompt, kWaitMs, 23)) << session.screen();
     EXPECT_EQ(row(session, 3).substr(0, 4), "   1") << session.screen();
 }
 
 // After a key at a pause: waits until the screen is no longer the one given
 // and shows either the next pause (true) or the menu (false).
 bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
+    bool paused = false;
+    const bool came = waitUntil([&] {
         const std::vector<std::string> now = s.lines();
-        if (now != before) {
-            for (const std::string& line : now) {
-                if (line.find(kMenuMark) != std::string::npos) return false;
-            }
-            if (now.size() >= 23 && now[22].find(kPrompt) != std::string::npos) return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "neither a pause nor the menu came\n" << s.screen();
-    return false;
+        if (now == before) return false;
+        paused = now.size() >= 23 && now[22].find(kPrompt) != std::string::npos;
+        return paused || std::any_of(now.begin(), now.end(), [](const std::string& line) {
+                   return line.find(kMenuMark) != std::string::npos;
+               });
+    });
+    if (!came) ADD_FAILURE() << "neither a pause nor the menu came\n" << s.screen();
+    return came && paused;
 }
 
 // Runs a report that has been started through all its pages, a key at each
@@ -246,7 +249,7 @@ bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
 // first four columns; a title's own rows do not).
 std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
     std::vector<std::vector<int>> pages;
-    if (!s.waitForText(kPrompt, 5000, 23)) {
+    if (!s.waitForText(kPrompt, kWaitMs, 23)) {
         ADD_FAILURE() << s.screen();
         return pages;
     }
@@ -273,7 +276,7 @@ std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
 // coded DR, of which entry 2 has a title of 117 characters and entry 3 one of
 // 81 when `longTitles`, so that each takes three rows.
 std::string thirtyEntries(bool longTitles) {
-    std::string file = "  000000Begin\r\n";
+    std::string file = kSentinelLine;
     for (int i = 1; i <= 30; ++i) {
         std::string title = "Tape " + std::to_string(i);
         if (longTitles && i == 2) title = "Tape " + std::string(112, 'l');
@@ -295,12 +298,13 @@ void startReport(TmuxSession& session, const char* option, const char* typed) {
     ASSERT_TRUE(session.waitForText(kMenuMark)) << session.screen();
     session.typeLine(option);
     if (typed != nullptr) {
-        ASSERT_TRUE(session.waitForText("Enter ", 5000, 10)) << session.screen();
+        ASSERT_TRUE(session.waitForText("Enter ", kWaitMs, 10)) << session.screen();
         session.typeLine(typed);
     }
 }
 
 TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* option;
         const char* typed;  // nullptr: the list asks nothing
@@ -325,6 +329,7 @@ TEST(ReportsE2E, EveryEntryIsOnSomePageWithLongTitlesAndManyMatches) {
 }
 
 TEST(ReportsE2E, ShortTitlesPageSixteenToAPageAndFifteenOnASearchsFirst) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* option;
         const char* typed;

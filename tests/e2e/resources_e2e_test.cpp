@@ -20,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -47,7 +49,7 @@ fs::path binary() {
 }
 
 std::string catalogue(int entries) {
-    std::string out = "  000000Begin\r\n";
+    std::string out = kSentinelLine;
     static const char* const kTitles[] = {"Alien",      "Heat",      "Zulu",
                                           "Casablanca", "Star Wars", "Home Movie 1988",
                                           "Die Hard",   "blue river"};
@@ -90,41 +92,33 @@ constexpr const char* kNcursesCaches = R"(
 }
 )";
 
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// Waits until the screen is no longer the one given.
-bool waitForChange(TmuxSession& s, const std::string& before, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        if (s.screen() != before) return true;
-        usleep(50000);
-    }
-    return false;
-}
-
 // Goes through a report's pauses back to the menu: a key at each pause.
 void backToMenu(TmuxSession& s, int timeoutMs) {
+    constexpr const char* kPause = "Press a key to continue";
     for (int pauses = 0; pauses < 10; ++pauses) {
-        ASSERT_TRUE(s.waitForText("Press a key to continue", timeoutMs)) << s.screen();
+        ASSERT_TRUE(s.waitForText(kPause, timeoutMs)) << s.screen();
         const std::string paused = s.screen();
         s.sendKeys({"Space"});
-        ASSERT_TRUE(waitForChange(s, paused, timeoutMs)) << s.screen();
-        if (s.waitForText(kMenuMark, 200)) return;
+        bool menu = false;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::string now = s.screen();
+                if (now == paused) return false;
+                menu = now.find(kMenuMark) != std::string::npos;
+                return menu || now.find(kPause) != std::string::npos;
+            },
+            timeoutMs))
+            << s.screen();
+        if (menu) return;
     }
     ASSERT_TRUE(s.waitForText(kMenuMark, timeoutMs)) << s.screen();
 }
 
 TEST(ResourcesE2E, ValgrindMemcheckFindsNoErrorAndNoLeakThroughEveryScreen) {
+    KORVANEL_NEEDS("tmux");
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer build: memcheck runs in the normal build";
-    if (!onPath("valgrind")) GTEST_SKIP() << "valgrind is not installed";
+    KORVANEL_NEEDS("valgrind");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", catalogue(40));
     const fs::path log = dir.path / "memcheck.log";
@@ -251,6 +245,7 @@ long residentKb(int pid) {
 }
 
 TEST(ResourcesE2E, MemoryStaysFlatAcrossAThousandMenuPasses) {
+    KORVANEL_NEEDS("tmux");
     if (kAddressSanitizer)
         GTEST_SKIP() << "AddressSanitizer build: its quarantine grows the resident set; the normal "
                         "build measures it";
@@ -272,8 +267,8 @@ TEST(ResourcesE2E, MemoryStaysFlatAcrossAThousandMenuPasses) {
     for (int passes = kBatch; passes <= 1000; passes += kBatch) {
         s.sendText(batch);
         s.sendText("zq");
-        ASSERT_TRUE(s.waitForText("zq", 20000, 19)) << "after " << passes << " passes\n"
-                                                    << s.screen();
+        ASSERT_TRUE(s.waitForText("zq", kWaitMs, 19)) << "after " << passes << " passes\n"
+                                                      << s.screen();
         // Only the marker stands there: every choice before it was entered.
         ASSERT_EQ(s.lines().at(18).substr(22, 3), "zq ") << s.screen();
         s.sendKeys({"Escape"});

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -19,10 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
-const std::string kUnsorted = "  000000Begin\r\n  3CD1Zebra\r\n  1AB2Apple\r\n  2EF3Mango\r\n";
-const std::string kSorted = "  000000Begin\r\n  1AB2Apple\r\n  2EF3Mango\r\n  3CD1Zebra\r\n";
+const std::string kUnsorted = catalogueOf({"  3CD1Zebra", "  1AB2Apple", "  2EF3Mango"});
+const std::string kSorted = catalogueOf({"  1AB2Apple", "  2EF3Mango", "  3CD1Zebra"});
 
 TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kUnsorted);
     ASSERT_EQ(chmod((dir.path / "videos.dat").c_str(), 0640), 0);
@@ -52,6 +55,7 @@ TEST(SaveE2E, SaveReplacesTheFileKeepsItsModeAndClearsLeftovers) {
 }
 
 TEST(SaveE2E, BackupLeftAloneByACutOffSaveIsRestoredAtStartUp) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     writeFileBytes(dir.path / "viddat.bak", kUnsorted);
 
@@ -64,6 +68,7 @@ TEST(SaveE2E, BackupLeftAloneByACutOffSaveIsRestoredAtStartUp) {
 }
 
 TEST(SaveE2E, DirectoryNamedVideosDatEndsTheProgramWithStatusOne) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     fs::create_directory(dir.path / "videos.dat");
 

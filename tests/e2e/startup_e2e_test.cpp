@@ -12,8 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -33,8 +35,9 @@ bool holds(const std::string& maps, const std::string& library) {
 }
 
 TEST(StartUpE2E, PrintAndSoundLibrariesAreLoadedOnlyWhenFirstUsed) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1CM1Short title\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1CM1Short title"}));
     {
         TmuxSession s(dir.path, {"CUPS_SERVER=" + (dir.path / "no-cups.sock").string(),
                                  "KORVANEL_PRINTER=korvanel-test"});
@@ -49,7 +52,7 @@ TEST(StartUpE2E, PrintAndSoundLibrariesAreLoadedOnlyWhenFirstUsed) {
         s.typeLine("2");
         ASSERT_TRUE(s.waitForText("no print spooler is running")) << s.screen();
         EXPECT_TRUE(holds(mapsOf(s.pid()), "libcups.so.2"));
-        ASSERT_TRUE(s.waitForText(kMenuMark, 8000)) << s.screen();
+        ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
         s.typeLine("10");
         EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }

@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -26,6 +28,8 @@ long msSince(Clock::time_point t) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
+// A pause between steps that must come apart (the window's size changed
+// several times in a row); never a wait for the program.
 void pause(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -36,13 +40,12 @@ std::string choiceField(TmuxSession& s, std::size_t length) {
     return rows.size() < 19 ? std::string() : rows[18].substr(22, length);
 }
 
-bool waitForField(TmuxSession& s, const std::string& expected, int timeoutMs = 3000) {
-    const auto start = Clock::now();
-    while (msSince(start) < timeoutMs) {
-        if (choiceField(s, expected.size()) == expected) return true;
-        pause(20);
-    }
-    return false;
+bool waitForField(TmuxSession& s, const std::string& expected) {
+    return waitUntil([&] { return choiceField(s, expected.size()) == expected; });
+}
+
+bool waitForCursor(TmuxSession& s, std::pair<int, int> expected) {
+    return waitUntil([&] { return s.cursor() == expected; });
 }
 
 // The menu's texts at their places.
@@ -79,6 +82,7 @@ void run(TmuxSession& s, const std::vector<std::vector<std::string>>& steps) {
 }
 
 TEST(TerminalLineEditing, EditingKeysAtTheMenuMakeTheChoice) {
+    KORVANEL_NEEDS("tmux");
     const std::vector<EditCase> cases = {
         {"home overwrites, delete, end, backspace",
          {{"text:x5"}, {"Home"}, {"text:1"}, {"DC"}, {"text:9"}, {"End"}, {"BSpace"}, {"text:0"}},
@@ -101,11 +105,12 @@ TEST(TerminalLineEditing, EditingKeysAtTheMenuMakeTheChoice) {
         run(s, c.steps);
         EXPECT_TRUE(waitForField(s, c.shown)) << "[" << choiceField(s, c.shown.size()) << "]";
         s.sendKeys({"Enter"});
-        EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0)) << s.screen();
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }
 }
 
 TEST(TerminalLineEditing, TypedTextEchoesAtTheCursor) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
@@ -113,16 +118,15 @@ TEST(TerminalLineEditing, TypedTextEchoesAtTheCursor) {
     ASSERT_TRUE(waitForField(s, "4567"));
     EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 27}));
     s.sendKeys({"Left", "Left"});
-    pause(100);
-    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 25}));
+    EXPECT_TRUE(waitForCursor(s, {19, 25})) << s.cursor().second;
     s.sendKeys({"Home"});
-    pause(100);
-    EXPECT_EQ(s.cursor(), (std::pair<int, int>{19, 23}));
+    EXPECT_TRUE(waitForCursor(s, {19, 23})) << s.cursor().second;
     s.sendKeys({"C-c"});
     EXPECT_EQ(s.waitForExit(), std::optional<int>(130));
 }
 
 TEST(TerminalLineEditing, BareEscIsSeenAtOnce) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
@@ -130,13 +134,14 @@ TEST(TerminalLineEditing, BareEscIsSeenAtOnce) {
     ASSERT_TRUE(waitForField(s, "987"));
     const auto start = Clock::now();
     s.sendKeys({"Escape"});
-    ASSERT_TRUE(waitForField(s, "   ", 2000));
+    ASSERT_TRUE(waitForField(s, "   "));
     EXPECT_LT(msSince(start), 400) << "the Esc waited for a sequence that never came";
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
 }
 
 TEST(TerminalLineEditing, AKeyBeyond255CharactersBeepsAndIsIgnored) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
@@ -144,49 +149,49 @@ TEST(TerminalLineEditing, AKeyBeyond255CharactersBeepsAndIsIgnored) {
     // 58 characters fill row 19 from column 23, then two rows of 80, then
     // 37 on row 22.
     s.sendText(std::string(255, '7'));
-    ASSERT_TRUE(s.waitForText(std::string(37, '7'), 3000, 22)) << s.screen();
+    ASSERT_TRUE(s.waitForText(std::string(37, '7'), kWaitMs, 22)) << s.screen();
     EXPECT_EQ(s.lines()[21].substr(0, 38), std::string(37, '7') + " ");
-    for (int i = 0; i < 3; ++i) {
-        s.sendText("#");
-        pause(60);
-    }
-    pause(200);
-    EXPECT_GE(s.bells(), 1);
-    EXPECT_EQ(s.screen().find('#'), std::string::npos) << s.screen();
-    EXPECT_EQ(s.lines()[21].substr(0, 38), std::string(37, '7') + " ");
-    // Still editable: backspace makes room for one more.
+    for (int i = 0; i < 3; ++i) s.sendText("#");
+    EXPECT_TRUE(waitUntil([&] { return s.bells() >= 1; })) << "no bell";
+    // Still editable: backspace makes room for one more, and the one typed
+    // after the #s shows that none of them was taken.
     s.sendKeys({"BSpace"});
     s.sendText("6");
-    ASSERT_TRUE(s.waitForText(std::string(36, '7') + "6", 3000, 22)) << s.screen();
+    ASSERT_TRUE(s.waitForText(std::string(36, '7') + "6", kWaitMs, 22)) << s.screen();
+    EXPECT_EQ(s.screen().find('#'), std::string::npos) << s.screen();
+    EXPECT_EQ(s.lines()[21].substr(0, 38), std::string(36, '7') + "6 ");
     s.sendKeys({"Escape"});
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }
 
 TEST(TerminalEnding, CtrlCEndsAtOnceWithTheTerminalGivenBack) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     s.sendText("12");
     ASSERT_TRUE(waitForField(s, "12"));
     s.sendKeys({"C-c"});
-    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(130));
     expectTerminalGivenBack(s);
 }
 
 TEST(TerminalEnding, CtrlCDuringAPauseEndsAtOnce) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     s.typeLine("10");
-    ASSERT_TRUE(s.waitForText("thank you", 2000));
+    ASSERT_TRUE(s.waitForText("thank you"));
     s.sendKeys({"C-c"});
-    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(130));
 }
 
 // The closing pause lasts its second unless a key is pressed during it; a
 // key typed ahead with the choice was already waiting and does not cut it.
 TEST(TerminalEnding, AKeyPressedDuringTheClosingPauseCutsItShort) {
+    KORVANEL_NEEDS("tmux");
     enum class Press { None, During, TypedAhead };
     for (Press key : {Press::None, Press::During, Press::TypedAhead}) {
         SCOPED_TRACE(static_cast<int>(key));
@@ -194,10 +199,10 @@ TEST(TerminalEnding, AKeyPressedDuringTheClosingPauseCutsItShort) {
         TmuxSession s(dir.path);
         ASSERT_TRUE(s.waitForText("10 Quit"));
         s.sendText(key == Press::TypedAhead ? "10\rx" : "10\r");
-        ASSERT_TRUE(s.waitForText("thank you", 2000));
+        ASSERT_TRUE(s.waitForText("thank you"));
         const auto start = Clock::now();
         if (key == Press::During) s.sendText("x");
-        EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0));
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
         if (key == Press::During) {
             EXPECT_LT(msSince(start), 600);
         } else {
@@ -207,16 +212,18 @@ TEST(TerminalEnding, AKeyPressedDuringTheClosingPauseCutsItShort) {
 }
 
 TEST(TerminalEnding, SignalsEndTheProgramWithTheirStatus) {
+    KORVANEL_NEEDS("tmux");
     const std::vector<std::pair<int, int>> table = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 130}};
     for (const auto& [sig, status] : table) {
         SCOPED_TRACE(sig);
         TempDir dir;
         TmuxSession s(dir.path);
         ASSERT_TRUE(s.waitForText("10 Quit"));
-        pause(100);  // well inside the wait for the choice
+        // Its echo shows the program inside the wait for the choice.
+        ASSERT_TRUE(s.echoMarker("1", 19)) << s.screen();
         const auto start = Clock::now();
         ASSERT_EQ(kill(s.pid(), sig), 0);
-        EXPECT_EQ(s.waitForExit(2000), std::optional<int>(status)) << s.screen();
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(status)) << s.screen();
         EXPECT_EQ(s.exitSignal, 0) << "the program was killed instead of ending";
         EXPECT_LT(msSince(start), 1000);
         expectTerminalGivenBack(s);
@@ -224,6 +231,7 @@ TEST(TerminalEnding, SignalsEndTheProgramWithTheirStatus) {
 }
 
 TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
@@ -233,12 +241,12 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
 
     s.resize(40, 10);
     ASSERT_TRUE(s.waitForText("This window is 40x10. Please make it at")) << s.screen();
-    EXPECT_TRUE(s.waitForText("25 rows", 1000)) << s.screen();
+    EXPECT_TRUE(s.waitForText("25 rows")) << s.screen();
     EXPECT_EQ(s.screen().find("Quit"), std::string::npos) << s.screen();
     // What is typed while the window is small is dropped: the field keeps its 3.
     s.sendKeys({"BSpace"});
     s.sendText("4");
-    pause(150);
+    ASSERT_TRUE(s.waitForInputTaken());
 
     s.resize(80, 25);
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
@@ -279,31 +287,38 @@ TEST(TerminalResize, SmallWindowShowsANoticeAndTheMenuComesBackWhole) {
 // notice stood or finds it waiting as the window grows; Ctrl-C still ends
 // the program at once.
 TEST(TerminalResize, KeysTypedWhileTheWindowIsTooSmallAreDropped) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat", "  000000Begin\r\n  1SF3Alien\r\n");
+    writeFileBytes(dir.path / "videos.dat", catalogueOf({"  1SF3Alien"}));
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
-    for (const int readMs : {150, 0}) {
-        SCOPED_TRACE(readMs);
+    for (const bool readWhileSmall : {true, false}) {
+        SCOPED_TRACE(readWhileSmall);
         s.resize(80, 24);
         ASSERT_TRUE(s.waitForText("This window is 80x24.")) << s.screen();
         s.sendText("5");
         s.sendKeys({"Enter"});
-        pause(readMs);
+        if (readWhileSmall) {
+            ASSERT_TRUE(s.waitForInputTaken());
+        }
         s.resize(80, 25);
         ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
-        pause(300);
-        EXPECT_TRUE(s.waitForText("10 Quit", 100)) << s.screen();
+        // A marker typed now reaches the choice field only when the dropped
+        // choice did not run.
+        EXPECT_TRUE(s.echoMarker("3", 19)) << s.screen();
         EXPECT_EQ(s.screen().find("Alien"), std::string::npos) << "the list ran\n" << s.screen();
-        EXPECT_TRUE(waitForField(s, "  ", 100)) << s.screen();
+        EXPECT_TRUE(waitForField(s, "3 ")) << s.screen();
+        s.sendKeys({"BSpace"});
+        EXPECT_TRUE(waitForField(s, "  ")) << s.screen();
     }
     s.resize(80, 24);
     ASSERT_TRUE(s.waitForText("This window is 80x24.")) << s.screen();
     s.sendKeys({"C-c"});
-    EXPECT_EQ(s.waitForExit(2000), std::optional<int>(130));
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(130));
 }
 
 TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* term;
         bool colour;
@@ -349,6 +364,7 @@ TEST(TerminalTypes, TheMenuWorksOnEachTerminal) {
 // the same texts at the same places with no cell in colour; set but empty, it
 // changes nothing.
 TEST(TerminalTypes, NoColorGivesTheMonochromeScreens) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     std::vector<std::string> colourRows;
     for (const std::string value : {"", "1"}) {
@@ -379,25 +395,25 @@ TEST(TerminalTypes, NoColorGivesTheMonochromeScreens) {
 // An unknown type, and one that cannot address the cursor or clear the
 // screen, end the program at once with the type named.
 TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
+    KORVANEL_NEEDS("tmux");
     for (const char* type : {"no-such-terminal-type", "dumb"}) {
         SCOPED_TRACE(type);
         TempDir dir;
         TmuxSession s(dir.path, {std::string("TERM=") + type});
         EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
-        EXPECT_TRUE(s.waitForText(std::string("terminal type \"") + type + "\"", 1000))
-            << s.screen();
+        EXPECT_TRUE(s.waitForText(std::string("terminal type \"") + type + "\"")) << s.screen();
         EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat")) << "it started";
     }
 }
 
 TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n"
-                   "  1CM1\x1b[2J\x1b[31mRED\x1b[0m\x07\x0e\x9b"
-                   "1m\r\n"
-                   "  2DR3caf\x82 \xb0\xb1\xb2\xdb \x01\x03\x7f\r\n"
-                   "  3SF2Plain after\r\n");
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine +
+                                                "  1CM1\x1b[2J\x1b[31mRED\x1b[0m\x07\x0e\x9b"
+                                                "1m\r\n"
+                                                "  2DR3caf\x82 \xb0\xb1\xb2\xdb \x01\x03\x7f\r\n"
+                                                "  3SF2Plain after\r\n");
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText("10 Quit"));
     const int bellsBefore = s.bells();
@@ -420,10 +436,9 @@ TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
 }
 
 TEST(TerminalGlyphs, WithoutAUtf8LocaleNonAsciiGlyphsAreQuestionMarks) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
-    writeFileBytes(dir.path / "videos.dat",
-                   "  000000Begin\r\n"
-                   "  1CM1\x1b[2Jcaf\x82\x07\r\n");
+    writeFileBytes(dir.path / "videos.dat", kSentinelLine + "  1CM1\x1b[2Jcaf\x82\x07\r\n");
     TmuxSession s(dir.path, {"LC_ALL=C"});
     ASSERT_TRUE(s.waitForText("10 Quit"));
     s.typeLine("5");
@@ -434,6 +449,7 @@ TEST(TerminalGlyphs, WithoutAUtf8LocaleNonAsciiGlyphsAreQuestionMarks) {
 // Option 6, choice 3: the typed file name, edited and in UTF-8, names the
 // report file by its code page 437 bytes.
 TEST(TerminalLineEditing, FileNamePromptStoresTypedCharactersAsCodePageBytes) {
+    KORVANEL_NEEDS("tmux");
     struct Case {
         const char* name;
         std::vector<std::vector<std::string>> steps;
@@ -465,19 +481,23 @@ TEST(TerminalLineEditing, FileNamePromptStoresTypedCharactersAsCodePageBytes) {
 }
 
 TEST(TerminalSound, WithoutASoundDeviceTheChimeIsOneBellAndTheTunesLength) {
+    KORVANEL_NEEDS("tmux");
     TempDir dir;
     TmuxSession s(dir.path, {"KORVANEL_SOUND=on", "KORVANEL_AUDIO_DEVICE=korvanel-no-such-device"});
     ASSERT_TRUE(s.waitForText("10 Quit"));
-    const auto start = Clock::now();
-    while (s.bells() < 1 && msSince(start) < 2000) pause(20);
+    EXPECT_TRUE(waitUntil([&] { return s.bells() >= 1; })) << "no bell";
+    EXPECT_TRUE(s.echoMarker("1", 19)) << s.screen();
     EXPECT_EQ(s.bells(), 1);
     // A refused choice plays the chime again.
+    s.sendKeys({"BSpace"});
     s.typeLine("0");
-    pause(1200);
+    EXPECT_TRUE(waitUntil([&] { return s.bells() >= 2; })) << "no second bell";
+    EXPECT_TRUE(s.echoMarker("1", 19)) << s.screen();
     EXPECT_EQ(s.bells(), 2);
+    s.sendKeys({"BSpace"});
     const auto quitStart = Clock::now();
     s.typeLine("10");
-    EXPECT_EQ(s.waitForExit(3000), std::optional<int>(0)) << s.screen();
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     EXPECT_LT(msSince(quitStart), 2500) << "the chime held the menu too long";
 }
 

@@ -16,11 +16,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/catalogue_file.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -32,7 +33,8 @@ Finished runProgram(const fs::path& workdir, const std::vector<std::string>& arg
 }
 
 const std::string kCatalogue =
-    "  000000Begin\r\n  7SF3Alien\r\n 12DR2Heat, the \"Movie\"\r\n  5HO5Caf\x82 \x01\xDB\r\n"
+    kSentinelLine +
+    "  7SF3Alien\r\n 12DR2Heat, the \"Movie\"\r\n  5HO5Caf\x82 \x01\xDB\r\n"
     "  4AC1\r\n";
 
 TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
@@ -71,6 +73,7 @@ TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
 }
 
 TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
@@ -100,27 +103,23 @@ TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue + "  9WE4Later\r\n");
 }
 
-// Waits up to timeoutMs for a file to exist.
-bool waitForFile(const fs::path& p, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 2) {
-        if (fs::exists(p)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+// Waits for a file to exist, looking often: the moment matters.
+bool waitForFile(const fs::path& p) {
+    return waitUntil([&] { return fs::exists(p); }, kWaitMs, std::chrono::milliseconds(1));
 }
 
 // The import's new file is written, and its flush held up by strace for two
 // seconds; a line appended by hand meanwhile is kept, and the import says it
 // did not import.
 TEST(TransferE2E, ALineAddedByHandWhileTheImportFlushesIsKept) {
-    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    KORVANEL_SKIP_IF(straceCannotTrace());
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
     writeFileBytes(dir.path / "row.csv", "volume,code,rating,title\r\n9,WE,R,Later\r\n");
     auto started = startCommand(dir.path, {"import", "row.csv"}, {},
-                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e",
                                  "trace=fsync", "-e", "inject=fsync:delay_enter=2000000:when=1"});
-    ASSERT_TRUE(waitForFile(dir.path / "videos.dat.tmp", 10000));
+    ASSERT_TRUE(waitForFile(dir.path / "videos.dat.tmp"));
     const std::string byHand = "  8SF1Typed by hand\r\n";
     {
         std::FILE* f = std::fopen((dir.path / "videos.dat").c_str(), "ab");
@@ -155,9 +154,14 @@ TEST(TransferE2E, AnImportOfMoreThanAFullCatalogueCouldHoldIsRefusedAtOnce) {
         const Finished f = finishCommand(startCommand(dir.path, {"import", input}), 20000);
         EXPECT_EQ(f.status, 1) << f.err;
         EXPECT_EQ(f.out, "");
-        EXPECT_EQ(f.err, std::string("korvanel: Could not read ") + input +
-                             ": larger than 100 MB, more than the CSV of a full catalogue can "
-                             "be\n");
+        // A file too large is refused before it is read; the device as soon
+        // as what it gives cannot be a field of any column.
+        EXPECT_EQ(f.err, std::string(input) == "/dev/zero"
+                             ? "/dev/zero:1: a field of more than 98301 bytes, longer than any "
+                               "column may be\nkorvanel: nothing was imported; videos.dat is "
+                               "unchanged.\n"
+                             : "korvanel: Could not read huge.csv: larger than 100 MB, more than "
+                               "the CSV of a full catalogue can be\n");
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
     }
 }
@@ -176,23 +180,19 @@ TEST(TransferE2E, AnExportOfAFifoIsRefusedWithoutWaiting) {
 // The import into a folder with no catalogue, every flush held up by strace,
 // killed the moment videos.dat appears: what appears is the whole import.
 TEST(TransferE2E, AnImportKilledAsTheCatalogueAppearsLeavesItWhole) {
-    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    KORVANEL_SKIP_IF(straceCannotTrace());
     const TempDir dir;
     std::string csv = "volume,code,rating,title\r\n";
-    std::string expected = "  000000Begin\r\n";
+    std::string expected = kSentinelLine;
     for (int i = 1; i <= 30; ++i) {
         csv += "4,AC,R,Entry " + std::to_string(i) + "\r\n";
         expected += "  4AC4Entry " + std::to_string(i) + "\r\n";
     }
     writeFileBytes(dir.path / "rows.csv", csv);
     auto started = startCommand(dir.path, {"import", "rows.csv"}, {},
-                                {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                {*findProgram("strace"), "-f", "-qq", "-o", "/dev/null", "-e",
                                  "trace=fsync", "-e", "inject=fsync:delay_enter=300000"});
-    bool appeared = false;
-    for (int waited = 0; waited < 20000 && !appeared; ++waited) {
-        appeared = fs::exists(dir.path / "videos.dat");
-        if (!appeared) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool appeared = waitForFile(dir.path / "videos.dat");
     // The import itself is killed: a tracer that is killed lets its tracee go on.
     std::ifstream children("/proc/" + std::to_string(started->pid) + "/task/" +
                            std::to_string(started->pid) + "/children");

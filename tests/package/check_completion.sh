@@ -12,11 +12,10 @@
 #   bash tests/package/check_completion.sh --lint COMPLETION_FILE
 set -uo pipefail
 usage="usage: check_completion.sh COMPLETION_FILE PROGRAM | --lint COMPLETION_FILE"
+# shellcheck source=tests/package/skip.sh
+source "$(dirname "$0")/skip.sh"
 if [ "${1:-}" = --lint ]; then
-  if ! command -v shellcheck >/dev/null; then
-    echo "skipped: shellcheck is not installed (bash scripts/setup.sh --tests installs it)"
-    exit 77
-  fi
+  skip_without shellcheck
   shellcheck --shell=bash "${2:?$usage}" || {
     echo "FAILED: shellcheck reports the above" >&2
     exit 1
@@ -28,8 +27,7 @@ completion="$(cd "$(dirname "${1:?$usage}")" && pwd)/$(basename "$1")"
 program="$(cd "$(dirname "${2:?$usage}")" && pwd)/$(basename "$2")"
 library=/usr/share/bash-completion/bash_completion
 if [ ! -r "$library" ]; then
-  echo "skipped: bash-completion is not installed (bash scripts/setup.sh --tests installs it)"
-  exit 77
+  skip "needs bash-completion, which is not installed (bash scripts/setup.sh --tests installs it)"
 fi
 unset KORVANEL_FILE KORVANEL_HISTORY
 

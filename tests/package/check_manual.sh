@@ -5,6 +5,9 @@
 #   bash tests/package/check_manual.sh PAGE
 set -euo pipefail
 page="${1:?usage: check_manual.sh PAGE}"
+# shellcheck source=tests/package/skip.sh
+source "$(dirname "$0")/skip.sh"
+skip_without mandoc groff
 status=0
 if ! mandoc -T lint -W style "$page"; then
   echo "FAILED: mandoc -T lint -W style reports the above" >&2

@@ -23,12 +23,9 @@ set -euo pipefail
 src="$(cd "${1:?usage: check_package.sh SOURCE_DIR BUILD_DIR}" && pwd)"
 build="$(cd "${2:?usage: check_package.sh SOURCE_DIR BUILD_DIR}" && pwd)"
 
-for tool in dpkg-buildpackage dh lintian hardening-check tmux man apt-get; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "skipped: $tool is not installed (bash scripts/setup.sh --tests installs it)"
-    exit 77
-  fi
-done
+# shellcheck source=tests/package/skip.sh
+source "$(dirname "$0")/skip.sh"
+skip_without dpkg-buildpackage dh lintian hardening-check tmux man apt-get
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvanel-package-XXXXXX")"
 socket="korvanel-package-$$"

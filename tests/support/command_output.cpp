@@ -8,12 +8,6 @@
 
 namespace korvanel::testing {
 
-std::string catalogueOf(const std::vector<std::string>& lines) {
-    std::string bytes = kSentinelLine;
-    for (const std::string& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
 std::string shownWords(int fromRow) {
     std::string words;
     for (int row = fromRow; row <= 25; ++row) {

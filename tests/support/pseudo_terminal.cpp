@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "support/waiting.h"
+
 namespace korvanel::testing {
 
 PseudoTerminal::PseudoTerminal(int cols, int rows) {
@@ -61,13 +63,13 @@ void PseudoTerminal::typeInBackground(std::string bytes) {
 }
 
 bool PseudoTerminal::waitReadable(std::size_t count) {
-    for (int i = 0; i < 1000; ++i) {
-        int waiting = 0;
-        if (ioctl(slave, FIONREAD, &waiting) == 0 && static_cast<std::size_t>(waiting) >= count)
-            return true;
-        usleep(1000);
-    }
-    return false;
+    return waitUntil(
+        [&] {
+            int waiting = 0;
+            return ioctl(slave, FIONREAD, &waiting) == 0 &&
+                   static_cast<std::size_t>(waiting) >= count;
+        },
+        kWaitMs, std::chrono::milliseconds(1));
 }
 
 void PseudoTerminal::waitTyped() {

@@ -12,8 +12,10 @@
 #include "support/tmux_driver.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +39,7 @@ namespace korvanel::testing {
 
 namespace {
 
-constexpr int kPollMs = 20;
+constexpr std::chrono::milliseconds kPoll(20);
 
 struct RunResult {
     int status = -1;
@@ -83,7 +85,8 @@ RunResult runTmux(const std::vector<std::string>& args, bool quiet) {
     RunResult result;
     if (rc != 0) {
         close(fds[0]);
-        throw std::runtime_error(std::string("cannot run tmux: ") + std::strerror(rc));
+        throw std::runtime_error(std::string("cannot run tmux: ") + std::strerror(rc) +
+                                 " (a test that needs it begins with KORVANEL_NEEDS(\"tmux\")");
     }
     char buf[4096];
     for (;;) {
@@ -135,16 +138,6 @@ std::optional<int> zombieStatus(int pid) {
     while (fields >> field) last = field;
     if (last.empty()) return std::nullopt;
     return std::stoi(last);
-}
-
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Applies one SGR parameter list to the cell attributes.
@@ -345,10 +338,8 @@ Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs) {
         }
         ended = true;
     } else {
-        for (int waited = 0; !ended && waited <= timeoutMs; waited += 5) {
-            ended = waitpid(started->pid, &status, WNOHANG) == started->pid;
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ended = waitUntil([&] { return waitpid(started->pid, &status, WNOHANG) == started->pid; },
+                          timeoutMs, std::chrono::milliseconds(5));
     }
     if (ended) {
         started->pid = 0;
@@ -500,66 +491,79 @@ std::string TmuxSession::screen() {
 }
 
 bool TmuxSession::waitForText(std::string_view text, int timeoutMs, int row) {
-    const std::int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
-        const std::vector<std::string> rows = lines();
-        if (row > 0) {
-            if (static_cast<std::size_t>(row) <= rows.size() &&
-                rows[static_cast<std::size_t>(row) - 1].find(text) != std::string::npos)
-                return true;
-        } else {
-            for (const std::string& line : rows)
-                if (line.find(text) != std::string::npos) return true;
-        }
-        if (nowMs() >= deadline) return false;
-        sleepMs(kPollMs);
-    }
+    return waitUntil(
+        [&] {
+            const std::vector<std::string> rows = lines();
+            if (row > 0)
+                return static_cast<std::size_t>(row) <= rows.size() &&
+                       rows[static_cast<std::size_t>(row) - 1].find(text) != std::string::npos;
+            return std::any_of(rows.begin(), rows.end(), [&](const std::string& line) {
+                return line.find(text) != std::string::npos;
+            });
+        },
+        timeoutMs, kPoll);
 }
 
 bool TmuxSession::waitForGone(std::string_view text, int timeoutMs) {
-    const std::int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
-        if (screen().find(text) == std::string::npos) return true;
-        if (nowMs() >= deadline) return false;
-        sleepMs(kPollMs);
-    }
+    return waitUntil([&] { return screen().find(text) == std::string::npos; }, timeoutMs, kPoll);
+}
+
+bool TmuxSession::echoMarker(std::string_view marker, int row) {
+    sendText(marker);
+    return waitForText(marker, kWaitMs, row);
+}
+
+bool TmuxSession::waitForInputTaken() {
+    const std::string tty = format("#{pane_tty}");
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = waitUntil(
+        [&] {
+            int waiting = 0;
+            return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting == 0;
+        },
+        kWaitMs, std::chrono::milliseconds(5));
+    ::close(fd);
+    return taken;
 }
 
 std::optional<int> TmuxSession::waitForExit(int timeoutMs) {
-    const std::int64_t deadline = nowMs() + timeoutMs;
-    for (;;) {
-        const RunResult r = runTmux({"-L", socket, "display-message", "-p", "-t", "k",
-                                     "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"},
-                                    true);
-        if (r.status == 0 && r.out.starts_with("1:")) {
-            const std::size_t second = r.out.find(':', 2);
-            const std::string status = r.out.substr(2, second - 2);
-            std::string signal = second == std::string::npos ? "" : r.out.substr(second + 1);
-            while (!signal.empty() && signal.back() == '\n') signal.pop_back();
-            if (!status.empty()) {
+    std::optional<int> ended;
+    waitUntil([&] { return (ended = exitStatus()).has_value(); }, timeoutMs, kPoll);
+    return ended;
+}
+
+std::optional<int> TmuxSession::exitStatus() {
+    const RunResult r = runTmux({"-L", socket, "display-message", "-p", "-t", "k",
+                                 "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"},
+                                true);
+    if (r.status == 0 && r.out.starts_with("1:")) {
+        const std::size_t second = r.out.find(':', 2);
+        const std::string status = r.out.substr(2, second - 2);
+        std::string signal = second == std::string::npos ? "" : r.out.substr(second + 1);
+        while (!signal.empty() && signal.back() == '\n') signal.pop_back();
+        if (!status.empty()) {
+            exitSignal = 0;
+            return std::stoi(status);
+        }
+        if (!signal.empty()) {
+            exitSignal = std::stoi(signal);
+            return 128 + exitSignal;
+        }
+        // tmux sometimes leaves the ended program unreaped and its status
+        // unknown; the zombie's own record still holds it.
+        if (const std::optional<int> wait = zombieStatus(programPid_)) {
+            if (WIFEXITED(*wait)) {
                 exitSignal = 0;
-                return std::stoi(status);
+                return WEXITSTATUS(*wait);
             }
-            if (!signal.empty()) {
-                exitSignal = std::stoi(signal);
+            if (WIFSIGNALED(*wait)) {
+                exitSignal = WTERMSIG(*wait);
                 return 128 + exitSignal;
             }
-            // tmux sometimes leaves the ended program unreaped and its status
-            // unknown; the zombie's own record still holds it.
-            if (const std::optional<int> wait = zombieStatus(programPid_)) {
-                if (WIFEXITED(*wait)) {
-                    exitSignal = 0;
-                    return WEXITSTATUS(*wait);
-                }
-                if (WIFSIGNALED(*wait)) {
-                    exitSignal = WTERMSIG(*wait);
-                    return 128 + exitSignal;
-                }
-            }
         }
-        if (nowMs() >= deadline) return std::nullopt;
-        sleepMs(kPollMs);
     }
+    return std::nullopt;
 }
 
 bool TmuxSession::running() {
@@ -602,19 +606,20 @@ int TmuxSession::pid() {
     return r.out.empty() ? -1 : std::atoi(r.out.c_str());
 }
 
-bool straceWorks() {
-    if (access("/usr/bin/strace", X_OK) != 0) return false;
-    const char* argv[] = {"/usr/bin/strace", "-qq",       "-o",   "/dev/null", "-e",
-                          "trace=none",      "/bin/true", nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    int status = 0;
-    return rc == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+void answer(TmuxSession& s, std::string_view prompt, std::string_view text) {
+    ASSERT_TRUE(s.waitForText(prompt)) << prompt << "\n" << s.screen();
+    s.typeLine(text);
+}
+
+void converse(TmuxSession& s, const std::vector<Turn>& turns) {
+    for (const Turn& turn : turns) {
+        if (turn.text == nullptr) {
+            ASSERT_TRUE(s.waitForText(turn.prompt)) << turn.prompt << "\n" << s.screen();
+        } else {
+            answer(s, turn.prompt, turn.text);
+        }
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 }  // namespace korvanel::testing

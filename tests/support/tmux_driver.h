@@ -2,7 +2,10 @@
  * Drives the built program in a real terminal: a private tmux server at
  * 80x25 (escape-time 0, no status line), keys sent with send-keys, the
  * screen read with capture-pane. Tests wait for expected text rather than
- * sleeping a fixed time. Every tmux call is made without a shell.
+ * sleeping a fixed time, each wait up to kWaitMs unless told; to show that
+ * something did not happen, they type a marker after it and wait for the
+ * marker's echo. Every tmux call is made without a shell. A test that makes
+ * a session begins with KORVANEL_NEEDS("tmux") (support/tools.h).
  */
 #pragma once
 
@@ -15,6 +18,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "support/waiting.h"
 
 namespace korvanel::testing {
 
@@ -52,11 +57,18 @@ struct TmuxSession {
     std::string screen();                        // rows joined by '\n', for messages
 
     // Waits until text appears anywhere on the screen (or at row, 1-based).
-    bool waitForText(std::string_view text, int timeoutMs = 5000, int row = 0);
-    bool waitForGone(std::string_view text, int timeoutMs = 5000);
+    bool waitForText(std::string_view text, int timeoutMs = kWaitMs, int row = 0);
+    bool waitForGone(std::string_view text, int timeoutMs = kWaitMs);
+    // Types marker and waits for its echo (at row when given): once it shows,
+    // the program has dealt with every key typed before it, so what those
+    // keys did not do has not happened. The caller takes the marker away.
+    bool echoMarker(std::string_view marker, int row = 0);
+    // Waits until the program has read every byte typed into its terminal
+    // (none left waiting in the terminal's input), for keys that show nothing.
+    bool waitForInputTaken();
     // Waits for the program to end; its exit status (128 + the signal when a
     // signal killed it, which exitSignal then holds).
-    std::optional<int> waitForExit(int timeoutMs = 5000);
+    std::optional<int> waitForExit(int timeoutMs = kWaitMs);
     bool running();
     void resize(int cols, int rows);
     // A tmux format expanded for the pane ("#{alternate_on}", "#{cursor_flag}").
@@ -74,11 +86,24 @@ struct TmuxSession {
     int exitSignal = 0;  // set by waitForExit: the signal that killed the program, or 0
 
   private:
+    std::optional<int> exitStatus();  // nullopt while the program runs
     int cols_ = 80;
     int rows_ = 25;
     int programPid_ = 0;
     std::string socketPath_;
 };
+
+// Waits for the prompt, then types text and Enter; a fatal failure, and
+// nothing typed, when the prompt does not come.
+void answer(TmuxSession& s, std::string_view prompt, std::string_view text);
+// One turn of a conversation: the prompt waited for and the line typed to it
+// (none: the turn only waits).
+struct Turn {
+    std::string_view prompt;
+    const char* text = nullptr;
+};
+// Answers each prompt in turn, up to the first that does not come.
+void converse(TmuxSession& s, const std::vector<Turn>& turns);
 
 // A cell's colours as the program's text-mode numbers (0 black, 1 blue,
 // 4 red, 14 yellow): tmux reports ANSI order (1 red, 4 blue), so red and
@@ -132,10 +157,6 @@ Finished finishCommand(std::unique_ptr<StartedCommand> started, int timeoutMs = 
 // KORVANEL_BINARY, else build/korvanel.
 std::filesystem::path programPath();
 void registerProgramPath(const char* path);
-
-// True when strace can trace here (installed, and no ptrace restriction in
-// the way), so that a test can hold up a system call with it.
-bool straceWorks();
 
 #ifdef KORVANEL_BINARY
 namespace detail {

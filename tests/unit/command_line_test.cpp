@@ -1,6 +1,6 @@
 // The command line: what each form of arguments asks for, and what a wrong
 // one is told.
-#include "menu/command_line.h"
+#include "commands/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -12,100 +12,123 @@ namespace {
 
 struct Case {
     std::vector<std::string> args;
-    Action action;
-    std::string file;     // for Export and Import
-    std::string problem;  // for Wrong: the whole line
-    std::string catalogue = "";
-    int version = 0;
-    bool replace = false;
-    bool bom = false;
+    Request expected;
 };
+
+Request wrong(std::string problem) {
+    return Request{UsageError{std::move(problem)}, ""};
+}
+
+// What a request asks for, to show beside a case that fails.
+std::string described(const Request& r) {
+    struct Describe {
+        std::string operator()(const RunProgram&) const { return "run the program"; }
+        std::string operator()(const ShowHelp&) const { return "help"; }
+        std::string operator()(const ShowVersion&) const { return "version"; }
+        std::string operator()(const UsageError& e) const { return "usage error: " + e.problem; }
+        std::string operator()(const ExportOptions& o) const {
+            return "export [" + o.file + "]" + (o.byteOrderMark ? " --bom" : "");
+        }
+        std::string operator()(const ImportOptions& o) const {
+            return "import [" + o.file + "]" + (o.replace ? " --replace" : "");
+        }
+        std::string operator()(const HistoryOptions&) const { return "history"; }
+        std::string operator()(const RestoreOptions& o) const { return "restore " + o.version; }
+    };
+    return std::visit(Describe{}, r.command) + " on [" + r.catalogue + "]";
+}
 
 TEST(CommandLine, EachFormOfArguments) {
     const Case cases[] = {
-        {{}, Action::RunProgram, "", ""},
-        {{"--help"}, Action::Help, "", ""},
-        {{"-h"}, Action::Help, "", ""},
-        {{"--version"}, Action::Version, "", ""},
-        // --help wins over anything else on the line, right or wrong.
-        {{"--version", "--help"}, Action::Help, "", ""},
-        {{"export", "--help"}, Action::Help, "", ""},
-        {{"frobnicate", "--help"}, Action::Help, "", ""},
-        {{"--bogus", "-h"}, Action::Help, "", ""},
-        {{"export"}, Action::Export, "-", ""},
-        {{"export", "-"}, Action::Export, "-", ""},
-        {{"export", "tapes.csv"}, Action::Export, "tapes.csv", ""},
-        {{"import", "more.csv"}, Action::Import, "more.csv", ""},
+        {{}, {RunProgram{}, ""}},
+        {{"--help"}, {ShowHelp{}, ""}},
+        {{"-h"}, {ShowHelp{}, ""}},
+        {{"--version"}, {ShowVersion{}, ""}},
+        // --help wins over anything else on the line, right or wrong, and
+        // --version over anything but --help.
+        {{"--version", "--help"}, {ShowHelp{}, ""}},
+        {{"export", "--help"}, {ShowHelp{}, ""}},
+        {{"frobnicate", "--help"}, {ShowHelp{}, ""}},
+        {{"--bogus", "-h"}, {ShowHelp{}, ""}},
+        {{"--version", "export"}, {ShowVersion{}, ""}},
+        {{"frobnicate", "--version"}, {ShowVersion{}, ""}},
+        {{"--bogus", "--version"}, {ShowVersion{}, ""}},
+        {{"export"}, {ExportOptions{"-", false}, ""}},
+        {{"export", "-"}, {ExportOptions{"-", false}, ""}},
+        {{"export", "tapes.csv"}, {ExportOptions{"tapes.csv", false}, ""}},
+        {{"import", "more.csv"}, {ImportOptions{"more.csv", false}, ""}},
         // After "--" a name that starts with a dash is a name.
-        {{"import", "--", "-odd.csv"}, Action::Import, "-odd.csv", ""},
-        {{"--bogus"}, Action::Wrong, "", "unknown option '--bogus'"},
-        {{"--help=yes"}, Action::Wrong, "", "option '--help' takes no value"},
-        {{"-x"}, Action::Wrong, "", "unknown option '-x'"},
-        {{"--version", "export"}, Action::Wrong, "", "--version takes no command"},
-        {{"show"}, Action::Wrong, "", "unknown command 'show'"},
-        {{"Export"}, Action::Wrong, "", "unknown command 'Export'"},
-        {{"export", "a.csv", "b.csv"}, Action::Wrong, "", "export takes at most one file name"},
-        {{"import"}, Action::Wrong, "", "import needs the name of a CSV file"},
-        {{"import", "a.csv", "b.csv"}, Action::Wrong, "", "import takes one file name"},
-        {{"import", ""}, Action::Wrong, "", "the file name is empty"},
-        {{"export", ""}, Action::Wrong, "", "the file name is empty"},
-        {{"import", "-q"}, Action::Wrong, "", "unknown option '-q'"},
+        {{"import", "--", "-odd.csv"}, {ImportOptions{"-odd.csv", false}, ""}},
+        {{"--bogus"}, wrong("unknown option '--bogus'")},
+        {{"--help=yes"}, wrong("option '--help' takes no value")},
+        {{"-x"}, wrong("unknown option '-x'")},
+        {{"show"}, wrong("unknown command 'show'")},
+        {{"Export"}, wrong("unknown command 'Export'")},
+        {{"export", "a.csv", "b.csv"}, wrong("export takes at most one file name")},
+        {{"import"}, wrong("import needs the name of a CSV file")},
+        {{"import", "a.csv", "b.csv"}, wrong("import takes one file name")},
+        {{"import", ""}, wrong("the file name is empty")},
+        {{"export", ""}, wrong("the file name is empty")},
+        {{"import", "-q"}, wrong("unknown option '-q'")},
         // The catalogue, before or after the command.
-        {{"-f", "tapes.dat"}, Action::RunProgram, "", "", "tapes.dat"},
-        {{"-ftapes.dat"}, Action::RunProgram, "", "", "tapes.dat"},
-        {{"--file=/srv/k/mine"}, Action::RunProgram, "", "", "/srv/k/mine"},
-        {{"--file", "a b.dat"}, Action::RunProgram, "", "", "a b.dat"},
-        {{"history", "-f", "t.dat"}, Action::History, "", "", "t.dat", 1},
-        {{"-f", "t.dat", "undo"}, Action::Undo, "", "", "t.dat", 1},
-        {{"restore", "12"}, Action::Restore, "", "", "", 12},
-        {{"import", "--replace", "x.csv"}, Action::Import, "x.csv", "", "", 0, true},
-        {{"import", "x.csv", "--replace"}, Action::Import, "x.csv", "", "", 0, true},
-        {{"export", "--bom", "x.csv"}, Action::Export, "x.csv", "", "", 0, false, true},
-        {{"-f"}, Action::Wrong, "", "option '-f' needs a file name"},
-        {{"--file"}, Action::Wrong, "", "option '--file' needs a file name"},
-        {{"--file="}, Action::Wrong, "", "the catalogue's file name is empty"},
-        {{"-f", "a", "-f", "b"}, Action::Wrong, "", "the catalogue is named twice"},
-        {{"history", "x"}, Action::Wrong, "", "history takes no arguments"},
-        {{"undo", "1"}, Action::Wrong, "", "undo takes no arguments"},
-        {{"restore"}, Action::Wrong, "", "restore needs one version number"},
-        {{"restore", "0"}, Action::Wrong, "", "restore needs a version number from 1 (found '0')"},
-        {{"restore", "-1"}, Action::Wrong, "", "unknown option '-1'"},
-        {{"restore", "2x"},
-         Action::Wrong,
-         "",
-         "restore needs a version number from 1 (found '2x')"},
-        {{"export", "--replace"}, Action::Wrong, "", "--replace goes with import"},
-        {{"import", "--bom", "x.csv"}, Action::Wrong, "", "--bom goes with export"},
-        {{"--replace"}, Action::Wrong, "", "--replace goes with import"},
+        {{"-f", "tapes.dat"}, {RunProgram{}, "tapes.dat"}},
+        {{"-ftapes.dat"}, {RunProgram{}, "tapes.dat"}},
+        {{"--file=/srv/k/mine"}, {RunProgram{}, "/srv/k/mine"}},
+        {{"--file", "a b.dat"}, {RunProgram{}, "a b.dat"}},
+        {{"history", "-f", "t.dat"}, {HistoryOptions{}, "t.dat"}},
+        {{"-f", "t.dat", "undo"}, {RestoreOptions{"1"}, "t.dat"}},
+        {{"restore", "12"}, {RestoreOptions{"12"}, ""}},
+        // Any number of digits: how many versions there are is the
+        // restore's to say.
+        {{"restore", "007"}, {RestoreOptions{"7"}, ""}},
+        {{"restore", "99999999999999999999"}, {RestoreOptions{"99999999999999999999"}, ""}},
+        {{"import", "--replace", "x.csv"}, {ImportOptions{"x.csv", true}, ""}},
+        {{"import", "x.csv", "--replace"}, {ImportOptions{"x.csv", true}, ""}},
+        {{"export", "--bom", "x.csv"}, {ExportOptions{"x.csv", true}, ""}},
+        {{"-f"}, wrong("option '-f' needs a file name")},
+        {{"--file"}, wrong("option '--file' needs a file name")},
+        {{"--file="}, wrong("the catalogue's file name is empty")},
+        {{"-f", "a", "-f", "b"}, wrong("the catalogue is named twice")},
+        {{"history", "x"}, wrong("history takes no arguments")},
+        {{"undo", "1"}, wrong("undo takes no arguments")},
+        {{"restore"}, wrong("restore needs one version number")},
+        {{"restore", "0"}, wrong("restore needs a version number from 1 (found '0')")},
+        {{"restore", "000"}, wrong("restore needs a version number from 1 (found '000')")},
+        {{"restore", ""}, wrong("restore needs a version number from 1 ('' is not a number)")},
+        {{"restore", "-1"}, wrong("unknown option '-1'")},
+        {{"restore", "2x"}, wrong("restore needs a version number from 1 ('2x' is not a number)")},
+        {{"export", "--replace"}, wrong("--replace goes with import")},
+        {{"import", "--bom", "x.csv"}, wrong("--bom goes with export")},
+        {{"--replace"}, wrong("--replace goes with import")},
     };
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.args) shown += " [" + a + "]";
         SCOPED_TRACE("arguments:" + shown);
         const Request r = parse(c.args);
-        EXPECT_EQ(r.action, c.action);
-        EXPECT_EQ(r.file, c.file);
-        EXPECT_EQ(r.problem, c.problem);
-        EXPECT_EQ(r.catalogue, c.catalogue);
-        EXPECT_EQ(r.version, c.version);
-        EXPECT_EQ(r.replace, c.replace);
-        EXPECT_EQ(r.bom, c.bom);
+        EXPECT_TRUE(r == c.expected) << described(r) << ", not " << described(c.expected);
     }
 }
 
 TEST(CommandLine, AParseDoesNotDependOnTheOneBefore) {
     // getopt_long keeps its place between calls unless it is reset.
-    EXPECT_EQ(parse({"--bogus"}).action, Action::Wrong);
-    EXPECT_EQ(parse({"export", "x.csv"}).file, "x.csv");
-    EXPECT_EQ(parse({"--version"}).action, Action::Version);
-    EXPECT_EQ(parse({"import", "y.csv"}).file, "y.csv");
+    EXPECT_TRUE(std::holds_alternative<UsageError>(parse({"--bogus"}).command));
+    EXPECT_EQ(std::get<ExportOptions>(parse({"export", "x.csv"}).command).file, "x.csv");
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parse({"--version"}).command));
+    EXPECT_EQ(std::get<ImportOptions>(parse({"import", "y.csv"}).command).file, "y.csv");
+}
+
+TEST(CommandLine, AUsageErrorIsOneLineAndWhereTheUsageIs) {
+    EXPECT_EQ(usageErrorText(UsageError{"unknown command 'show'"}),
+              "korvanel: unknown command 'show'\n"
+              "Try 'korvanel --help' for more information.\n");
 }
 
 TEST(CommandLine, UsageNamesEveryFormAndFitsAScreenAndVersionIsTheRelease) {
     const std::string text(usage());
     for (const char* form :
          {"korvanel [-f FILE] export [--bom] [FILE]", "korvanel [-f FILE] import [--replace] FILE",
-          "korvanel [-f FILE] history | undo | restore N", "-f, --file=FILE", "KORVANEL_FILE",
+          "korvanel [-f FILE] history [--show N] | undo | restore N", "-f, --file=FILE", "KORVANEL_FILE",
           "--help", "--version", "videos.dat"})
         EXPECT_NE(text.find(form), std::string::npos) << form;
     EXPECT_EQ(text.back(), '\n');

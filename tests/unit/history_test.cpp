@@ -28,8 +28,6 @@
 #include "settings.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
-#include "transfer/transfer.h"
-#include "transfer/versions.h"
 
 namespace korvanel {
 namespace {
@@ -384,9 +382,10 @@ TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged
     putVersion(".new-000005-20261224T140600Z", "a copy a kill cut short");
 
     zone("UTC0");
-    Outcome r = testing::capturedCommand(historyCommand);
+    Outcome r = testing::capturedCommand(testing::listHistory);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // What is not a version is named; a copy a kill cut short is not.
+    EXPECT_EQ(r.err, "korvanel: skipped videos.dat.history/notes.txt: not a version's name\n");
     EXPECT_EQ(r.out,
               "  1  2026-12-24 14:05:09  4 entries  sorted\n"
               "  2  2026-12-24 14:03:51  5 entries  1 deleted\n"
@@ -394,12 +393,12 @@ TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged
               "  4  2026-12-24 13:59:00  3 entries  2 added\n");
     // Local time: an hour east of Greenwich.
     zone("CET-1");
-    r = testing::capturedCommand(historyCommand);
+    r = testing::capturedCommand(testing::listHistory);
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "  1  2026-12-24 15:05:09  4 entries  sorted");
 
     TempDir empty;
     writeFileBytes("videos.dat", now);
-    r = testing::capturedCommand(historyCommand);
+    r = testing::capturedCommand(testing::listHistory);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "No earlier version of videos.dat is kept.\n");
 }
@@ -413,29 +412,30 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
         "after";
     writeFileBytes("videos.dat", original);
     writeFileBytes("in.csv", "volume,code,rating,title\r\n3,EF,G,Gamma\r\n");
-    ASSERT_EQ(testing::capturedCommand([] { return importCommand("in.csv"); }).status, 0);
+    ASSERT_EQ(testing::capturedCommand([] { return testing::importFile("in.csv"); }).status, 0);
     const std::string imported = readFileBytes("videos.dat");
     ASSERT_NE(imported, original);
 
-    Outcome r = testing::capturedCommand([] { return restoreCommand(1); });
+    Outcome r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasShape(r.out,
                          "Restored videos.dat as it was before the save of ####-##-## ##:##:## "
-                         "(2 entries).\n"))
+                         "(2 entries), taking back import: 1 added.\n"))
         << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
-    r = testing::capturedCommand([] { return restoreCommand(1); });
+    r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(3 entries)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(3 entries), taking back undo: 1 deleted."), std::string::npos)
+        << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), imported);
     // Versions now: the original twice undone and redone; restore 3 is the
     // original again.
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{original, imported, original}));
-    r = testing::capturedCommand([] { return restoreCommand(3); });
+    r = testing::capturedCommand([] { return testing::restoreVersion("3"); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
 
-    r = testing::capturedCommand([] { return restoreCommand(9); });
+    r = testing::capturedCommand([] { return testing::restoreVersion("9"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korvanel: There is no version 9 of videos.dat: the history holds 4 versions "
@@ -444,7 +444,7 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
 
     TempDir empty;
     writeFileBytes("videos.dat", original);
-    r = testing::capturedCommand([] { return restoreCommand(1); });
+    r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: No earlier version of videos.dat is kept.\n");
 }
@@ -465,7 +465,7 @@ TEST_F(HistoryCommands, ARestoreKeepsWhatAnotherProgramWroteWhileItRan) {
         }
         return fd;
     };
-    const Outcome r = testing::capturedCommand([] { return restoreCommand(1); });
+    const Outcome r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     useSystemFileOps();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -481,17 +481,17 @@ TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
     writeFileBytes("in.csv",
                    "volume,code,rating,title\r\n7,sf,pg,Alien\r\n8,DR,,Heat\r\n"
                    "9,CO,R,Zulu\r\n");
-    Outcome r = testing::capturedCommand([] { return replaceCommand("in.csv"); });
+    Outcome r = testing::capturedCommand([] { return testing::replaceWithFile("in.csv"); });
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Replaced the 2 entries of videos.dat with 3 entries.\n");
     EXPECT_EQ(readFileBytes("videos.dat"),
               "Mine\r\n  7SF2Alien\r\n  8DR0Heat\r\n  9CO4Zulu\r\n\x1Atail");
-    ASSERT_EQ(testing::capturedCommand([] { return restoreCommand(1); }).status, 0);
+    ASSERT_EQ(testing::capturedCommand([] { return testing::restoreVersion("1"); }).status, 0);
     EXPECT_EQ(readFileBytes("videos.dat"), before);
 
     // A file without rows replaces nothing; nor does one too long.
     writeFileBytes("none.csv", "volume,code,rating,title\r\n");
-    r = testing::capturedCommand([] { return replaceCommand("none.csv"); });
+    r = testing::capturedCommand([] { return testing::replaceWithFile("none.csv"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korvanel: none.csv holds no entries to put in place of those of videos.dat.\n"
@@ -499,12 +499,56 @@ TEST_F(HistoryCommands, ReplacingImportKeepsTheMarkerAndTailAndIsUndone) {
     std::string many = "volume,code,rating,title\r\n";
     for (int i = 0; i < 751; ++i) many += "1,AB,G,T" + std::to_string(i) + "\r\n";
     writeFileBytes("many.csv", many);
-    r = testing::capturedCommand([] { return replaceCommand("many.csv"); });
+    r = testing::capturedCommand([] { return testing::replaceWithFile("many.csv"); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-              "many.csv:752: no room: only 750 of these 751 rows fit in a catalogue's 750 "
+              "many.csv:752: no room: only 750 of these rows fit in a catalogue's 750 "
               "entries (this is the first that does not)");
     EXPECT_EQ(readFileBytes("videos.dat"), before);
+}
+
+// A catalogue of more lines than the table holds keeps the rest as its
+// tail: a replacing import replaces those too, and counts them.
+TEST_F(HistoryCommands, ReplacingTakesTheLinesPastTheTableTooAndCountsThem) {
+    std::string before = "Mine\r\n";
+    for (int i = 1; i <= 800; ++i) before += "  1AB3Title " + std::to_string(i) + "\r\n";
+    before +=
+        "\x1A"
+        "after the data";
+    writeFileBytes("videos.dat", before);
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,PG,Alien\r\n8,DR,,Heat\r\n");
+    const Outcome r = testing::capturedCommand([] { return testing::replaceWithFile("in.csv"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Replaced the 800 entries of videos.dat with 2 entries.\n");
+    EXPECT_EQ(readFileBytes("videos.dat"),
+              "Mine\r\n  7SF2Alien\r\n  8DR0Heat\r\n\x1A"
+              "after the data");
+}
+
+TEST_F(HistoryCommands, ARestorePastTheHistorySaysHowManyVersionsThereAre) {
+    writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha"}));
+    putVersion("000001-20261224T140509Z", catalogueOf({}));
+    for (const char* number : {"2", "1000000", "99999999999999999999"}) {
+        SCOPED_TRACE(number);
+        const Outcome r = testing::capturedCommand([&] { return testing::restoreVersion(number); });
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  std::string("korvanel: There is no version ") + number +
+                      " of videos.dat: the history holds 1 version (see korvanel history).\n");
+    }
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({"  1AB3Alpha"}));
+}
+
+// What stops the history folder from being used is said as it is.
+TEST_F(HistoryCommands, AHistoryFolderThatCannotBeLookedAtGivesTheSystemsReason) {
+    writeFileBytes("videos.dat", catalogueOf({"  1AB3Alpha"}));
+    fs::create_symlink("videos.dat.history", "videos.dat.history");
+    writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,PG,Alien\r\n");
+    const Outcome r = testing::capturedCommand([] { return testing::importFile("in.csv"); });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "korvanel: Saved, but the version it replaced could not be kept in "
+              "videos.dat.history: it is a symbolic link, not a folder.\n");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "settings.h"
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
+#include "support/waiting.h"
 
 namespace korvanel {
 namespace {
@@ -495,7 +496,9 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
             EXPECT_TRUE(loadCatalogue(session().table).ok());
             const std::string onDisk = readFileBytes("videos.dat");
             EXPECT_TRUE(onDisk == kOld || onDisk == newCatalogue()) << onDisk;
-            if (onDisk != kOld) EXPECT_EQ(listed, std::vector<std::string>{kOld});
+            if (onDisk != kOld) {
+                EXPECT_EQ(listed, std::vector<std::string>{kOld});
+            }
             EXPECT_EQ(session().table.lineCount, onDisk == kOld ? 6 : 7);
             (onDisk == kOld ? killedBeforeRename : killedAfterRename)++;
             if (!killed) {
@@ -534,6 +537,21 @@ void rewriteInPlace() {
     close(fd);
 }
 
+// Waits until the file system's clock has passed a time it gave a file, so
+// that a change made now is given a later one: a scratch file is written
+// until its time is later.
+void waitForTheClockToPass(const struct timespec& given) {
+    const auto later = [&] {
+        writeFileBytes("clock.probe", "x");
+        struct stat probe;
+        stat("clock.probe", &probe);
+        return probe.st_mtim.tv_sec > given.tv_sec ||
+               (probe.st_mtim.tv_sec == given.tv_sec && probe.st_mtim.tv_nsec > given.tv_nsec);
+    };
+    EXPECT_TRUE(testing::waitUntil(later, testing::kWaitMs, std::chrono::milliseconds(1)));
+    fs::remove("clock.probe");
+}
+
 // Rewrites videos.dat in place later than its load but within the same
 // second of its modification time (waiting for the next second first when
 // too little of this one is left).
@@ -561,7 +579,7 @@ void rewriteWithinTheSecond() {
         break;
     }
     // Past the file system's clock tick, so the time differs at all.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitForTheClockToPass(loaded.st_ctim);
     rewriteInPlace();
     struct stat after;
     stat("videos.dat", &after);
@@ -655,7 +673,7 @@ TEST_F(CatalogueSave, AFileChangedSinceTheLoadIsNeverSavedOver) {
          [] {
              struct stat before;
              stat("videos.dat", &before);
-             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+             waitForTheClockToPass(before.st_ctim);
              rewriteInPlace();
              const struct timespec times[2] = {before.st_atim, before.st_mtim};
              utimensat(AT_FDCWD, "videos.dat", times, 0);

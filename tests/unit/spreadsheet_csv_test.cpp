@@ -8,7 +8,6 @@
 
 #include "support/command_output.h"
 #include "support/scripted_terminal.h"
-#include "transfer/transfer.h"
 
 namespace korvanel {
 namespace {
@@ -41,7 +40,7 @@ TEST(SpreadsheetCsv, TheSeparatorIsTheOneThatSplitsTheHeaderIntoTheColumns) {
         TempDir dir;
         writeFileBytes("videos.dat", kCatalogue);
         writeFileBytes("in.csv", f.csv);
-        const Outcome r = run(importCommand, "in.csv");
+        const Outcome r = run(testing::importFile, "in.csv");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Imported 1 entry into videos.dat.\n");
         EXPECT_EQ(readFileBytes("videos.dat"), kCatalogue + " 12DR2Heat; the movie\r\n");
@@ -54,13 +53,13 @@ TEST(SpreadsheetCsv, RowsOfEmptyFieldsAreSkippedAsBlankLinesAre) {
     writeFileBytes("in.csv",
                    ";;;;\r\nvolume;code;rating;title;\r\n;;;;\r\n1;AB;G;One;\r\n\r\n;;;;\r\n"
                    "2;CD;R;Two;\r\n;;;;\r\n;;;;\r\n");
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Imported 2 entries into videos.dat.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), kCatalogue + "  1AB1One\r\n  2CD4Two\r\n");
     // A row of blanks is not empty: it is checked, and refused.
     writeFileBytes("in.csv", "volume,code,rating,title\r\n , , , \r\n");
-    const Outcome blanks = run(importCommand, "in.csv");
+    const Outcome blanks = run(testing::importFile, "in.csv");
     EXPECT_EQ(blanks.status, 1);
     EXPECT_NE(blanks.err.find("in.csv:2: volume"), std::string::npos) << blanks.err;
 }
@@ -71,7 +70,7 @@ TEST(SpreadsheetCsv, AFileThatIsNotUtf8IsRefusedOnceAtItsFirstBadLine) {
     std::string latin1 = "volume;code;rating;title\r\n1;AB;G;Plain\r\n";
     for (int i = 0; i < 15; ++i) latin1 += "2;CD;R;Caf\xE9 " + std::to_string(i) + "\r\n";
     writeFileBytes("in.csv", latin1);
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
@@ -83,14 +82,14 @@ TEST(SpreadsheetCsv, AFileThatIsNotUtf8IsRefusedOnceAtItsFirstBadLine) {
 TEST(SpreadsheetCsv, ExportWithAMarkStartsWithItAndOtherwiseMatches) {
     TempDir dir;
     writeFileBytes("videos.dat", kCatalogue + " 12DR2Caf\x82\r\n");
-    ASSERT_EQ(run(exportCommand, "plain.csv").status, 0);
-    ASSERT_EQ(run(exportWithMarkCommand, "marked.csv").status, 0);
+    ASSERT_EQ(run(testing::exportFile, "plain.csv").status, 0);
+    ASSERT_EQ(run(testing::exportFileWithMark, "marked.csv").status, 0);
     const std::string plain = readFileBytes("plain.csv");
     EXPECT_EQ(plain.substr(0, 3), "ent");
     EXPECT_EQ(readFileBytes("marked.csv"), "\xEF\xBB\xBF" + plain);
     // And it comes back.
     writeFileBytes("videos.dat", "");
-    const Outcome r = run(importCommand, "marked.csv");
+    const Outcome r = run(testing::importFile, "marked.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileBytes("videos.dat"), kCatalogue + " 12DR2Caf\x82\r\n");
 }

@@ -3,7 +3,6 @@
 // line byte for byte, each refusal with its line and reason and the
 // catalogue untouched after it, the forms an import accepts, and the room
 // left in the table.
-#include "transfer/transfer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -71,7 +70,7 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
         "  8DR4 Spaced ",
     });
     writeFileBytes("videos.dat", catalogue);
-    const Outcome r = run(exportCommand, "out.csv");
+    const Outcome r = run(testing::exportFile, "out.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(readFileBytes("out.csv"),
@@ -87,7 +86,7 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
     EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
 
     // Without a file, and with "-", the same CSV goes to standard output.
-    const Outcome toStdout = run(exportCommand, "-");
+    const Outcome toStdout = run(testing::exportFile, "-");
     EXPECT_EQ(toStdout.status, 0);
     EXPECT_EQ(toStdout.out, readFileBytes("out.csv"));
 }
@@ -95,7 +94,7 @@ TEST(CsvExport, WritesEveryEntryAsTheScreenShowsIt) {
 TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     TempDir dir;
     // A missing catalogue is not created.
-    Outcome r = run(exportCommand, "-");
+    Outcome r = run(testing::exportFile, "-");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "korvanel: Could not read videos.dat: No such file or directory\n");
@@ -113,7 +112,7 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
     for (const char* target :
          {"videos.dat", "./videos.dat", "link.csv", "backup.csv", "temporary.csv", "chain.csv"}) {
         SCOPED_TRACE(target);
-        r = run(exportCommand, target);
+        r = run(testing::exportFile, target);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("korvanel: Cannot export to ") + target +
                              ": it is the catalogue's own file\n");
@@ -122,13 +121,13 @@ TEST(CsvExport, RefusesWhatItCannotReadOrMustNotWrite) {
         EXPECT_FALSE(fs::exists("videos.dat.tmp"));
     }
 
-    r = run(exportCommand, "no-such-dir/out.csv");
+    r = run(testing::exportFile, "no-such-dir/out.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Cannot export to no-such-dir/out.csv: No such file or directory\n");
 
     // A file that takes no bytes is an error, not a write to try for ever.
     fileOps().writeFile = [](int, const void*, size_t) -> ssize_t { return 0; };
-    r = run(exportCommand, "stuck.csv");
+    r = run(testing::exportFile, "stuck.csv");
     useSystemFileOps();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Could not write stuck.csv: Input/output error\n");
@@ -141,7 +140,7 @@ TEST(CsvExport, AReaderMeanwhileFindsTheWholeOldFileThenTheWholeNewOne) {
     TempDir dir;
     fs::create_directory("kept");
     writeFileBytes("videos.dat", catalogueOf(numberedLines(700)));
-    ASSERT_EQ(run(exportCommand, "kept/out.csv").status, 0);
+    ASSERT_EQ(run(testing::exportFile, "kept/out.csv").status, 0);
     const std::string before = readFileBytes("kept/out.csv");
     fs::permissions("kept/out.csv", fs::perms(0640));
     fs::create_symlink("kept/out.csv", "link.csv");
@@ -155,7 +154,7 @@ TEST(CsvExport, AReaderMeanwhileFindsTheWholeOldFileThenTheWholeNewOne) {
         seen.push_back(readFileBytes("link.csv"));
         return done;
     };
-    const Outcome r = run(exportCommand, "link.csv");
+    const Outcome r = run(testing::exportFile, "link.csv");
     useSystemFileOps();
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(seen.empty());
@@ -181,9 +180,9 @@ void expectRoundTrip(const std::vector<std::string>& lines) {
     TempDir from;
     writeFileBytes("videos.dat", catalogueOf(lines));
     const fs::path csv = from.path / "all.csv";
-    ASSERT_EQ(run(exportCommand, csv.string()).status, 0);
+    ASSERT_EQ(run(testing::exportFile, csv.string()).status, 0);
     TempDir to;
-    const Outcome r = run(importCommand, csv.string());
+    const Outcome r = run(testing::importFile, csv.string());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Imported " + std::to_string(lines.size()) + " entries into videos.dat.\n");
     EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
@@ -217,10 +216,10 @@ TEST(CsvRoundTrip, GivesBackWhatASaveWouldWriteForCataloguesEditedByHand) {
         TempDir from;
         writeFileBytes("videos.dat", c.catalogue);
         const fs::path csv = from.path / "all.csv";
-        const Outcome exported = run(exportCommand, csv.string());
+        const Outcome exported = run(testing::exportFile, csv.string());
         ASSERT_EQ(exported.status, 0) << exported.err;
         TempDir to;
-        const Outcome imported = run(importCommand, csv.string());
+        const Outcome imported = run(testing::importFile, csv.string());
         ASSERT_EQ(imported.status, 0) << imported.err;
         EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(c.lines));
     }
@@ -233,7 +232,7 @@ TEST(CsvExport, NamesTheEntriesAnImportCouldNotTakeBackAndWritesNothing) {
     writeFileBytes("videos.dat", catalogueOf({"  7SF3Alien", "ab", "  0CO1Zero", "  8DR4Fine"}));
     for (const char* target : {"out.csv", "-"}) {
         SCOPED_TRACE(target);
-        const Outcome r = run(exportCommand, target);
+        const Outcome r = run(testing::exportFile, target);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
@@ -303,7 +302,7 @@ TEST(CsvRoundTrip, EveryAcceptedRowLoadsBackAsItsFields) {
         SCOPED_TRACE(csv);
         fs::remove("videos.dat");
         writeFileBytes("in.csv", csv);
-        const Outcome r = run(importCommand, "in.csv");
+        const Outcome r = run(testing::importFile, "in.csv");
         if (r.status != 0) {
             EXPECT_NE(r.err, "");
             EXPECT_FALSE(fs::exists("videos.dat"));
@@ -369,7 +368,7 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
     // Good rows between the bad ones, and a bad row over two lines, so each
     // reason must carry the line its row starts on.
     std::string csv = "volume,code,rating,title\r\n\"5\",DR,R,Fine\r\n";
-    std::string expected;
+    std::vector<std::string> listed;
     int line = 3;
     for (const Refusal& r : refusals) {
         csv += r.row + "\r\n2,AC,G,Good\r\n";
@@ -377,15 +376,20 @@ TEST(CsvImport, RefusesEveryBadRowWithItsLineAndChangesNothing) {
         std::size_t start = 0;
         for (std::size_t end; (end = reasons.find('\n', start)) != std::string::npos;
              start = end + 1) {
-            expected +=
-                "in.csv:" + std::to_string(line) + ": " + reasons.substr(start, end - start) + "\n";
+            listed.push_back("in.csv:" + std::to_string(line) + ": " +
+                             reasons.substr(start, end - start) + "\n");
         }
-        expected += "in.csv:" + std::to_string(line) + ": " + reasons.substr(start) + "\n";
+        listed.push_back("in.csv:" + std::to_string(line) + ": " + reasons.substr(start) + "\n");
         line += 2 + static_cast<int>(std::count(r.row.begin(), r.row.end(), '\n'));
     }
+    // The first 20 problems, and how many more there are.
+    ASSERT_EQ(listed.size(), 21u);
+    std::string expected;
+    for (std::size_t i = 0; i < 20; ++i) expected += listed[i];
+    expected += "in.csv: and 1 more problem\n";
     writeFileBytes("in.csv", csv);
     const std::vector<std::string> before = names(dir.path);
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, expected + "korvanel: nothing was imported; videos.dat is unchanged.\n");
@@ -419,13 +423,13 @@ TEST(CsvImport, RefusesAFileThatIsNotTheCsvItNeeds) {
         const std::string catalogue = catalogueOf({"  7SF3Alien"});
         writeFileBytes("videos.dat", catalogue);
         writeFileBytes("in.csv", f.row);
-        const Outcome r = run(importCommand, "in.csv");
+        const Outcome r = run(testing::importFile, "in.csv");
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, f.reason + "\nkorvanel: nothing was imported; videos.dat is unchanged.\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
     }
     TempDir dir;
-    const Outcome r = run(importCommand, "missing.csv");
+    const Outcome r = run(testing::importFile, "missing.csv");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "korvanel: Could not read missing.csv: No such file or directory\n");
     EXPECT_FALSE(fs::exists("videos.dat"));
@@ -446,7 +450,7 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
                    "Six,PG-13,,zz,\"3  \"\n"
                    "Caf\u00e9 \u263a,5,,\u00e9\u2588,8\n"
                    ",g,,ab,9");
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Imported 8 entries into videos.dat.\n");
     EXPECT_EQ(r.err, "");
@@ -463,7 +467,8 @@ TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
         const char* name;
         int (*command)(const std::string&);
         const char* argument;
-    } commands[] = {{"import", importCommand, "in.csv"}, {"export", exportCommand, "out.csv"}};
+    } commands[] = {{"import", testing::importFile, "in.csv"},
+                    {"export", testing::exportFile, "out.csv"}};
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -502,7 +507,7 @@ TEST(CsvImport, KeepsWhatAnotherProgramWroteWhileItRan) {
         }
         return fd;
     };
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     useSystemFileOps();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -518,7 +523,7 @@ TEST(CsvImport, GivesAnEmptyOrMissingCatalogueItsSentinelLine) {
         TempDir dir;
         if (exists) writeFileBytes("videos.dat", "");
         writeFileBytes("in.csv", "volume,code,rating,title\r\n7,SF,3,Alien\r\n");
-        const Outcome r = run(importCommand, "in.csv");
+        const Outcome r = run(testing::importFile, "in.csv");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Imported 1 entry into videos.dat.\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({"  7SF3Alien"}));
@@ -538,7 +543,7 @@ TEST(CsvImport, CreatesAMissingCatalogueOnlyThroughItsSave) {
         if (std::string(to) == "videos.dat") named.push_back(readFileBytes(from));
         return rename(from, to);
     };
-    const Outcome r = run(importCommand, "in.csv");
+    const Outcome r = run(testing::importFile, "in.csv");
     useSystemFileOps();
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(named, std::vector<std::string>{catalogueOf({"  7SF3Alien"})});
@@ -551,7 +556,7 @@ TEST(CsvImport, CreatesAMissingCatalogueOnlyThroughItsSave) {
             writeFileBytes("videos.dat", "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
         return open(path, flags, mode);
     };
-    const Outcome meanwhile = run(importCommand, "in.csv");
+    const Outcome meanwhile = run(testing::importFile, "in.csv");
     useSystemFileOps();
     EXPECT_EQ(meanwhile.status, 1);
     EXPECT_EQ(readFileBytes("videos.dat"), "  000000Begin\r\n  1AB0Typed meanwhile\r\n");
@@ -582,7 +587,7 @@ TEST(CsvImport, ChecksRoomForEveryRowFirst) {
         const std::string catalogue = catalogueOf(numberedLines(c.entries));
         writeFileBytes("videos.dat", catalogue);
         writeFileBytes("in.csv", importCsv(c.rows));
-        const Outcome r = run(importCommand, "in.csv");
+        const Outcome r = run(testing::importFile, "in.csv");
         if (c.refusal.empty()) {
             EXPECT_EQ(r.status, 0) << r.err;
             std::vector<std::string> lines = numberedLines(c.entries);

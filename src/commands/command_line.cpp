@@ -2,10 +2,11 @@
  * The command line (see command_line.h), read with getopt_long: options may
  * stand before or after the command, "--" ends them (so "import -- -x.csv"
  * names a file "-x.csv"), and "-" is a file name (standard output for
- * export). --help wins over everything else on the line, then --version.
- * --replace belongs to import and --bom to export, wherever they stand.
+ * export). --help wins over everything else on the line, right or wrong,
+ * then --version in the same way. --replace belongs to import, --bom to
+ * export and --show to history, wherever they stand.
  */
-#include "menu/command_line.h"
+#include "commands/command_line.h"
 
 #include <getopt.h>
 
@@ -19,7 +20,7 @@ constexpr std::string_view kUsage =
     "Usage: korvanel [-f FILE]\n"
     "       korvanel [-f FILE] export [--bom] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] FILE\n"
-    "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] history [--show N] | undo | restore N\n"
     "\n"
     "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
     "a command on it. The catalogue is the FILE of -f or --file, else the file\n"
@@ -30,7 +31,7 @@ constexpr std::string_view kUsage =
     "             or not given); --bom: begin with a byte-order mark\n"
     "  import     add the rows of the CSV file FILE (- for standard input) behind\n"
     "             the entries; --replace: put them in the place of every entry\n"
-    "  history    list the earlier versions kept, newest first\n"
+    "  history    list the versions kept, newest first; --show N: what it changed\n"
     "  undo       put back the catalogue as it was before the last save\n"
     "  restore N  put back version N of the history (1 is the newest)\n"
     "\n"
@@ -48,34 +49,17 @@ constexpr std::string_view kVersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom };
+enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom, kShow };
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},       {"version", no_argument, nullptr, kVersion},
     {"file", required_argument, nullptr, kFile}, {"replace", no_argument, nullptr, kReplace},
-    {"bom", no_argument, nullptr, kBom},         {nullptr, 0, nullptr, 0},
+    {"bom", no_argument, nullptr, kBom},         {"show", required_argument, nullptr, kShow},
+    {nullptr, 0, nullptr, 0},
 };
 
-Request wrong(std::string problem) {
-    Request r;
-    r.action = Action::Wrong;
-    r.problem = std::move(problem);
-    return r;
-}
-
-Request asking(Action action, std::string file = {}) {
-    Request r;
-    r.action = action;
-    r.file = std::move(file);
-    return r;
-}
-
-// The version number of restore N: a whole number from 1, digits only.
-int versionNumber(const std::string& text) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoi(text);
+Command wrong(std::string problem) {
+    return UsageError{std::move(problem)};
 }
 
 // Why getopt_long refused the argument it stopped at.
@@ -84,7 +68,9 @@ std::string refusal(const std::string& arg, int shortOption) {
         const std::string name = arg.substr(0, arg.find('='));
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
-            if (o.has_arg == required_argument) return "option '" + name + "' needs a file name";
+            if (o.has_arg == required_argument)
+                return "option '" + name + "' needs " +
+                       (o.val == kShow ? "a version number" : "a file name");
             return "option '" + name + "' takes no value";
         }
         return "unknown option '" + name + "'";
@@ -93,39 +79,53 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// The request of a command and its operands.
-Request commandRequest(const std::vector<std::string>& operands, bool replace,
-                                     bool bom) {
+// The version number of restore N or history --show N: a whole number from
+// 1, digits only, of any length (a number past the history's end is the
+// command's to name), without its leading zeros; the problem otherwise.
+std::variant<std::string, UsageError> versionNumber(const std::string& what,
+                                                    const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return UsageError{what + " needs a version number from 1 ('" + text + "' is not a number)"};
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos)
+        return UsageError{what + " needs a version number from 1 (found '" + text + "')"};
+    return text.substr(first);
+}
+
+Command restoreCommand(const std::string& text) {
+    auto number = versionNumber("restore", text);
+    if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+    return RestoreOptions{std::get<std::string>(std::move(number))};
+}
+
+// The command and its operands.
+Command commandOf(const std::vector<std::string>& operands, bool replace, bool bom,
+                  const std::optional<std::string>& show) {
     const std::string& command = operands[0];
-    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
     if (replace && command != "import") return wrong("--replace goes with import");
     if (bom && command != "export") return wrong("--bom goes with export");
+    if (show && command != "history") return wrong("--show goes with history");
+    if (command == "restore") {
+        if (operands.size() != 2) return wrong("restore needs one version number");
+        return restoreCommand(operands[1]);
+    }
+    if (operands.size() == 2 && operands[1].empty()) return wrong("the file name is empty");
     if (command == "export") {
         if (operands.size() > 2) return wrong("export takes at most one file name");
-        Request r = asking(Action::Export, operands.size() == 2 ? operands[1] : "-");
-        r.bom = bom;
-        return r;
+        return ExportOptions{operands.size() == 2 ? operands[1] : "-", bom};
     }
     if (command == "import") {
         if (operands.size() < 2) return wrong("import needs the name of a CSV file");
         if (operands.size() > 2) return wrong("import takes one file name");
-        Request r = asking(Action::Import, operands[1]);
-        r.replace = replace;
-        return r;
+        return ImportOptions{operands[1], replace};
     }
     if (command == "history" || command == "undo") {
         if (operands.size() > 1) return wrong(command + " takes no arguments");
-        Request r = asking(command == "history" ? Action::History : Action::Undo);
-        r.version = 1;
-        return r;
-    }
-    if (command == "restore") {
-        if (operands.size() != 2) return wrong("restore needs one version number");
-        Request r = asking(Action::Restore);
-        r.version = versionNumber(operands[1]);
-        if (r.version == 0)
-            return wrong("restore needs a version number from 1 (found '" + operands[1] + "')");
-        return r;
+        if (command == "undo") return RestoreOptions{};
+        if (!show) return HistoryOptions{};
+        auto number = versionNumber("--show", *show);
+        if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+        return HistoryOptions{std::get<std::string>(std::move(number))};
     }
     return wrong("unknown command '" + command + "'");
 }
@@ -147,6 +147,7 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    std::optional<std::string> show;
     std::optional<std::string> catalogue;
     std::string problem;
     optind = 0;  // a fresh scan (glibc), whatever an earlier parse left
@@ -162,6 +163,8 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kShow) {
+            show = optarg;
         } else if (c == kFile) {
             if (catalogue && problem.empty()) problem = "the catalogue is named twice";
             catalogue = optarg;
@@ -171,23 +174,23 @@ Request parseArguments(const std::vector<std::string>& args) {
             problem = refusal(argv[static_cast<std::size_t>(optind - 1)], optopt);
         }
     }
-    if (help) return asking(Action::Help);
-    if (!problem.empty()) return wrong(problem);
+    if (help) return Request{ShowHelp{}, ""};
+    if (version) return Request{ShowVersion{}, ""};
+    if (!problem.empty()) return Request{wrong(problem), ""};
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
-    Request r;
-    if (version) {
-        if (!operands.empty()) return wrong("--version takes no command");
-        r = asking(Action::Version);
-    } else if (operands.empty()) {
-        if (replace) return wrong("--replace goes with import");
-        if (bom) return wrong("--bom goes with export");
-        r = asking(Action::RunProgram);
-    } else {
-        r = commandRequest(operands, replace, bom);
+    Command command = RunProgram{};
+    if (!operands.empty()) {
+        command = commandOf(operands, replace, bom, show);
+    } else if (replace) {
+        command = wrong("--replace goes with import");
+    } else if (bom) {
+        command = wrong("--bom goes with export");
+    } else if (show) {
+        command = wrong("--show goes with history");
     }
-    if (r.action != Action::Wrong) r.catalogue = catalogue.value_or("");
-    return r;
+    if (std::holds_alternative<UsageError>(command)) return Request{std::move(command), ""};
+    return Request{std::move(command), catalogue.value_or("")};
 }
 
 }  // namespace
@@ -195,7 +198,7 @@ Request parseArguments(const std::vector<std::string>& args) {
 Request parse(const std::vector<std::string>& args) {
     // The plain start calls nothing more: getopt_long's code would be paged
     // in for nothing.
-    if (args.empty()) return asking(Action::RunProgram);
+    if (args.empty()) return Request{RunProgram{}, ""};
     return parseArguments(args);
 }
 
@@ -205,6 +208,10 @@ std::string_view usage() {
 
 std::string_view versionText() {
     return kVersionText;
+}
+
+std::string usageErrorText(const UsageError& error) {
+    return "korvanel: " + error.problem + "\nTry 'korvanel --help' for more information.\n";
 }
 
 }  // namespace korvanel::cli

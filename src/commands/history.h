@@ -7,13 +7,15 @@
  */
 #pragma once
 
+#include "commands/command_line.h"
+
 namespace korvanel {
 
-// Prints the versions kept, newest first; returns the process's exit status.
-int historyCommand();
+// Prints the versions kept, newest first; the process's exit status.
+int historyCommand(const cli::HistoryOptions& options);
 
-// Puts version number (1 the newest) back as the catalogue; returns the
-// process's exit status.
-int restoreCommand(int number);
+// Puts the version asked for back as the catalogue; the process's exit
+// status, which says whether the catalogue changed as asked.
+int restoreCommand(const cli::RestoreOptions& options);
 
 }  // namespace korvanel

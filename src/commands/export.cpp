@@ -1,0 +1,204 @@
+/*
+ * The export (see export.h).
+ *
+ * It writes the header row "entry,volume,code,rating,title" and one row per
+ * entry, from the entries as the next save writes them and the next start
+ * reads them (no row for a line a save drops), by the columns the load
+ * derives: the volume without its surrounding blanks, the type code, the
+ * rating label without its blanks (empty for no rating; a rating column of
+ * 6 to 9, which has no label, as its digit), the title. Texts go from code
+ * page 437 to UTF-8 by the glyphs the screen draws, so every byte comes back
+ * on import. When an import would refuse any row, nothing is written and
+ * each such entry is named with the import's reason. A file is written
+ * beside its name and renamed into place. Export only reads the catalogue: a
+ * missing file is an error, not a catalogue to create.
+ */
+#include "commands/export.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/fileops.h"
+#include "catalogue/lock.h"
+#include "catalogue/save.h"
+#include "catalogue/table.h"
+#include "commands/csv.h"
+#include "commands/import.h"
+#include "commands/messages.h"
+#include "console/cp437.h"
+#include "console/textrules.h"
+
+namespace korvanel {
+
+namespace {
+
+constexpr std::string_view kHeaderRow = "entry,volume,code,rating,title\r\n";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The rating as exported: the label without its blanks, empty for none, and
+// the rating column itself when it is a digit with no label.
+std::string exportedRating(const Slot& s) {
+    if (!s.ratingLabel.empty()) {
+        const std::string_view label = trimBlanks(s.ratingLabel);
+        return label == "--" ? std::string() : std::string(label);
+    }
+    return std::string(s.line.substr(5, 1));
+}
+
+// The CSV of the entries, or the problems of every entry whose row an
+// import could not take back.
+struct ExportCsv {
+    std::string text;
+    std::vector<std::string> problems;
+};
+
+ExportCsv catalogueCsv(const Table& st, bool byteOrderMark) {
+    ExportCsv out;
+    if (byteOrderMark) out.text = kByteOrderMark;
+    out.text += kHeaderRow;
+    for (int i = 1; i < st.lineCount; ++i) {
+        const Slot& s = st.Catalogue[static_cast<std::size_t>(i)];
+        const std::vector<std::string> fields = {cp437::glyphText(trimBlanks(s.volume)),
+                                                 cp437::glyphText(s.typeCode), exportedRating(s),
+                                                 cp437::glyphText(s.title.view())};
+        for (const Failure& p : importing::checkFields(fields).problems)
+            out.problems.push_back("entry " + std::to_string(i) + ": " + p.message);
+        out.text += std::to_string(i);
+        for (const std::string& field : fields) {
+            out.text += ',';
+            csv::appendField(out.text, field);
+        }
+        out.text += "\r\n";
+        if (out.text.size() > kMaxImportBytes) {
+            out.problems.push_back("entry " + std::to_string(i) + ": the CSV passes " +
+                                   std::to_string(kMaxImportBytes / 1'000'000) +
+                                   " MB here, more than an import reads");
+            break;
+        }
+    }
+    return out;
+}
+
+Failure cannotExport(const std::string& path, int error) {
+    return Failure{error, "Cannot export to " + path + ": " + Failure::ofErrno(error).message};
+}
+
+Failure couldNotWrite(const std::string& path, int error) {
+    return Failure{error, "Could not write " + path + ": " + Failure::ofErrno(error).message};
+}
+
+// Writes the CSV to path or standard output. A file (or a name not yet
+// taken) gets the whole CSV at once: it is written to a new file beside it,
+// flushed, and renamed into place, so a reader finds the old file or the
+// new one, never part of one. Through a link, the file at its end is
+// replaced and the link kept. Anything else (a device, a FIFO) is written as
+// a stream.
+Status writeOutput(const std::string& path, const std::string& csv) {
+    if (path == "-") {
+        if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
+            return Failure{error, "Could not write the export to standard output: " +
+                                      Failure::ofErrno(error).message};
+        }
+        return Status::done();
+    }
+    if (isCatalogueFile(path))
+        return Failure::because("Cannot export to " + path + ": it is the catalogue's own file");
+    FileOps& ops = fileOps();
+    const std::string target = namesAlongLinks(path).back();
+    const auto [folder, name] = splitPath(target);
+    struct stat st;
+    if (ops.statPath(folder.c_str(), &st) != 0) return cannotExport(path, errno);
+    const bool exists = ops.statPath(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return cannotExport(path, EISDIR);
+        const int fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return cannotExport(path, errno);
+        int error = writeAll(fd, csv);
+        if (ops.closeFile(fd) != 0 && error == 0) error = errno;
+        if (error != 0) return couldNotWrite(path, error);
+        return Status::done();
+    }
+    const std::string beside = folder == "." ? "" : folder == "/" ? "/" : folder + "/";
+    const std::string temporary = beside + "." + name + "." + std::to_string(::getpid()) + ".tmp";
+    ops.removeFile(temporary.c_str());
+    // A file replaced keeps its permissions; a new one gets the usual ones.
+    const std::optional<mode_t> mode =
+        exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt;
+    int error = writeNewFile(temporary.c_str(), csv, mode);
+    if (error == 0 && ops.renameFile(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ops.removeFile(temporary.c_str());
+    }
+    if (error == 0 && ops.syncDirectory(folder.c_str()) != 0) error = errno;
+    if (error != 0) return couldNotWrite(path, error);
+    return Status::done();
+}
+
+// The catalogue's bytes: a regular file, read whole.
+Result<std::string> catalogueFileBytes() {
+    const std::string& path = catalogueFile();
+    const auto cannot = [&](int error, std::string why) {
+        return Failure{error, "Could not read " + path + ": " + std::move(why)};
+    };
+    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return cannot(errno, Failure::ofErrno(errno).message);
+    FileOps& ops = fileOps();
+    struct stat st;
+    std::string bytes;
+    int error = 0;
+    bool regular = true;
+    if (ops.statFile(fd, &st) != 0) {
+        error = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        regular = false;
+    } else {
+        error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    }
+    ops.closeFile(fd);
+    if (!regular) return cannot(0, "not a regular file");
+    if (error != 0) return cannot(error, Failure::ofErrno(error).message);
+    return bytes;
+}
+
+}  // namespace
+
+int exportCommand(const cli::ExportOptions& options) {
+    // Held like any use of the catalogue, so an export never runs beside a
+    // program that may be about to change it.
+    if (std::optional<std::string> lock = lockCatalogue())
+        return failed(Failure::because(std::move(*lock)));
+    Result<std::string> bytes = catalogueFileBytes();
+    if (!bytes) return failed(bytes.failure());
+    ExportCsv csv;
+    {
+        const auto read = std::make_unique<Table>();
+        loadFromBytes(*read, std::move(*bytes));
+        // The entries as the next save writes them and the next start reads
+        // them: no row for a line a save drops.
+        const auto saved = std::make_unique<Table>();
+        loadFromBytes(*saved, catalogueBytes(*read));
+        csv = catalogueCsv(*saved, options.byteOrderMark);
+    }
+    if (!csv.problems.empty()) {
+        for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());
+        return failed(
+            Failure::because("nothing was exported: an import could not take these entries back."));
+    }
+    if (Status written = writeOutput(options.file, csv.text); !written)
+        return failed(written.failure());
+    return 0;
+}
+
+}  // namespace korvanel
