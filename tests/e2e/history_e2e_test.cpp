@@ -149,7 +149,7 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
         f = runCommand(dir.path, joined(way.args, {"history"}), joined(way.env, {"TZ=UTC0"}));
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_EQ(f.out, "  1  " + momentOf(names(dir.path / "shelf/tapes.dat.history").at(0)) +
-                             "  3 entries  1 deleted\n");
+                             "  3 entries  delete: 1 deleted\n");
         f = command({"undo"}, false);
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_TRUE(f.out.starts_with("Restored shelf/tapes.dat as it was before the save of "))
@@ -339,9 +339,10 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     const std::vector<std::string> utc = {"TZ=UTC0"};
     Finished f = runCommand(dir.path, {"history"}, utc);
     EXPECT_EQ(f.status, 0) << f.err;
-    const char* const expected[] = {"3 entries  1 added", "3 entries  sorted",
-                                    "4 entries  1 deleted", "4 entries  1 changed",
-                                    "3 entries  1 added"};
+    // What made each save, and what it changed.
+    const char* const expected[] = {"3 entries  import: 1 added", "3 entries  sort: sorted",
+                                    "4 entries  delete: 1 deleted", "4 entries  edit: 1 changed",
+                                    "3 entries  add: 1 added"};
     std::string want;
     for (int n = 1; n <= 5; ++n) {
         want += "  " + std::to_string(n) + "  " +
@@ -352,11 +353,11 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     f = runCommand(dir.path, {"undo"}, utc);
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.out, "Restored videos.dat as it was before the save of " + momentOf(versions[4]) +
-                         " (3 entries).\n");
+                         " (3 entries), taking back import: 1 added.\n");
     EXPECT_EQ(bytesNow(), states[4]);
     f = runCommand(dir.path, {"undo"});
     EXPECT_EQ(f.status, 0) << f.err;
-    EXPECT_NE(f.out.find("(4 entries)"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("(4 entries), taking back undo: 1 deleted."), std::string::npos) << f.out;
     EXPECT_EQ(bytesNow(), states[5]) << "the second undo gives the first one's change back";
     // The original is now version 7.
     f = runCommand(dir.path, {"restore", "7"});
