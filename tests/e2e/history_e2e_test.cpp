@@ -398,6 +398,56 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
     EXPECT_EQ(f.err, "korvanel: No earlier version of videos.dat is kept.\n");
 }
 
+// A value of the setting that is not a whole number in its range stops the
+// program and every command before anything is done.
+TEST(HistoryE2E, AHistorySettingThatIsNotAWholeNumberInItsRangeIsRefusedByEverything) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kTapes);
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {}, {"history"}, {"undo"}, {"restore", "1"}, {"import", "new.csv"}, {"export"}};
+    for (const char* value : {"abc", "-1", "200 ", "10000000", "99999999999999999999"}) {
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(std::string(value) + " " + (args.empty() ? "" : args[0]));
+            const Finished f =
+                runCommand(dir.path, args, {std::string("KORVANEL_HISTORY=") + value});
+            EXPECT_EQ(f.status, 2);
+            EXPECT_EQ(f.out, "");
+            EXPECT_EQ(f.err, std::string("korvanel: KORVANEL_HISTORY is \"") + value +
+                                 "\": it must be a whole number from 0 to 1000000, the most "
+                                 "versions the history keeps (0 keeps none)\n");
+        }
+    }
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kTapes);
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat"}));
+}
+
+// Turned off after versions were kept, the history cannot keep what an undo
+// would replace: the undo is refused and nothing changes.
+TEST(HistoryE2E, AnUndoWithTheHistoryTurnedOffChangesNothing) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kTapes);
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
+    ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
+    ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
+    const std::string now = readFileBytes(dir.path / "videos.dat");
+    const std::vector<std::string> kept = names(dir.path / "videos.dat.history");
+    for (const char* command : {"undo", "restore"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        if (args[0] == "restore") args.emplace_back("2");
+        const Finished f = runCommand(dir.path, args, {"KORVANEL_HISTORY=0"});
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, std::string("korvanel: Could not ") +
+                             (args[0] == "undo" ? "undo" : "restore version 2") +
+                             ": KORVANEL_HISTORY is 0, so the catalogue now could not be kept as "
+                             "a version. Nothing was changed.\n");
+    }
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), now);
+    EXPECT_EQ(names(dir.path / "videos.dat.history"), kept);
+}
+
 TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
     KORVANEL_NEEDS("tmux");
     const TempDir dir;
