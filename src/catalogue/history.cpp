@@ -194,8 +194,8 @@ std::optional<std::string> distrust(const struct stat& st, const Trust& trust,
                          (trust.catalogue && (trust.catalogue->st_mode & S_IWGRP) != 0 &&
                           st.st_gid == trust.catalogue->st_gid);
     if (!byOwner)
-        return "made by a user who may not write the catalogue (user " +
-               std::to_string(st.st_uid) + ")";
+        return "made by a user who may not write the catalogue (user " + std::to_string(st.st_uid) +
+               ")";
     nlink_t ownNames = namesInHistory;
     if (trust.catalogue && sameFile(st, *trust.catalogue)) ++ownNames;
     if (trust.backup && sameFile(st, *trust.backup)) ++ownNames;
@@ -229,11 +229,10 @@ Status readyFolder(const CataloguePaths& paths) {
         return folderThere(paths.history).status();
     }
     struct stat catalogue;
-    if (ops.linkStatPath(paths.file.c_str(), &catalogue) != 0 ||
-        (catalogue.st_mode & S_IWGRP) == 0)
+    if (ops.linkStatPath(paths.file.c_str(), &catalogue) != 0 || (catalogue.st_mode & S_IWGRP) == 0)
         return Status::done();
-    const int fd = openFileRetrying(paths.history.c_str(),
-                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        openFileRetrying(paths.history.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return Failure::ofErrno(errno);
     struct stat st;
     int error = ops.statFile(fd, &st) != 0 ? errno : 0;
@@ -364,11 +363,13 @@ Status copyInto(const std::string& folder, const std::string& from, const std::s
 // Removes the versions the thinning by age and the cap do not keep.
 void thin(const std::string& folder, const std::vector<Entry>& oldestFirst, std::int64_t now) {
     std::vector<std::int64_t> times;
-    for (auto e = oldestFirst.rbegin(); e != oldestFirst.rend(); ++e) times.push_back(e->replacedAt);
+    for (auto e = oldestFirst.rbegin(); e != oldestFirst.rend(); ++e)
+        times.push_back(e->replacedAt);
     const std::vector<bool> keep = versionsToKeep(times, now, settings().historyVersions);
     for (std::size_t i = 0; i < keep.size(); ++i) {
         if (!keep[i])
-            fileOps().removeFile((folder + "/" + oldestFirst[oldestFirst.size() - 1 - i].name).c_str());
+            fileOps().removeFile(
+                (folder + "/" + oldestFirst[oldestFirst.size() - 1 - i].name).c_str());
     }
 }
 
@@ -453,8 +454,8 @@ void keepStaleBackup(const CataloguePaths& paths) {
 
 Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy) {
     const auto cannot = [&](const Failure& why) {
-        return Failure{why.error, "the catalogue now could not be kept in " + paths.history +
-                                      ": " + why.message};
+        return Failure{why.error, "the catalogue now could not be kept in " + paths.history + ": " +
+                                      why.message};
     };
     if (historyOff())
         return Failure::because(

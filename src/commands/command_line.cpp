@@ -52,9 +52,12 @@ constexpr std::string_view kVersionText =
 enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom, kShow };
 
 constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, kHelp},       {"version", no_argument, nullptr, kVersion},
-    {"file", required_argument, nullptr, kFile}, {"replace", no_argument, nullptr, kReplace},
-    {"bom", no_argument, nullptr, kBom},         {"show", required_argument, nullptr, kShow},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"file", required_argument, nullptr, kFile},
+    {"replace", no_argument, nullptr, kReplace},
+    {"bom", no_argument, nullptr, kBom},
+    {"show", required_argument, nullptr, kShow},
     {nullptr, 0, nullptr, 0},
 };
 

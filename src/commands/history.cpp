@@ -131,7 +131,7 @@ struct Readings {
 };
 
 Readings readEntries(const CataloguePaths& paths, const std::vector<KeptVersion>& versions,
-                 std::size_t upTo) {
+                     std::size_t upTo) {
     Readings r;
     if (Result<std::string> now = fileBytes(paths.file)) r.now = entryLines(std::move(*now));
     for (std::size_t i = 0; i < upTo && i < versions.size(); ++i) {
@@ -164,7 +164,8 @@ int showVersion(const CataloguePaths& paths, const std::vector<KeptVersion>& ver
     const KeptVersion& v = versions[place - 1];
     const Result<std::vector<std::string>>& entries = r.versions[place - 1];
     if (!entries)
-        return failed(Failure{entries.error(), "Could not read " + v.path + ": " + entries.message()});
+        return failed(
+            Failure{entries.error(), "Could not read " + v.path + ": " + entries.message()});
     const std::vector<std::string>* later = laterThan(r, place - 1);
     if (later == nullptr) {
         return failed(Failure::because("Could not read what replaced version " + number + " of " +
@@ -235,7 +236,8 @@ int restoreCommand(const cli::RestoreOptions& options) {
         return failed(
             Failure{bytes.error(), "Could not read " + chosen.path + ": " + bytes.message()});
     const std::string madeBy = place == 1 ? std::string("undo") : "restore " + options.version;
-    const std::string refused = place == 1 ? "Could not undo" : "Could not restore version " + options.version;
+    const std::string refused =
+        place == 1 ? "Could not undo" : "Could not restore version " + options.version;
 
     // What is taken back: the saves since the version chosen.
     std::vector<std::string> before;
@@ -250,8 +252,8 @@ int restoreCommand(const cli::RestoreOptions& options) {
     // The catalogue now is kept before anything is put in its place.
     const Result<std::string> keptNow = keepCatalogueNow(*paths, madeBy);
     if (!keptNow)
-        return failed(Failure{keptNow.error(), refused + ": " + keptNow.message() +
-                                                   ". Nothing was changed."});
+        return failed(Failure{keptNow.error(),
+                              refused + ": " + keptNow.message() + ". Nothing was changed."});
     const auto table = std::make_unique<Table>();
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.

@@ -123,8 +123,8 @@ Outcome undo() {
 // ---- The setting ----
 
 TEST(HistorySetting, OnlyAWholeNumberFromZeroToAMillionIsTaken) {
-    for (const char* bad : {"abc", "-1", "200 ", " 5", "+5", "1e3", "10000000", "1000001",
-                            "99999999999999999999"}) {
+    for (const char* bad :
+         {"abc", "-1", "200 ", " 5", "+5", "1e3", "10000000", "1000001", "99999999999999999999"}) {
         SCOPED_TRACE(bad);
         const EnvironmentValue value("KORVANEL_HISTORY", bad);
         const Result<Settings> read = readSettings();
@@ -136,8 +136,9 @@ TEST(HistorySetting, OnlyAWholeNumberFromZeroToAMillionIsTaken) {
     const struct {
         const char* text;
         std::optional<int> count;
-    } good[] = {{"0", 0}, {"7", 7}, {"007", 7}, {"1000000", 1000000}, {"", std::nullopt},
-                {nullptr, std::nullopt}};
+    } good[] = {{"0", 0},           {"7", 7},
+                {"007", 7},         {"1000000", 1000000},
+                {"", std::nullopt}, {nullptr, std::nullopt}};
     for (const auto& g : good) {
         SCOPED_TRACE(g.text != nullptr ? g.text : "unset");
         const EnvironmentValue value("KORVANEL_HISTORY", g.text);
@@ -219,14 +220,16 @@ TEST_F(Keeping, AFolderThatCannotBeListedKeepsNoVersionAndIsNeverNumberedAnew) {
         testing::installScriptedTerminal();
         testing::resetState();
         ASSERT_TRUE(loadCatalogue(session().table).ok());
-        const std::string bytes = catalogueOf({"  1AB3Alpha", "  " + std::to_string(round) + "CD1"});
+        const std::string bytes =
+            catalogueOf({"  1AB3Alpha", "  " + std::to_string(round) + "CD1"});
         ASSERT_EQ(writeCatalogue(session().table, bytes, "add").outcome, SaveOutcome::Saved);
         EXPECT_EQ(readFileBytes("videos.dat"), bytes);
         const std::optional<std::string> problem = takeHistoryProblem();
         if (round == 0) {
-            EXPECT_EQ(problem, "Saved, but the version it replaced could not be kept in "
-                               "videos.dat.history: its names cannot be read: Input/output "
-                               "error.");
+            EXPECT_EQ(problem,
+                      "Saved, but the version it replaced could not be kept in "
+                      "videos.dat.history: its names cannot be read: Input/output "
+                      "error.");
         } else {
             EXPECT_EQ(problem, std::nullopt) << "said once";
         }
@@ -252,7 +255,8 @@ TEST_F(Keeping, AHistoryFolderThatIsALinkIsNeitherWrittenNorRead) {
               "Saved, but the version it replaced could not be kept in videos.dat.history: it "
               "is a symbolic link, not a folder.");
     EXPECT_EQ(namesIn(elsewhere.path), std::set<std::string>{"000001-20261224T140509Z"});
-    for (const auto& command : {testing::listHistory, +[] { return testing::restoreVersion("1"); }}) {
+    for (const auto& command :
+         {testing::listHistory, +[] { return testing::restoreVersion("1"); }}) {
         const Outcome r = testing::capturedCommand(command);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err,
@@ -270,9 +274,9 @@ TEST_F(Keeping, AVersionMadeByAUserWhoMayNotWriteTheCatalogueIsNotTrusted) {
     ASSERT_EQ(::chown("videos.dat.history/000002-20261224T150000Z", 4242, 4242), 0);
     KeptHistory listed = kept();
     ASSERT_EQ(listed.versions.size(), 1u);
-    EXPECT_EQ(listed.skipped, std::vector<std::string>{
-                                  "000002-20261224T150000Z: made by a user who may not write "
-                                  "the catalogue (user 4242)"});
+    EXPECT_EQ(listed.skipped,
+              std::vector<std::string>{"000002-20261224T150000Z: made by a user who may not write "
+                                       "the catalogue (user 4242)"});
     const Outcome r = undo();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf({}));
@@ -311,9 +315,9 @@ TEST_F(Keeping, ABackupACutOffSaveLeftIsTheNewestVersionAtOnceAndIsFiledOnce) {
 
     // A backup that is a version already (the kill came after it was filed)
     // is not filed again.
-    fs::create_hard_link("videos.dat.history/" +
-                             fs::path(kept().versions[1].path).filename().string(),
-                         "viddat.bak");
+    fs::create_hard_link(
+        "videos.dat.history/" + fs::path(kept().versions[1].path).filename().string(),
+        "viddat.bak");
     EXPECT_EQ(kept().versions.size(), 3u);
     save(older);
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{replaced, now, replaced, older}));
@@ -339,11 +343,11 @@ TEST_F(Keeping, EachVersionSaysWhatMadeItAndShowListsTheEntriesItsSaveChanged) {
     std::vector<std::string> tails;
     for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
         tails.push_back(r.out.substr(at + 26, end - at - 26));
-    EXPECT_EQ(tails, (std::vector<std::string>{"1 entry  restore 3: 1 added",
-                                               "2 entries  import --replace: 1 deleted, 1 "
-                                               "changed",
-                                               "2 entries  edit: 1 changed",
-                                               "1 entry  add: 1 added"}))
+    EXPECT_EQ(tails,
+              (std::vector<std::string>{"1 entry  restore 3: 1 added",
+                                        "2 entries  import --replace: 1 deleted, 1 "
+                                        "changed",
+                                        "2 entries  edit: 1 changed", "1 entry  add: 1 added"}))
         << r.out;
 
     r = testing::capturedCommand([] { return historyCommand(cli::HistoryOptions{"3"}); });
@@ -376,15 +380,15 @@ TEST(HistoryThinning, EveryVersionOfAWeekThenOnePerDayThenOnePerMonthAtMostTheCa
         std::int64_t at;
         bool kept;
     } cases[] = {
-        {now - 60, true},                       // a minute ago
-        {now - 6 * day, true},                  // within the week: all of them
-        {now - 6 * day - 60, true},             //
-        {now - 20 * day + 3600, true},          // the newest of its day
-        {now - 20 * day + 60, false},           // an older one of that day
-        {now - 21 * day + 60, true},            // the next day back: its newest
-        {now - 100 * day, true},                // the newest of its month
-        {now - 101 * day, false},               // the same month
-        {now - 400 * day, true},                // a year ago: its month's newest
+        {now - 60, true},               // a minute ago
+        {now - 6 * day, true},          // within the week: all of them
+        {now - 6 * day - 60, true},     //
+        {now - 20 * day + 3600, true},  // the newest of its day
+        {now - 20 * day + 60, false},   // an older one of that day
+        {now - 21 * day + 60, true},    // the next day back: its newest
+        {now - 100 * day, true},        // the newest of its month
+        {now - 101 * day, false},       // the same month
+        {now - 400 * day, true},        // a year ago: its month's newest
     };
     std::vector<std::int64_t> times;
     std::vector<bool> expected;
@@ -487,7 +491,8 @@ TEST_F(Keeping, EveryMemberOfTheGroupSharingTheCatalogueKeepsVersions) {
         return runAs(uid, group, [&] {
             testing::resetState();
             if (!loadCatalogue(session().table).ok()) return 2;
-            if (writeCatalogue(session().table, bytes, "add").outcome != SaveOutcome::Saved) return 3;
+            if (writeCatalogue(session().table, bytes, "add").outcome != SaveOutcome::Saved)
+                return 3;
             return takeHistoryProblem() ? 4 : 0;
         });
     };
@@ -547,8 +552,8 @@ TEST_F(Keeping, AnUndoThatCannotKeepTheCatalogueItReplacesChangesNothing) {
                 testing::capturedCommand([&] { return testing::restoreVersion(version); });
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, std::string("korvanel: Could not ") +
-                                 (version[0] == '1' ? "undo" : "restore version 2") + ": " +
-                                 c.why + ". Nothing was changed.\n");
+                                 (version[0] == '1' ? "undo" : "restore version 2") + ": " + c.why +
+                                 ". Nothing was changed.\n");
             EXPECT_EQ(r.out, "");
         }
         useSystemFileOps();
@@ -602,7 +607,8 @@ TEST_F(Keeping, RandomImportsUndosAndRestoresMatchAModel) {
                 csv += std::to_string(1 + rng() % 999) + ",AB,PG,Step " + std::to_string(step) +
                        "." + std::to_string(i) + "\r\n";
             writeFileBytes("in.csv", csv);
-            const Outcome r = testing::capturedCommand([] { return testing::importFile("in.csv"); });
+            const Outcome r =
+                testing::capturedCommand([] { return testing::importFile("in.csv"); });
             ASSERT_EQ(r.status, 0) << r.err;
             const std::string after = readFileBytes("videos.dat");
             ASSERT_EQ(entryLines(after).size(), entryLines(now).size() + rows);

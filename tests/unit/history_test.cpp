@@ -73,8 +73,7 @@ class History : public ::testing::Test {
         const Result<KeptHistory> kept = keptVersions(*cataloguePaths(nullptr));
         EXPECT_TRUE(kept.ok()) << kept.message();
         if (!kept) return out;
-        for (const KeptVersion& v : kept->versions)
-            out.push_back(readFileBytes(v.path));
+        for (const KeptVersion& v : kept->versions) out.push_back(readFileBytes(v.path));
         return out;
     }
     static std::vector<std::string> namesIn(const fs::path& folder) {
@@ -425,8 +424,7 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
     EXPECT_EQ(readFileBytes("videos.dat"), original);
     r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(3 entries), taking back undo: 1 deleted."), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("(3 entries), taking back undo: 1 deleted."), std::string::npos) << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), imported);
     // Versions now: the original twice undone and redone; restore 3 is the
     // original again.

@@ -209,10 +209,11 @@ TEST_F(CatalogueSave, ShortWritesAreCompleted) {
 // The error each operation gives when a test makes it fail.
 int injectedError(const std::string& op) {
     static const std::map<std::string, int> errors = {
-        {"openFile", EACCES},  {"readFile", EIO},      {"writeFile", ENOSPC}, {"changeMode", EPERM},
-        {"syncFile", EIO},     {"closeFile", EIO},     {"linkFile", EIO},     {"renameFile", EROFS},
-        {"removeFile", EBUSY}, {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
-        {"statFile", EIO},     {"lockFile", ENOLCK},   {"makeDirectory", ENOSPC},
+        {"openFile", EACCES},   {"readFile", EIO},     {"writeFile", ENOSPC},
+        {"changeMode", EPERM},  {"syncFile", EIO},     {"closeFile", EIO},
+        {"linkFile", EIO},      {"renameFile", EROFS}, {"removeFile", EBUSY},
+        {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
+        {"statFile", EIO},      {"lockFile", ENOLCK},  {"makeDirectory", ENOSPC},
         {"listDirectory", EIO},
     };
     return errors.at(op);
