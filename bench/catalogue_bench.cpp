@@ -71,7 +71,7 @@ void saveFullCatalogue(benchmark::State& st) {
     for (auto _ : st) {
         bool saved = false;
         const std::int64_t sync0 = syncNanoseconds();
-        const std::int64_t subject = timeOf([&] { saved = saveCatalogue(session().table); });
+        const std::int64_t subject = timeOf([&] { saved = saveCatalogue(session().table).ok(); });
         const std::int64_t sync1 = syncNanoseconds();
         const std::int64_t baseline = timeOf([&] { writeAndSyncFile("baseline.dat", bytes); });
         const std::int64_t sync2 = syncNanoseconds();

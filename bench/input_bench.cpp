@@ -35,11 +35,9 @@ void typeAhead(testing::PseudoTerminal& pty) {
 
 void typedAheadIntoALine(benchmark::State& st) {
     testing::PseudoTerminal pty;
-    std::string reason;
-    std::optional<Backend> backend =
-        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    Result<Backend> backend = terminal::startOn(pty.slave, pty.slave, "xterm-256color");
     if (!backend) {
-        st.SkipWithError(reason.c_str());
+        st.SkipWithError(backend.message().c_str());
         return;
     }
     setBackend(std::move(*backend));

@@ -30,7 +30,7 @@ constexpr const char* kReportFile = "report.txt";
 // ends the final pause.
 void runToFile(int option, void (*report)(Session&), const char* searchText) {
     Session& s = session();
-    channel::end();
+    static_cast<void>(channel::end());
     s.MenuChoice = option;
     s.titlePageCount = 1;
     s.codePageCount = 1;
@@ -40,7 +40,7 @@ void runToFile(int option, void (*report)(Session&), const char* searchText) {
     if (searchText != nullptr) testing::typeLine(searchText);
     testing::typeText(" ");
     s.reports.deviceName.assign(1, '3');
-    if (channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
+    if (!channel::open(kReportFile)) throw std::runtime_error("cannot open the report file");
     report(s);
 }
 
@@ -51,7 +51,7 @@ void reportToFile(benchmark::State& st, int option, void (*report)(Session&),
     writeWholeFile(kCatalogueFile, fixtureFile(kFullEntries, 0));
     Session& s = session();
     s.reports.deviceName = "SCRN:";
-    channel::open(s.reports.deviceName);
+    channel::openScreen();
     benchmark::DoNotOptimize(loadCatalogue(session().table).ok());
     std::string bytes;
     try {

@@ -7,12 +7,12 @@
 
 namespace korvanel::printer {
 
-std::optional<std::string> check() {
-    return std::nullopt;
+Status check() {
+    return Status::done();
 }
 
-std::optional<std::string> submit(std::string_view, std::string_view) {
-    return std::nullopt;
+Status submit(std::string_view, std::string_view) {
+    return Status::done();
 }
 
 }  // namespace korvanel::printer

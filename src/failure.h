@@ -1,10 +1,12 @@
 /*
  * The one way a procedure of the program says it failed: a Failure holds the
- * errno of the system call that failed (0 where no system call did) and a
- * message a person can read. A procedure that can fail returns a Status (done
- * or a Failure) or a Result<T> (a value or a Failure); both are
- * [[nodiscard]], so a failure can never be dropped by accident. Lists of
- * problems (a CSV file's rows) are lists of Failure.
+ * errno of the system call that failed (0 where no system call did; below 0,
+ * a kind of failure of the program's own that callers tell apart, such as a
+ * save refused because the catalogue changed on disk) and a message a person
+ * can read. A procedure that can fail returns a Status (done or a Failure)
+ * or a Result<T> (a value or a Failure); both are [[nodiscard]], so a
+ * failure can never be dropped by accident. Lists of problems (a CSV file's
+ * rows) are lists of Failure.
  *
  * Messages follow one form: they say what could not be done and why, and
  * never end with a full stop, so that a caller can put them into a sentence
@@ -20,7 +22,7 @@
 namespace korvanel {
 
 struct [[nodiscard]] Failure {
-    int error = 0;        // the errno of the system call that failed, or 0
+    int error = 0;        // the errno of the system call that failed, 0, or a kind below 0
     std::string message;  // what a person is told
 
     // A failure of a system call: its errno and the system's words for it.

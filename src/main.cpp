@@ -35,39 +35,35 @@ int runInTerminal() {
     using namespace korvanel;
     terminal::installSignalHandlers();
     // A second program on the same catalogue is refused before it takes the terminal.
-    if (const std::optional<std::string> refusal = lockCatalogue()) {
-        std::fprintf(stderr, "korvanel: %s\n", refusal->c_str());
+    if (const Status locked = lockCatalogue(); !locked) {
+        std::fprintf(stderr, "korvanel: %s\n", locked.message().c_str());
         return kExitFailure;
     }
-    std::string reason;
-    std::optional<Backend> backend = terminal::start(&reason);
+    Result<Backend> backend = terminal::start();
     if (!backend) {
-        std::fprintf(stderr, "korvanel: %s\n", reason.c_str());
+        std::fprintf(stderr, "korvanel: %s\n", backend.message().c_str());
         return kExitFailure;
     }
     setBackend(std::move(*backend));
     std::string message;
     int status;
-    try {
+    {
+        const terminal::Session session;
         status = runProgram(&message);
-    } catch (...) {
-        terminal::stop();
-        throw;
     }
-    terminal::stop();
     if (!message.empty()) std::fprintf(stderr, "korvanel: %s\n", message.c_str());
     return status;
 }
 
-// Chooses the catalogue under the settings in force; the reason when its
-// folder is not there.
-std::optional<std::string> prepareCatalogue(const std::string& named) {
+// Chooses the catalogue under the settings in force, unless its folder is
+// not there.
+korvanel::Status prepareCatalogue(const std::string& named) {
     using namespace korvanel;
     const std::string& file = !named.empty()                      ? named
                               : !settings().catalogueFile.empty() ? settings().catalogueFile
                                                                   : std::string(kCatalogueFile);
     chooseCatalogueFile(file);
-    return missingCatalogueFolder();
+    return catalogueFolderReady();
 }
 
 // Writes text on standard output: status 0 when it could be.
@@ -118,8 +114,8 @@ int runRequest(int argc, char** argv) {
             return cli::kExitUsage;
         }
         applySettings(std::move(*chosen));
-        if (const std::optional<std::string> problem = prepareCatalogue(request.catalogue)) {
-            complain(*problem);
+        if (const Status ready = prepareCatalogue(request.catalogue); !ready) {
+            complain(ready.message());
             return kExitFailure;
         }
     }

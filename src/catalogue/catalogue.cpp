@@ -33,20 +33,21 @@ namespace {
 
 constexpr const char* kSentinelBytes = "  000000Begin\r\n";
 
-std::string failureOf(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
+// A failure of what, for the reason given.
+Failure failureOf(const std::string& what, const Failure& reason) {
+    return Failure{reason.error, what + ": " + reason.message};
 }
 
 // Gives the name back to the previous catalogue a save left behind.
-std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
+Status restoreFromBackup(const CataloguePaths& paths) {
     FileOps& ops = fileOps();
     if (ops.renameFile(paths.backup.c_str(), paths.file.c_str()) != 0) {
         return failureOf(
             "Could not restore " + catalogueFile() + " from " + splitPath(paths.backup).second,
-            errno);
+            Failure::ofErrno(errno));
     }
     ops.syncDirectory(paths.directory.c_str());
-    return std::nullopt;
+    return Status::done();
 }
 
 // videos.dat, or the file it links to, is missing: a save cut off left the
@@ -54,81 +55,49 @@ std::optional<std::string> restoreFromBackup(const CataloguePaths& paths) {
 // regular file was ever put there), or there is none yet and a new one is
 // made. A link to nothing is refused: its target is most likely on a drive
 // that is not mounted, and a new catalogue would hide it.
-std::optional<std::string> replaceMissingCatalogue() {
-    std::string problem;
-    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return "Could not open " + catalogueFile() + ": " + problem;
+Status replaceMissingCatalogue() {
+    const Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths) return failureOf("Could not open " + catalogueFile(), paths.failure());
     if (const std::optional<std::string> kind = notAFile(paths->backup)) {
-        return catalogueFile() + " is missing, and " + paths->backup +
-               ", which could hold the catalogue, is " + *kind +
-               ". Move it away to start a new catalogue.";
+        return Failure::because(catalogueFile() + " is missing, and " + paths->backup +
+                                ", which could hold the catalogue, is " + *kind +
+                                ". Move it away to start a new catalogue.");
     }
     struct stat backup;
     if (fileOps().linkStatPath(paths->backup.c_str(), &backup) == 0) {
         return restoreFromBackup(*paths);
     }
     if (paths->throughLink) {
-        return catalogueFile() + " is a link to " + readLink(catalogueFile()).value_or("") +
-               ", which does not exist (is its drive mounted?). Nothing was created.";
+        const Result<std::string> target = readLink(catalogueFile());
+        return Failure::because(catalogueFile() + " is a link to " + (target ? *target : "") +
+                                ", which does not exist (is its drive mounted?). Nothing was "
+                                "created.");
     }
-    return createMissingCatalogue();
+    return createMissingCatalogue(*paths);
 }
 
 // Opens videos.dat for reading (without waiting, should it be a FIFO),
 // restoring or creating it when it is missing and that is wanted.
-int openCatalogue(bool createMissing, std::string* failure) {
+Result<UniqueFd> openCatalogue(bool createMissing) {
     for (int attempt = 0;; ++attempt) {
-        const int fd =
+        Result<UniqueFd> fd =
             openFileRetrying(catalogueFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0) return fd;
-        if (errno != ENOENT || attempt > 0 || !createMissing) {
-            *failure = failureOf("Could not open " + catalogueFile(), errno);
-            return -1;
-        }
-        if (std::optional<std::string> problem = replaceMissingCatalogue()) {
-            *failure = std::move(*problem);
-            return -1;
-        }
+        if (fd) return fd;
+        if (fd.error() != ENOENT || attempt > 0 || !createMissing)
+            return failureOf("Could not open " + catalogueFile(), fd.failure());
+        if (Status replaced = replaceMissingCatalogue(); !replaced) return replaced.failure();
     }
-}
-
-// The bytes of videos.dat, or why they cannot be had; the stamp of what was
-// read goes to loadedFile.
-std::optional<std::string> readCatalogueBytes(bool createMissing, std::string* failure,
-                                              std::optional<FileStamp>& loadedFile) {
-    FileOps& ops = fileOps();
-    const int fd = openCatalogue(createMissing, failure);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    int error = 0;
-    if (ops.statFile(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        ops.closeFile(fd);
-        *failure = "Could not read " + catalogueFile() + ": not a regular file";
-        return std::nullopt;
-    }
-    std::string bytes;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    // Taken before the read: a change made while it runs shows at the save.
-    if (error == 0) loadedFile = stampOf(st);
-    ops.closeFile(fd);
-    if (error != 0) {
-        *failure = failureOf("Could not read " + catalogueFile(), error);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 // Reads videos.dat into the table; the failure when it cannot.
 Status load(Table& table, bool createMissing) {
-    std::string failure;
-    std::optional<std::string> bytes =
-        readCatalogueBytes(createMissing, &failure, table.loadedFile);
-    if (!bytes) return Failure::because(std::move(failure));
-    loadFromBytes(table, std::move(*bytes), checkEndRequest);
+    const Result<UniqueFd> fd = openCatalogue(createMissing);
+    if (!fd) return fd.status();
+    Result<WholeFile> file = readRegularFile(*fd);
+    if (!file) return failureOf("Could not read " + catalogueFile(), file.failure());
+    // Taken before the read: a change made while it runs shows at the save.
+    table.loadedFile = file->stamp;
+    loadFromBytes(table, std::move(file->bytes), checkEndRequest);
     return Status::done();
 }
 
@@ -144,19 +113,12 @@ Status loadExistingCatalogue(Table& table) {
 
 // Creates the file through a temporary name, so that a failure (a full disk)
 // leaves no partial catalogue behind.
-std::optional<std::string> createMissingCatalogue() {
-    FileOps& ops = fileOps();
-    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
-    const char* temporary = paths.temporary.c_str();
-    ops.removeFile(temporary);
-    int error = writeNewFile(temporary, kSentinelBytes, std::nullopt);
-    if (error == 0 && ops.renameFile(temporary, paths.file.c_str()) != 0) {
-        error = errno;
-        ops.removeFile(temporary);
-    }
-    if (error == 0 && ops.syncDirectory(paths.directory.c_str()) != 0) error = errno;
-    if (error != 0) return failureOf("Could not create " + catalogueFile(), error);
-    return std::nullopt;
+Status createMissingCatalogue(const CataloguePaths& paths) {
+    if (Status made = replaceFileAtomically(paths.file, paths.temporary, paths.directory,
+                                            kSentinelBytes, std::nullopt);
+        !made)
+        return failureOf("Could not create " + catalogueFile(), made.failure());
+    return Status::done();
 }
 
 }  // namespace korvanel

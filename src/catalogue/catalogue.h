@@ -8,9 +8,7 @@
  */
 #pragma once
 
-#include <optional>
-#include <string>
-
+#include "catalogue/fileops.h"
 #include "catalogue/table.h"
 #include "failure.h"
 
@@ -18,12 +16,13 @@ namespace korvanel {
 
 // Reads "videos.dat" into the (empty) table and derives its columns. When the
 // file is missing it is created holding the sentinel line (or restored from a
-// backup a cut-off save left). Any other failure is given back as a message
+// backup a cut-off save left). Any other failure is given back with a message
 // naming the file and the reason, and the table is left empty.
 Status loadCatalogue(Table& table);
 // The same, for a command that only reads: a missing file is a failure, and
 // nothing is created or restored.
 Status loadExistingCatalogue(Table& table);
-std::optional<std::string> createMissingCatalogue();
+// Makes the catalogue at paths, holding the sentinel line alone.
+Status createMissingCatalogue(const CataloguePaths& paths);
 
 }  // namespace korvanel

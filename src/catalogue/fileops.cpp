@@ -2,6 +2,7 @@
  * The replaceable table of file operations and the whole-file procedures
  * built on it (see fileops.h). Interrupted calls are retried; a write that
  * makes no progress counts as an I/O error rather than looping for ever.
+ * The POSIX calls themselves are made here and nowhere else.
  *
  * Process-wide: the table of file operations in use (gOps), which tests
  * replace, and the catalogue's name as the user gave it (gCatalogueFile),
@@ -54,18 +55,20 @@ std::string beside(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// The paths of the catalogue at file, its companions in folder.
+// The paths of the catalogue at file, its companions in folder, named after
+// the catalogue's chosen name.
 CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
+    const std::string chosen = splitPath(gCatalogueFile).second;
     CataloguePaths paths;
     paths.directory = folder;
     paths.file = file;
-    paths.temporary = beside(folder, companionName(Companion::Temporary));
-    paths.backup = beside(folder, companionName(Companion::Backup));
+    paths.temporary = beside(folder, companionName(Companion::Temporary, chosen));
+    paths.backup = beside(folder, companionName(Companion::Backup, chosen));
     // The lock is named after the file itself, at the end of any links, so
     // that every program on one file locks one object, whatever name it was
     // given (tapes.dat leading to store.dat and store.dat itself).
-    paths.lock = beside(folder, splitPath(file).second + ".lock");
-    paths.history = beside(folder, companionName(Companion::History));
+    paths.lock = beside(folder, companionName(Companion::Lock, splitPath(file).second));
+    paths.history = beside(folder, companionName(Companion::History, chosen));
     return paths;
 }
 
@@ -105,17 +108,14 @@ std::optional<std::string> notAFile(const std::string& path) {
     return std::string("not a regular file");
 }
 
-std::optional<std::string> readLink(const std::string& path) {
+Result<std::string> readLink(const std::string& path) {
     struct stat st;
-    if (gOps.linkStatPath(path.c_str(), &st) != 0) return std::nullopt;
+    if (gOps.linkStatPath(path.c_str(), &st) != 0) return Failure::ofErrno(errno);
     // One byte more than the link's size, so that a link that grew since is seen.
     std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<std::size_t>(n) >= target.size()) {
-        errno = ENAMETOOLONG;
-        return std::nullopt;
-    }
+    const ssize_t n = gOps.readLinkAt(path.c_str(), target.data(), target.size());
+    if (n < 0) return Failure::ofErrno(errno);
+    if (static_cast<std::size_t>(n) >= target.size()) return Failure::ofErrno(ENAMETOOLONG);
     target.resize(static_cast<std::size_t>(n));
     return target;
 }
@@ -128,40 +128,40 @@ const std::string& catalogueFile() {
     return gCatalogueFile;
 }
 
-std::optional<std::string> missingCatalogueFolder() {
+Status catalogueFolderReady() {
     const auto [folder, name] = splitPath(gCatalogueFile);
+    const std::string cannot = "Cannot open " + gCatalogueFile + ": ";
     // Such a name is a folder's whatever it holds, and would give the
     // companions names such as ".lock" inside it.
     if (name.empty() || name == "." || name == "..")
-        return "Cannot open " + gCatalogueFile + ": it names a folder, not a file";
+        return Failure::because(cannot + "it names a folder, not a file");
     struct stat st;
-    if (::stat(folder.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return std::nullopt;
-        return "Cannot open " + gCatalogueFile + ": " + folder + " is not a folder";
+    if (gOps.statPath(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return Status::done();
+        return Failure{ENOTDIR, cannot + folder + " is not a folder"};
     }
-    if (errno != ENOENT && errno != ENOTDIR) {
-        return "Cannot open " + gCatalogueFile + ": the folder " + folder + ": " +
-               std::strerror(errno);
-    }
-    return "Cannot open " + gCatalogueFile + ": the folder " + folder + " does not exist";
+    const int error = errno;
+    if (error != ENOENT && error != ENOTDIR)
+        return Failure{error, cannot + "the folder " + folder + ": " + std::strerror(error)};
+    return Failure{error, cannot + "the folder " + folder + " does not exist"};
 }
 
-std::string companionName(Companion which) {
-    const std::string name = splitPath(gCatalogueFile).second;
+std::string companionName(Companion which, std::string_view name) {
+    const std::string base(name);
     switch (which) {
         case Companion::Backup:
-            return name == kCatalogueFile ? std::string(kBackupFile) : name + ".bak";
+            return base == kCatalogueFile ? std::string(kBackupFile) : base + ".bak";
         case Companion::Temporary:
-            return name + ".tmp";
+            return base + ".tmp";
         case Companion::Lock:
-            return name + ".lock";
+            return base + ".lock";
         case Companion::History:
-            return name + ".history";
+            return base + ".history";
     }
-    return name;
+    return base;
 }
 
-std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
+Result<CataloguePaths> cataloguePaths() {
     const std::string& chosen = gCatalogueFile;
     std::string path = chosen;
     // As many links as the system itself follows.
@@ -172,19 +172,20 @@ std::optional<CataloguePaths> cataloguePaths(std::string* problem) {
             paths.throughLink = path != chosen;
             return paths;
         }
-        const std::optional<std::string> read = readLink(path);
+        const Result<std::string> read = readLink(path);
         if (!read) {
-            if (problem != nullptr)
-                *problem = "the link " + path + " cannot be followed: " + std::strerror(errno);
-            return std::nullopt;
+            return Failure{read.error(),
+                           "the link " + path + " cannot be followed: " + read.message()};
         }
         const std::string& target = *read;
         const std::string folder = splitPath(path).first;
         path = target.front() == '/' || folder == "." ? target : folder + "/" + target;
     }
-    if (problem != nullptr)
-        *problem = "the link " + chosen + " cannot be followed: " + std::strerror(ELOOP);
-    return std::nullopt;
+    return Failure{ELOOP, "the link " + chosen + " cannot be followed: " + std::strerror(ELOOP)};
+}
+
+CataloguePaths cataloguePathsByName() {
+    return pathsIn(splitPath(gCatalogueFile).first, gCatalogueFile);
 }
 
 FileStamp stampOf(const struct stat& st) {
@@ -199,10 +200,10 @@ FileStamp stampOf(const struct stat& st) {
     return stamp;
 }
 
-std::optional<FileStamp> stampAt(const char* path) {
+Result<FileStamp> stampAt(const char* path) {
     struct stat st;
     if (gOps.statPath(path, &st) == 0) return stampOf(st);
-    if (errno != ENOENT) return std::nullopt;
+    if (errno != ENOENT) return Failure::ofErrno(errno);
     FileStamp none;
     none.missing = true;
     return none;
@@ -226,8 +227,14 @@ FileOps systemFileOps() {
     ops.linkStatPath = [](const char* path, struct stat* st) { return ::lstat(path, st); };
     ops.statFile = [](int fd, struct stat* st) { return ::fstat(fd, st); };
     ops.lockFile = [](int fd, int operation) { return ::flock(fd, operation); };
+    ops.readLinkAt = [](const char* path, char* buf, size_t n) { return ::readlink(path, buf, n); };
     ops.makeDirectory = [](const char* path, mode_t mode) { return ::mkdir(path, mode); };
     ops.listDirectory = listDirectoryNow;
+    ops.checkAccess = [](const char* path, int mode) {
+        return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS);
+    };
+    ops.duplicateFile = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
+    ops.truncateFile = [](int fd, off_t size) { return ::ftruncate(fd, size); };
     return ops;
 }
 
@@ -239,7 +246,32 @@ void useSystemFileOps() {
     gOps = systemFileOps();
 }
 
-int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit) {
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) gOps.closeFile(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) gOps.closeFile(fd_);
+}
+
+int UniqueFd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+Status UniqueFd::close() {
+    if (fd_ < 0) return Status::done();
+    const int rc = gOps.closeFile(release());
+    if (rc != 0 && errno != EINTR) return Failure::ofErrno(errno);
+    return Status::done();
+}
+
+Status readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit) {
     const std::size_t start = bytes.size();
     std::size_t got = start;
     // Room for the expected bytes and one more, so the read that finds the
@@ -249,7 +281,7 @@ int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit)
     for (;;) {
         if (got - start > limit) {
             bytes.resize(start);
-            return EFBIG;
+            return Failure::ofErrno(EFBIG);
         }
         if (got == bytes.size()) bytes.resize(start + std::min((got - start) * 2, most));
         const ssize_t n = gOps.readFile(fd, bytes.data() + got, bytes.size() - got);
@@ -257,11 +289,11 @@ int readAll(int fd, std::string& bytes, std::size_t expected, std::size_t limit)
             if (errno == EINTR) continue;
             const int error = errno;
             bytes.resize(got);
-            return error;
+            return Failure::ofErrno(error);
         }
         if (n == 0) {
             bytes.resize(got);
-            return 0;
+            return Status::done();
         }
         got += static_cast<std::size_t>(n);
     }
@@ -273,7 +305,7 @@ std::vector<std::string> namesAlongLinks(const std::string& path) {
         const std::string& at = names.back();
         struct stat st;
         if (gOps.linkStatPath(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        const std::optional<std::string> target = readLink(at);
+        const Result<std::string> target = readLink(at);
         if (!target || target->empty()) break;
         const std::string folder = splitPath(at).first;
         names.push_back(target->front() == '/' || folder == "." ? *target : folder + "/" + *target);
@@ -282,10 +314,10 @@ std::vector<std::string> namesAlongLinks(const std::string& path) {
 }
 
 bool isCatalogueFile(const std::string& path) {
-    const CataloguePaths named = pathsIn(splitPath(gCatalogueFile).first, gCatalogueFile);
+    const CataloguePaths named = cataloguePathsByName();
     std::vector<std::string> own = {named.file, named.backup, named.temporary, named.lock};
     std::vector<std::string> historyFolders = {named.history};
-    if (const std::optional<CataloguePaths> paths = cataloguePaths(nullptr)) {
+    if (const Result<CataloguePaths> paths = cataloguePaths()) {
         if (paths->throughLink) {
             own.push_back(paths->file);
             own.push_back(paths->temporary);
@@ -323,48 +355,92 @@ bool isCatalogueFile(const std::string& path) {
     return false;
 }
 
-int openFileRetrying(const char* path, int flags, mode_t mode) {
+Result<UniqueFd> openFileRetrying(const char* path, int flags, mode_t mode) {
     int fd;
     do {
         fd = gOps.openFile(path, flags, mode);
     } while (fd < 0 && errno == EINTR);
-    return fd;
+    if (fd < 0) return Failure::ofErrno(errno);
+    return UniqueFd(fd);
 }
 
-int writeAll(int fd, std::string_view bytes) {
+Result<WholeFile> readRegularFile(const UniqueFd& fd, std::size_t limit) {
+    struct stat st;
+    if (gOps.statFile(fd.get(), &st) != 0) return Failure::ofErrno(errno);
+    if (S_ISDIR(st.st_mode)) return Failure::ofErrno(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Failure::because("not a regular file");
+    if (static_cast<std::uint64_t>(st.st_size) > limit) return Failure::ofErrno(EFBIG);
+    WholeFile file;
+    file.stamp = stampOf(st);
+    file.mode = st.st_mode & 07777;
+    if (Status read = readAll(fd.get(), file.bytes, static_cast<std::size_t>(st.st_size), limit);
+        !read)
+        return read.failure();
+    return file;
+}
+
+Result<WholeFile> readRegularFile(const std::string& path, std::size_t limit) {
+    Result<UniqueFd> fd =
+        openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (!fd) return fd.failure();
+    return readRegularFile(*fd, limit);
+}
+
+Status writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = gOps.writeFile(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            return Failure::ofErrno(errno);
         }
-        if (n == 0) return EIO;
+        if (n == 0) return Failure::ofErrno(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-    return 0;
+    return Status::done();
 }
 
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode, int* kept) {
-    if (kept != nullptr) *kept = -1;
-    const int fd =
-        openFileRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return errno;
+bool folderWritable(const std::string& folder) {
+    return gOps.checkAccess(folder.c_str(), W_OK | X_OK) == 0;
+}
 
-    int error = writeAll(fd, bytes);
-    if (error == 0 && mode && gOps.changeMode(fd, *mode) != 0) error = errno;
-    if (error == 0 && gOps.syncFile(fd) != 0) error = errno;
-    int copy = -1;
-    if (error == 0 && kept != nullptr && (copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0)
-        error = errno;
-    // A failed close may mean data never reached the disk.
-    if (gOps.closeFile(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) {
-        if (copy >= 0) ::close(copy);
-        gOps.removeFile(path);
-        return error;
+Status writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode,
+                    UniqueFd* kept) {
+    Result<UniqueFd> opened =
+        openFileRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (!opened) return opened.status();
+    UniqueFd& fd = *opened;
+
+    Status done = writeAll(fd.get(), bytes);
+    if (done && mode && gOps.changeMode(fd.get(), *mode) != 0) done = Failure::ofErrno(errno);
+    if (done && gOps.syncFile(fd.get()) != 0) done = Failure::ofErrno(errno);
+    UniqueFd copy;
+    if (done && kept != nullptr) {
+        copy = UniqueFd(gOps.duplicateFile(fd.get()));
+        if (!copy) done = Failure::ofErrno(errno);
     }
-    if (kept != nullptr) *kept = copy;
-    return 0;
+    // A failed close may mean data never reached the disk.
+    if (Status closed = fd.close(); done && !closed) done = closed;
+    if (!done) {
+        copy = UniqueFd();
+        gOps.removeFile(path);
+        return done;
+    }
+    if (kept != nullptr) *kept = std::move(copy);
+    return Status::done();
+}
+
+Status replaceFileAtomically(const std::string& target, const std::string& temporary,
+                             const std::string& folder, std::string_view bytes,
+                             std::optional<mode_t> mode) {
+    gOps.removeFile(temporary.c_str());
+    if (Status written = writeNewFile(temporary.c_str(), bytes, mode); !written) return written;
+    if (gOps.renameFile(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        gOps.removeFile(temporary.c_str());
+        return Failure::ofErrno(error);
+    }
+    if (gOps.syncDirectory(folder.c_str()) != 0) return Failure::ofErrno(errno);
+    return Status::done();
 }
 
 }  // namespace korvanel

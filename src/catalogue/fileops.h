@@ -1,12 +1,16 @@
 /*
- * The file operations the catalogue store uses, gathered in one replaceable
- * table so that tests can make any one of them fail (or stop the process) at
- * a chosen moment. The program always runs with the POSIX calls.
+ * Every call the program makes on the file system, gathered in one
+ * replaceable table so that tests can make any one of them fail (or stop the
+ * process) at a chosen moment. The program always runs with the POSIX calls;
+ * nothing outside this module calls the file system itself (a test reads the
+ * source for such calls).
  *
- * On top of the table: reading a whole file, and writing a whole new file
- * durably (created exclusively, written in full, given its mode, flushed to
- * disk and closed; removed again when any of this fails). Every procedure
- * gives 0 or the errno of the step that failed.
+ * On top of the table: a descriptor that closes itself, reading a whole
+ * regular file, writing a whole new file durably (created exclusively,
+ * written in full, given its mode, flushed to disk and closed; removed again
+ * when any of this fails), and replacing a file by one such new file renamed
+ * over it. Every procedure that can fail gives a Status or a Result, whose
+ * failure carries the errno of the step that failed.
  */
 #pragma once
 
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "catalogue/stamp.h"
+#include "failure.h"
 
 namespace korvanel {
 
@@ -37,30 +42,30 @@ inline constexpr const char* kTemporaryFile = "videos.dat.tmp";
 // Every message names it so.
 void chooseCatalogueFile(std::string path);
 const std::string& catalogueFile();
-// Why the chosen catalogue's folder cannot hold it (it does not exist, or is
-// not a folder, or the name itself names a folder: "shelf/", "."); nullopt
-// when it can.
-std::optional<std::string> missingCatalogueFolder();
+// Whether the chosen catalogue's folder can hold it; the failure says why not
+// (it does not exist, or is not a folder, or the name itself names a folder:
+// "shelf/", ".").
+Status catalogueFolderReady();
 
-// The catalogue's companions, named after it: for videos.dat the backup is
-// viddat.bak, for any other name N it is N.bak, and the temporary file, the
-// lock file and the history folder are N.tmp, N.lock and N.history (the
-// lock of a catalogue reached through links is named after the file at
-// their end).
+// The companions of the catalogue named name (the last part of a path): for
+// videos.dat the backup is viddat.bak, for any other name N it is N.bak, and
+// the temporary file, the lock file and the history folder are N.tmp, N.lock
+// and N.history. The one place these names are made.
 enum class Companion { Backup, Temporary, Lock, History };
-std::string companionName(Companion which);
+std::string companionName(Companion which, std::string_view name);
 
 // The files a save works with. Normally the catalogue itself and its
 // companions beside it; when the catalogue is a symbolic link, the file it
 // leads to, with the companions beside that file, so the link is kept and
-// the save reaches the folder it points into.
+// the save reaches the folder it points into (the lock of a catalogue reached
+// through links is named after the file at their end).
 struct CataloguePaths {
-    std::string directory = ".";  // the folder flushed after a rename
-    std::string file = kCatalogueFile;
-    std::string temporary = kTemporaryFile;
-    std::string backup = kBackupFile;
-    std::string lock = "videos.dat.lock";
-    std::string history = "videos.dat.history";
+    std::string directory;  // the folder flushed after a rename
+    std::string file;
+    std::string temporary;
+    std::string backup;
+    std::string lock;
+    std::string history;
     bool throughLink = false;
 };
 
@@ -71,17 +76,19 @@ std::pair<std::string, std::string> splitPath(const std::string& path);
 std::optional<std::string> notAFile(const std::string& path);
 
 FileStamp stampOf(const struct stat& st);
-// The stamp of what path leads to (missing when nothing is there); nullopt,
-// errno set, when it cannot be looked at.
-std::optional<FileStamp> stampAt(const char* path);
+// The stamp of what path leads to (missing when nothing is there), unless it
+// cannot be looked at.
+Result<FileStamp> stampAt(const char* path);
 
-// What the symbolic link at path holds, as it was written; nullopt (errno
-// set) when it cannot be read.
-std::optional<std::string> readLink(const std::string& path);
+// What the symbolic link at path holds, as it was written.
+Result<std::string> readLink(const std::string& path);
 
-// Where the catalogue leads; the file at the end may be missing. nullopt, with
-// the reason in problem, when the links loop or cannot be read.
-std::optional<CataloguePaths> cataloguePaths(std::string* problem);
+// Where the catalogue leads; the file at the end may be missing. A failure
+// when the links loop or cannot be read ("the link L cannot be followed: ...").
+Result<CataloguePaths> cataloguePaths();
+// The catalogue's files by the name it was given, its links not followed:
+// where its companions are looked for when the links cannot be.
+CataloguePaths cataloguePathsByName();
 
 struct FileOps {
     std::function<int(const char* path, int flags, mode_t mode)> openFile;
@@ -102,9 +109,17 @@ struct FileOps {
     std::function<int(int fd, struct stat* st)> statFile;
     // flock()
     std::function<int(int fd, int operation)> lockFile;
+    // readlink(): the bytes the link holds, no NUL added.
+    std::function<ssize_t(const char* path, char* buf, size_t n)> readLinkAt;
     std::function<int(const char* path, mode_t mode)> makeDirectory;
     // The names in a folder ("." and ".." left out), in the order it gives them.
     std::function<int(const char* path, std::vector<std::string>* names)> listDirectory;
+    // faccessat() with the effective ids: may this process do mode to path.
+    std::function<int(const char* path, int mode)> checkAccess;
+    // A second descriptor of fd's open file, closed on exec.
+    std::function<int(int fd)> duplicateFile;
+    // ftruncate(): cuts an open file back to size bytes.
+    std::function<int(int fd, off_t size)> truncateFile;
 };
 
 // The table in use; tests replace members and restore it afterwards.
@@ -112,19 +127,60 @@ FileOps& fileOps();
 FileOps systemFileOps();
 void useSystemFileOps();
 
+// An open descriptor, closed through the table when it goes (a close whose
+// failure matters is made by close(), which says how it went).
+class UniqueFd {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Gives the descriptor up without closing it.
+    int release();
+    // Closes it now; the failure of the close (an interrupted one is not).
+    Status close();
+
+  private:
+    int fd_ = -1;
+};
+
 // Reads everything from fd (retrying interrupted reads) onto the end of
 // bytes; expected, the size the file is thought to have, sizes the buffer.
 // EFBIG, with nothing added, as soon as there are more than limit bytes.
-int readAll(int fd, std::string& bytes, std::size_t expected = 0, std::size_t limit = SIZE_MAX);
+Status readAll(int fd, std::string& bytes, std::size_t expected = 0, std::size_t limit = SIZE_MAX);
+
+// A whole regular file: its bytes, and what it was as it was opened (its
+// stamp, taken before the read so that a change made while it runs shows
+// later; its permissions).
+struct WholeFile {
+    std::string bytes;
+    FileStamp stamp;
+    mode_t mode = 0;
+};
+// Reads the regular file at path whole (opened without waiting, should it be
+// a FIFO). EISDIR for a folder, "not a regular file" for anything else that
+// is not one, EFBIG when it holds more than limit bytes.
+Result<WholeFile> readRegularFile(const std::string& path, std::size_t limit = SIZE_MAX);
+// The same, of a file already open at fd.
+Result<WholeFile> readRegularFile(const UniqueFd& fd, std::size_t limit = SIZE_MAX);
 
 // Opens path through the file operations, trying again after an interrupted
-// try; -1 with errno as the open left it on failure.
-int openFileRetrying(const char* path, int flags, mode_t mode = 0);
+// try.
+Result<UniqueFd> openFileRetrying(const char* path, int flags, mode_t mode = 0);
 
 // Writes every byte to fd through the file operations, again after an
-// interrupted write; 0 or the error (a write that takes nothing is EIO rather
-// than a reason to try for ever).
-int writeAll(int fd, std::string_view bytes);
+// interrupted write (a write that takes nothing is EIO rather than a reason
+// to try for ever).
+Status writeAll(int fd, std::string_view bytes);
+
+// Whether this process may make and remove names in folder.
+bool folderWritable(const std::string& folder);
 
 // The names a write to path reaches: path itself and, while the name is a
 // symbolic link, the name it holds (relative to the link's folder), whether
@@ -142,8 +198,17 @@ bool isCatalogueFile(const std::string& path);
 // Creates path exclusively and writes bytes to it durably; mode, when given,
 // is set on the file before it is flushed. With kept, a descriptor of the
 // new file is left open there on success (for its stamp, whatever its name
-// leads to later), -1 otherwise.
-int writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode,
-                 int* kept = nullptr);
+// leads to later).
+Status writeNewFile(const char* path, std::string_view bytes, std::optional<mode_t> mode,
+                    UniqueFd* kept = nullptr);
+
+// Puts bytes in place of the file at target (or where nothing is yet) so that
+// a reader finds the old file or the new one, never part of one: a stale
+// temporary is removed, the bytes go durably to the new file temporary
+// (given mode, when there is one), which is renamed to target, and folder,
+// which holds both, is flushed. The temporary is removed again on failure.
+Status replaceFileAtomically(const std::string& target, const std::string& temporary,
+                             const std::string& folder, std::string_view bytes,
+                             std::optional<mode_t> mode);
 
 }  // namespace korvanel

@@ -231,16 +231,14 @@ Status readyFolder(const CataloguePaths& paths) {
     struct stat catalogue;
     if (ops.linkStatPath(paths.file.c_str(), &catalogue) != 0 || (catalogue.st_mode & S_IWGRP) == 0)
         return Status::done();
-    const int fd =
+    const Result<UniqueFd> fd =
         openFileRetrying(paths.history.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return Failure::ofErrno(errno);
+    if (!fd) return fd.status();
     struct stat st;
-    int error = ops.statFile(fd, &st) != 0 ? errno : 0;
-    if (error == 0 && (st.st_mode & S_IRWXG) != S_IRWXG &&
-        ops.changeMode(fd, (st.st_mode & 07777) | S_IRWXG) != 0)
-        error = errno;
-    ops.closeFile(fd);
-    if (error != 0) return Failure::ofErrno(error);
+    if (ops.statFile(fd->get(), &st) != 0) return Failure::ofErrno(errno);
+    if ((st.st_mode & S_IRWXG) != S_IRWXG &&
+        ops.changeMode(fd->get(), (st.st_mode & 07777) | S_IRWXG) != 0)
+        return Failure::ofErrno(errno);
     return Status::done();
 }
 
@@ -301,20 +299,12 @@ Result<Folder> readFolder(const CataloguePaths& paths, const Trust& trust) {
     return out;
 }
 
-// The bytes of the regular file at path, read without following links.
-Result<std::string> bytesOf(const std::string& path) {
-    FileOps& ops = fileOps();
-    const int fd =
+// The regular file at path, read whole without following links.
+Result<WholeFile> fileAt(const std::string& path) {
+    const Result<UniqueFd> fd =
         openFileRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Failure::ofErrno(errno);
-    struct stat st;
-    std::string bytes;
-    int error = ops.statFile(fd, &st) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    ops.closeFile(fd);
-    if (error != 0) return Failure::ofErrno(error);
-    return bytes;
+    if (!fd) return fd.failure();
+    return readRegularFile(*fd);
 }
 
 // Whether a backup a cut-off save left is filed already: linked as a
@@ -327,10 +317,10 @@ bool backupFiled(const CataloguePaths& paths, const struct stat& backup,
             return true;
     }
     if (oldestFirst.empty()) return false;
-    const Result<std::string> newest = bytesOf(paths.history + "/" + oldestFirst.back().name);
-    if (!newest || newest->size() != static_cast<std::size_t>(backup.st_size)) return false;
-    const Result<std::string> left = bytesOf(paths.backup);
-    return left && *left == *newest;
+    const Result<WholeFile> newest = fileAt(paths.history + "/" + oldestFirst.back().name);
+    if (!newest || newest->bytes.size() != static_cast<std::size_t>(backup.st_size)) return false;
+    const Result<WholeFile> left = fileAt(paths.backup);
+    return left && left->bytes == newest->bytes;
 }
 
 // Copies from to the new file at to, through a temporary name of the
@@ -338,15 +328,14 @@ bool backupFiled(const CataloguePaths& paths, const struct stat& backup,
 Status copyInto(const std::string& folder, const std::string& from, const std::string& to,
                 const std::string& name) {
     FileOps& ops = fileOps();
-    const Result<std::string> bytes = bytesOf(from);
-    if (!bytes) return bytes.failure();
-    struct stat st;
-    if (ops.linkStatPath(from.c_str(), &st) != 0) return Failure::ofErrno(errno);
+    const Result<WholeFile> file = fileAt(from);
+    if (!file) return file.failure();
     const std::string temporary =
         folder + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-" + name;
     ops.removeFile(temporary.c_str());
-    int error = writeNewFile(temporary.c_str(), *bytes, st.st_mode & 07777);
-    if (error != 0) return Failure::ofErrno(error);
+    if (const Status made = writeNewFile(temporary.c_str(), file->bytes, file->mode); !made)
+        return made;
+    int error = 0;
     struct stat there;
     if (ops.linkStatPath(to.c_str(), &there) == 0) {
         error = EEXIST;
@@ -526,21 +515,11 @@ Result<KeptHistory> keptVersions(const CataloguePaths& paths) {
 }
 
 Result<std::string> readVersion(const KeptVersion& version) {
-    FileOps& ops = fileOps();
-    const int fd = openFileRetrying(version.path.c_str(),
-                                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Failure::ofErrno(errno);
-    struct stat st;
-    std::string bytes;
-    int error = ops.statFile(fd, &st) != 0 ? errno : 0;
-    const bool same = error == 0 && S_ISREG(st.st_mode) &&
-                      static_cast<std::uint64_t>(st.st_dev) == version.device &&
-                      static_cast<std::uint64_t>(st.st_ino) == version.inode;
-    if (error == 0 && same) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    ops.closeFile(fd);
-    if (error != 0) return Failure::ofErrno(error);
-    if (!same) return Failure::because("it is no longer the file the history listed");
-    return bytes;
+    Result<WholeFile> file = fileAt(version.path);
+    if (!file) return file.failure();
+    if (file->stamp.device != version.device || file->stamp.inode != version.inode)
+        return Failure::because("it is no longer the file the history listed");
+    return std::move(file->bytes);
 }
 
 std::vector<bool> versionsToKeep(const std::vector<std::int64_t>& replacedAt, std::int64_t now,

@@ -207,29 +207,21 @@ Result<std::string> dueDate(std::string_view text, std::int64_t now) {
 Status append(const std::string& path, const Event& event) {
     FileOps& ops = fileOps();
     const std::string line = lineOf(event);
-    const int fd =
+    Result<UniqueFd> opened =
         openFileRetrying(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
-    if (fd < 0) return Failure::ofErrno(errno);
+    if (!opened) return opened.status();
+    UniqueFd& fd = *opened;
     struct stat st;
-    if (ops.statFile(fd, &st) != 0) {
-        const int error = errno;
-        ops.closeFile(fd);
-        return Failure::ofErrno(error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ops.closeFile(fd);
-        return Failure::because("not a regular file");
-    }
-    int error = writeAll(fd, line);
-    if (error == 0 && ops.syncFile(fd) != 0) error = errno;
-    if (error != 0) {
+    if (ops.statFile(fd.get(), &st) != 0) return Failure::ofErrno(errno);
+    if (!S_ISREG(st.st_mode)) return Failure::because("not a regular file");
+    Status written = writeAll(fd.get(), line);
+    if (written && ops.syncFile(fd.get()) != 0) written = Failure::ofErrno(errno);
+    if (!written) {
         // Nothing of a line that did not go whole stays behind.
-        if (::ftruncate(fd, st.st_size) == 0) ops.syncFile(fd);
-        ops.closeFile(fd);
-        return Failure::ofErrno(error);
+        if (ops.truncateFile(fd.get(), st.st_size) == 0) ops.syncFile(fd.get());
+        return written;
     }
-    if (ops.closeFile(fd) != 0) return Failure::ofErrno(errno);
-    return Status();
+    return fd.close();
 }
 
 }  // namespace korvanel::loans

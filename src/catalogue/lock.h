@@ -13,12 +13,11 @@
  */
 #pragma once
 
-#include <optional>
-#include <string>
+#include "failure.h"
 
 namespace korvanel {
 
-// Takes the lock for the process's life; nullopt when it is held. Refused
+// Takes the lock for the process's life; done when it is held. Refused
 // while another program holds it: "<catalogue> is already open in another
 // Korvanel (process N)." (without the number where it cannot be known).
 // Refused too, with what is in the way, when it cannot be taken: the lock
@@ -26,6 +25,6 @@ namespace korvanel {
 // Only where the lock file is missing and cannot be made because the folder
 // may not be written (where no save can be made either) does the program go
 // on without a lock.
-std::optional<std::string> lockCatalogue();
+Status lockCatalogue();
 
 }  // namespace korvanel

@@ -83,8 +83,8 @@ bool linksUnsupported(int error) {
 // is, or when there was no load to compare with.
 std::optional<SaveFailure> changeSinceLoad(const std::optional<FileStamp>& loaded) {
     if (!loaded) return std::nullopt;
-    const std::optional<FileStamp> now = stampAt(catalogueFile().c_str());
-    if (!now) return failedWith(errno);
+    const Result<FileStamp> now = stampAt(catalogueFile().c_str());
+    if (!now) return failedWith(now.error());
     if (*now == *loaded) return std::nullopt;
     SaveFailure failure;
     failure.changedOnDisk = true;
@@ -97,10 +97,12 @@ std::optional<SaveFailure> changeSinceLoad(const std::optional<FileStamp>& loade
 // stamp as the save left it: when the content changed since (an append in
 // the moment between the rename and this look), that older stamp is given,
 // so that the next save sees the change instead of taking it for its own.
-FileStamp stampOfWritten(int fd, const std::optional<FileStamp>& beforeRename) {
+FileStamp stampOfWritten(const UniqueFd& fd, const std::optional<FileStamp>& beforeRename) {
     struct stat st;
-    if (fileOps().statFile(fd, &st) != 0)
-        return stampAt(catalogueFile().c_str()).value_or(FileStamp{});
+    if (fileOps().statFile(fd.get(), &st) != 0) {
+        const Result<FileStamp> named = stampAt(catalogueFile().c_str());
+        return named ? *named : FileStamp{};
+    }
     const FileStamp now = stampOf(st);
     if (beforeRename && (now.size != beforeRename->size || now.seconds != beforeRename->seconds ||
                          now.nanoseconds != beforeRename->nanoseconds))
@@ -111,7 +113,7 @@ FileStamp stampOfWritten(int fd, const std::optional<FileStamp>& beforeRename) {
 // The steps from a flushed new file (open at kept under the temporary name)
 // to the catalogue in place, the old one kept in the history when it is a
 // regular file (oldIsFile); see replaceCatalogue.
-std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool keepOld,
+std::optional<SaveFailure> putInPlace(const CataloguePaths& p, const UniqueFd& kept, bool keepOld,
                                       bool oldIsFile, const std::optional<FileStamp>& loaded,
                                       std::string_view madeBy, FileStamp* written) {
     FileOps& ops = fileOps();
@@ -144,7 +146,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, int kept, bool ke
     }
 
     std::optional<FileStamp> beforeRename;
-    if (struct stat st; ops.statFile(kept, &st) == 0) beforeRename = stampOf(st);
+    if (struct stat st; ops.statFile(kept.get(), &st) == 0) beforeRename = stampOf(st);
     if (ops.renameFile(p.temporary.c_str(), p.file.c_str()) != 0) {
         SaveFailure failure = failedWith(errno);
         ops.removeFile(p.temporary.c_str());
@@ -201,21 +203,17 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     const bool keepOld = hasOld && !S_ISDIR(old.st_mode);
 
     ops.removeFile(p.temporary.c_str());
-    int kept = -1;
-    if (const int error = writeNewFile(p.temporary.c_str(), bytes, mode, &kept); error != 0) {
-        return failedWith(error);
+    // Only a copy for the stamp, closed unchecked: the file's own close was checked.
+    UniqueFd kept;
+    if (const Status made = writeNewFile(p.temporary.c_str(), bytes, mode, &kept); !made) {
+        return failedWith(made.error());
     }
-    const std::optional<SaveFailure> failure =
-        putInPlace(p, kept, keepOld, mode.has_value(), loaded, madeBy, written);
-    // Only a copy for the stamp: the file's own close was checked.
-    ::close(kept);
-    return failure;
+    return putInPlace(p, kept, keepOld, mode.has_value(), loaded, madeBy, written);
 }
 
 // Why a new file cannot be made in the folder, when it is the folder's fault.
 bool folderNotWritable(const CataloguePaths& p, int error) {
-    return error == EACCES &&
-           ::faccessat(AT_FDCWD, p.directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0;
+    return error == EACCES && !folderWritable(p.directory);
 }
 
 std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
@@ -259,39 +257,43 @@ void showFailure(const std::string& message) {
 
 }  // namespace
 
-SaveResult writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy) {
-    std::string problem;
-    const std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths)
-        return {SaveOutcome::Failed,
-                "Could not save " + catalogueFile() + ": " + problem + ". Nothing was changed."};
-    holdEnd(true);
+Status writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy) {
+    const Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths) {
+        return Failure{paths.error(), "Could not save " + catalogueFile() + ": " + paths.message() +
+                                          ". Nothing was changed."};
+    }
+    EndHold hold;
     // Looked at first too, so that nothing is written for a save that cannot be.
     std::optional<SaveFailure> failure = changeSinceLoad(table.loadedFile);
     FileStamp written;
     if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, madeBy, &written);
-    SaveResult result;
+    Status result;
     if (!failure) {
         // The next save, in the same run of additions, compares with this file.
         table.loadedFile = written;
     } else if (failure->changedOnDisk) {
-        result = {SaveOutcome::ChangedOnDisk, catalogueChangedMessage()};
+        result = Failure{kChangedOnDisk, catalogueChangedMessage()};
     } else {
-        result = {SaveOutcome::Failed, failureMessage(*paths, *failure)};
+        result = Failure{failure->error, failureMessage(*paths, *failure)};
     }
-    holdEnd(false);
+    hold.release();
     return result;
 }
 
-bool saveCatalogue(Table& table, std::string_view madeBy) {
+bool changedOnDisk(const Status& saved) {
+    return !saved && saved.error() == kChangedOnDisk;
+}
+
+Status saveCatalogue(Table& table, std::string_view madeBy) {
     present();  // the flushes to disk can take a while: the user sees why
-    const SaveResult result = writeCatalogue(table, catalogueBytes(table), madeBy);
-    if (result.outcome == SaveOutcome::Saved) {
+    const Status saved = writeCatalogue(table, catalogueBytes(table), madeBy);
+    if (saved) {
         if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
-        return true;
+        return saved;
     }
-    showFailure(result.reason);
-    return false;
+    showFailure(saved.message());
+    return saved;
 }
 
 }  // namespace korvanel

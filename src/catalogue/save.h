@@ -12,35 +12,28 @@
 #include <string_view>
 
 #include "catalogue/table.h"
+#include "failure.h"
 
 namespace korvanel {
 
-// What became of a save.
-enum class SaveOutcome {
-    Saved,
-    // videos.dat is no longer the file the last load read: another program
-    // replaced or changed it, and nothing was saved.
-    ChangedOnDisk,
-    // A step failed; the reason says what is on disk.
-    Failed,
-};
-
-struct SaveResult {
-    SaveOutcome outcome = SaveOutcome::Saved;
-    // For a save that did not happen, the message the interactive save shows.
-    std::string reason;
-};
+// The error of a save refused because videos.dat is no longer the file the
+// last load read (another program replaced or changed it, and nothing was
+// saved): a code of the program's own, below every errno.
+inline constexpr int kChangedOnDisk = -1;
 
 // The safe save of bytes as the new catalogue, without the screen: refused
-// when videos.dat is no longer the file the table's last load read (or its
-// last save wrote); a save that succeeds becomes the one it compares with.
-// madeBy, what asked for the save ("add", "import --replace", "restore 3"),
-// goes with the version of the file it replaces.
-SaveResult writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy = {});
+// (kChangedOnDisk) when videos.dat is no longer the file the table's last
+// load read (or its last save wrote); a save that succeeds becomes the one it
+// compares with. A failure's message is the one the interactive save shows,
+// and says what is on disk. madeBy, what asked for the save ("add", "import
+// --replace", "restore 3"), goes with the version of the file it replaces.
+Status writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy = {});
+// True for a save refused because the catalogue changed on disk.
+bool changedOnDisk(const Status& saved);
 
 // Writes the catalogue file from the table (its catalogueBytes). On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
-// 3 seconds and false is returned; the caller restarts either way.
-bool saveCatalogue(Table& table, std::string_view madeBy = {});
+// 3 seconds and given back; the caller restarts either way.
+Status saveCatalogue(Table& table, std::string_view madeBy = {});
 
 }  // namespace korvanel

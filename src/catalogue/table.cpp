@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/record_line.h"
 #include "console/textrules.h"
 
 namespace korvanel {
@@ -99,22 +100,6 @@ void readLineBytes(LineReader& r, Put put) {
     }
 }
 
-// True when the line is a record line that names an entry: a volume whose
-// number is not 0 (the sentinel line's is), a two-character type code and a
-// rating digit.
-bool isEntryLine(std::string_view line) {
-    return line.size() >= 6 && storedNumber(leadingNumber(line.substr(0, 3))) != 0 &&
-           line[5] >= '0' && line[5] <= '9';
-}
-
-// The rating column's value: a digit gives its value, anything else 0 (as the
-// leading number of a one-byte text).
-int ratingDigit(std::string_view line) {
-    if (line.size() < 6) return 0;
-    const char c = line[5];
-    return c >= '0' && c <= '9' ? c - '0' : 0;
-}
-
 constexpr std::array<float, 10> kDigitValues = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // A slot's record line and its derived columns. The title is the line's own
@@ -123,11 +108,12 @@ void fillSlot(Slot& s, Text text) {
     s.line = text;
     const std::string_view line = text;
     const std::size_t length = line.size();
-    s.titleLength = length > 6 ? static_cast<int>(length - 6) : 0;
-    s.volume = line.substr(0, 3);
-    s.typeCode = length >= 4 ? line.substr(3, 2) : std::string_view();
-    s.title = text.from(6);
-    const auto rating = static_cast<std::size_t>(ratingDigit(line));
+    s.titleLength =
+        length > record_line::kTitleAt ? static_cast<int>(length - record_line::kTitleAt) : 0;
+    s.volume = record_line::volume(line);
+    s.typeCode = record_line::typeCode(line);
+    s.title = text.from(record_line::kTitleAt);
+    const auto rating = static_cast<std::size_t>(record_line::ratingDigit(line));
     s.ratingNumber = kDigitValues[rating];
     s.ratingLabel = rating < kRatingLabels.size() ? kRatingLabels[rating] : ShortText<4>();
 }
@@ -176,7 +162,7 @@ void loadFromBytes(Table& table, std::string bytes, void (*pause)()) {
             });
         }
         const Text line(std::string_view(store + first, end - first));
-        if (table.lineCount == 0 && isEntryLine(line)) {
+        if (table.lineCount == 0 && record_line::isEntryLine(line)) {
             // A file made without the sentinel line: its first line is entry
             // 1, and the next save writes the sentinel line before it.
             table.Catalogue[0].line = Text(kSentinelLine);

@@ -339,19 +339,17 @@ const std::vector<Problem>& TableReader::problems() const {
 }
 
 Status loadLibrary() {
-    if (std::optional<std::string> missing = loadLibrary(gCsvLibrary, [](auto need) {
-            need("csv_init", gCsv.init);
-            need("csv_set_space_func", gCsv.setSpaceFunc);
-            need("csv_set_delim", gCsv.setDelim);
-            need("csv_set_realloc_func", gCsv.setReallocFunc);
-            need("csv_parse", gCsv.parse);
-            need("csv_fini", gCsv.fini);
-            need("csv_free", gCsv.free);
-            need("csv_error", gCsv.error);
-            need("csv_strerror", gCsv.strerror);
-        }))
-        return Failure::because(std::move(*missing));
-    return Status::done();
+    return loadLibrary(gCsvLibrary, [](auto need) {
+        need("csv_init", gCsv.init);
+        need("csv_set_space_func", gCsv.setSpaceFunc);
+        need("csv_set_delim", gCsv.setDelim);
+        need("csv_set_realloc_func", gCsv.setReallocFunc);
+        need("csv_parse", gCsv.parse);
+        need("csv_fini", gCsv.fini);
+        need("csv_free", gCsv.free);
+        need("csv_error", gCsv.error);
+        need("csv_strerror", gCsv.strerror);
+    });
 }
 
 Result<Table> readTable(std::string_view text, std::vector<std::string> columns,

@@ -30,6 +30,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
 #include "catalogue/lock.h"
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "catalogue/table.h"
 #include "commands/csv.h"
@@ -52,7 +53,7 @@ std::string exportedRating(const Slot& s) {
         const std::string_view label = trimBlanks(s.ratingLabel);
         return label == "--" ? std::string() : std::string(label);
     }
-    return std::string(s.line.substr(5, 1));
+    return std::string(record_line::rating(s.line));
 }
 
 // The CSV of the entries, or the problems of every entry whose row an
@@ -105,9 +106,9 @@ Failure couldNotWrite(const std::string& path, int error) {
 // a stream.
 Status writeOutput(const std::string& path, const std::string& csv) {
     if (path == "-") {
-        if (const int error = writeAll(STDOUT_FILENO, csv); error != 0) {
-            return Failure{error, "Could not write the export to standard output: " +
-                                      Failure::ofErrno(error).message};
+        if (const Status written = writeAll(STDOUT_FILENO, csv); !written) {
+            return Failure{written.error(),
+                           "Could not write the export to standard output: " + written.message()};
         }
         return Status::done();
     }
@@ -121,55 +122,30 @@ Status writeOutput(const std::string& path, const std::string& csv) {
     const bool exists = ops.statPath(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) return cannotExport(path, EISDIR);
-        const int fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return cannotExport(path, errno);
-        int error = writeAll(fd, csv);
-        if (ops.closeFile(fd) != 0 && error == 0) error = errno;
-        if (error != 0) return couldNotWrite(path, error);
+        Result<UniqueFd> fd = openFileRetrying(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (!fd) return cannotExport(path, fd.error());
+        Status written = writeAll(fd->get(), csv);
+        if (Status closed = fd->close(); written && !closed) written = closed;
+        if (!written) return couldNotWrite(path, written.error());
         return Status::done();
     }
     const std::string beside = folder == "." ? "" : folder == "/" ? "/" : folder + "/";
     const std::string temporary = beside + "." + name + "." + std::to_string(::getpid()) + ".tmp";
-    ops.removeFile(temporary.c_str());
     // A file replaced keeps its permissions; a new one gets the usual ones.
     const std::optional<mode_t> mode =
         exists ? std::optional<mode_t>(st.st_mode & 07777) : std::nullopt;
-    int error = writeNewFile(temporary.c_str(), csv, mode);
-    if (error == 0 && ops.renameFile(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
-        ops.removeFile(temporary.c_str());
-    }
-    if (error == 0 && ops.syncDirectory(folder.c_str()) != 0) error = errno;
-    if (error != 0) return couldNotWrite(path, error);
+    if (const Status written = replaceFileAtomically(target, temporary, folder, csv, mode);
+        !written)
+        return couldNotWrite(path, written.error());
     return Status::done();
 }
 
 // The catalogue's bytes: a regular file, read whole.
 Result<std::string> catalogueFileBytes() {
-    const std::string& path = catalogueFile();
-    const auto cannot = [&](int error, std::string why) {
-        return Failure{error, "Could not read " + path + ": " + std::move(why)};
-    };
-    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return cannot(errno, Failure::ofErrno(errno).message);
-    FileOps& ops = fileOps();
-    struct stat st;
-    std::string bytes;
-    int error = 0;
-    bool regular = true;
-    if (ops.statFile(fd, &st) != 0) {
-        error = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        regular = false;
-    } else {
-        error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    }
-    ops.closeFile(fd);
-    if (!regular) return cannot(0, "not a regular file");
-    if (error != 0) return cannot(error, Failure::ofErrno(error).message);
-    return bytes;
+    Result<WholeFile> file = readRegularFile(catalogueFile());
+    if (!file)
+        return Failure{file.error(), "Could not read " + catalogueFile() + ": " + file.message()};
+    return std::move(file->bytes);
 }
 
 }  // namespace
@@ -177,8 +153,7 @@ Result<std::string> catalogueFileBytes() {
 int exportCommand(const cli::ExportOptions& options) {
     // Held like any use of the catalogue, so an export never runs beside a
     // program that may be about to change it.
-    if (std::optional<std::string> lock = lockCatalogue())
-        return failed(Failure::because(std::move(*lock)));
+    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     Result<std::string> bytes = catalogueFileBytes();
     if (!bytes) return failed(bytes.failure());
     ExportCsv csv;

@@ -17,9 +17,7 @@
  */
 #include "commands/history.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,17 +46,9 @@ constexpr const char* kCutOffSave = "a save cut off";
 
 // A whole regular file's bytes; the reason when it cannot be read.
 Result<std::string> fileBytes(const std::string& path) {
-    const int fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return Failure::ofErrno(errno);
-    struct stat st;
-    std::string bytes;
-    int error = fileOps().statFile(fd, &st) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(st.st_mode)) error = EINVAL;
-    if (error == 0) error = readAll(fd, bytes, static_cast<std::size_t>(st.st_size));
-    fileOps().closeFile(fd);
-    if (error == EINVAL) return Failure{EINVAL, "not a regular file"};
-    if (error != 0) return Failure::ofErrno(error);
-    return bytes;
+    Result<WholeFile> file = readRegularFile(path);
+    if (!file) return file.failure();
+    return std::move(file->bytes);
 }
 
 std::string counted(std::size_t n, const char* one, const char* many) {
@@ -88,9 +78,9 @@ std::string shownLine(const std::string& line) {
 // The catalogue's paths, or why they cannot be used: the links loop, or the
 // catalogue is a folder.
 Result<CataloguePaths> pathsOrWhy() {
-    std::string problem;
-    std::optional<CataloguePaths> paths = cataloguePaths(&problem);
-    if (!paths) return Failure::because("Could not open " + catalogueFile() + ": " + problem);
+    Result<CataloguePaths> paths = cataloguePaths();
+    if (!paths)
+        return Failure{paths.error(), "Could not open " + catalogueFile() + ": " + paths.message()};
     struct stat st;
     if (fileOps().statPath(paths->file.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return Failure{
@@ -221,8 +211,7 @@ int historyCommand(const cli::HistoryOptions& options) {
 int restoreCommand(const cli::RestoreOptions& options) {
     const Result<CataloguePaths> paths = pathsOrWhy();
     if (!paths) return failed(paths.failure());
-    if (std::optional<std::string> lock = lockCatalogue())
-        return failed(Failure::because(std::move(*lock)));
+    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     const Result<KeptHistory> kept = versionsOrWhy(*paths);
     if (!kept) return failed(kept.failure());
     const std::vector<KeptVersion>& versions = kept->versions;
@@ -261,14 +250,14 @@ int restoreCommand(const cli::RestoreOptions& options) {
         forgetVersion(*paths, *keptNow);
         return failed(loaded.failure());
     }
-    const SaveResult saved = writeCatalogue(*table, *bytes, madeBy);
-    if (saved.outcome != SaveOutcome::Saved) forgetVersion(*paths, *keptNow);
-    if (saved.outcome == SaveOutcome::ChangedOnDisk) {
+    const Status saved = writeCatalogue(*table, *bytes, madeBy);
+    if (!saved) forgetVersion(*paths, *keptNow);
+    if (changedOnDisk(saved)) {
         return failed(Failure::because(
             catalogueFile() +
             " was changed by another program while the restore ran. Nothing was restored."));
     }
-    if (saved.outcome != SaveOutcome::Saved) return failed(Failure::because(saved.reason));
+    if (!saved) return failed(saved.failure());
     if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     const std::vector<std::string> restored = entryLines(std::move(*bytes));
     std::string takenBack = changeSummary(compareEntries(restored, before));

@@ -36,12 +36,12 @@
 #include "catalogue/fileops.h"
 #include "catalogue/history.h"
 #include "catalogue/lock.h"
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "catalogue/table.h"
 #include "commands/messages.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
-#include "editing/editing.h"
 
 namespace korvanel {
 
@@ -160,7 +160,8 @@ void listProblems(const std::string& path, const importing::ProblemList& problem
 
 // True when there is neither the catalogue nor a backup a cut-off save left.
 bool catalogueMissing() {
-    const CataloguePaths paths = cataloguePaths(nullptr).value_or(CataloguePaths());
+    const Result<CataloguePaths> resolved = cataloguePaths();
+    const CataloguePaths paths = resolved ? *resolved : cataloguePathsByName();
     FileOps& ops = fileOps();
     struct stat st;
     return ops.linkStatPath(catalogueFile().c_str(), &st) != 0 && errno == ENOENT &&
@@ -193,14 +194,14 @@ std::optional<csv::Problem> noRoom(const importing::Rows& rows, std::size_t entr
 // Saves the table and says what was done.
 int saveAndReport(Table& table, const std::string& bytes, bool replace, std::size_t replaced,
                   std::size_t count) {
-    const SaveResult saved = writeCatalogue(table, bytes, replace ? "import --replace" : "import");
-    if (saved.outcome == SaveOutcome::ChangedOnDisk) {
+    const Status saved = writeCatalogue(table, bytes, replace ? "import --replace" : "import");
+    if (changedOnDisk(saved)) {
         return failed(Failure::because(catalogueFile() +
                                        " was changed by another program while the import ran. "
                                        "Nothing was " +
                                        (replace ? "replaced." : "imported.")));
     }
-    if (saved.outcome != SaveOutcome::Saved) return failed(Failure::because(saved.reason));
+    if (!saved) return failed(saved.failure());
     if (std::optional<std::string> problem = takeHistoryProblem()) complain(*problem);
     if (replace) {
         return doneAndSaid("Replaced the " + entriesText(replaced) + " of " + catalogueFile() +
@@ -215,21 +216,11 @@ namespace importing {
 
 // ---- Read ----
 
-Input::Input(std::string name, int fd, bool owned)
-    : name_(std::move(name)), fd_(fd), owned_(owned), buffer_(kPieceBytes) {}
-
-Input::Input(Input&& other) noexcept
-    : name_(std::move(other.name_)),
-      fd_(other.fd_),
-      owned_(other.owned_),
-      taken_(other.taken_),
-      buffer_(std::move(other.buffer_)) {
-    other.owned_ = false;
-}
-
-Input::~Input() {
-    if (owned_) (void)fileOps().closeFile(fd_);
-}
+Input::Input(std::string name, UniqueFd owned)
+    : name_(std::move(name)),
+      owned_(std::move(owned)),
+      fd_(owned_ ? owned_.get() : STDIN_FILENO),
+      buffer_(kPieceBytes) {}
 
 namespace {
 
@@ -254,12 +245,14 @@ Result<std::string_view> Input::next() {
 }
 
 Result<Input> openInput(const std::string& path) {
-    int fd = STDIN_FILENO;
+    UniqueFd opened;
     if (path != "-") {
-        fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) return Failure::ofErrno(errno);
+        Result<UniqueFd> fd = openFileRetrying(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (!fd) return fd.failure();
+        opened = std::move(*fd);
     }
-    Input input(path, fd, path != "-");
+    const int fd = opened ? opened.get() : STDIN_FILENO;
+    Input input(path, std::move(opened));
     struct stat st;
     if (fileOps().statFile(fd, &st) != 0) return Failure::ofErrno(errno);
     if (S_ISDIR(st.st_mode)) return Failure::ofErrno(EISDIR);
@@ -288,15 +281,16 @@ RowCheck checkFields(const std::vector<std::string>& fields) {
     // Blanks around the volume are dropped: the column is right-justified.
     std::optional<std::string> volume = field(kVolume);
     if (volume) volume = std::string(trimBlanks(*volume));
-    if (volume && storedNumber(leadingNumber(*volume)) == 0) {
+    if (volume && !record_line::volumeHasNumber(*volume)) {
         refuse("volume: there must be a volume number other than 0 (found " + typed(kVolume) + ")");
-    } else if (volume && volume->size() > 3) {
+    } else if (volume && !record_line::volumeFits(*volume)) {
         refuse("volume: " + typed(kVolume) + " is longer than 3 characters");
     }
     std::optional<std::string> code = field(kCode);
     if (code) {
         code = upperCase(*code);
-        if (code->size() != 2) refuse("code: " + typed(kCode) + " is not exactly two characters");
+        if (!record_line::codeFits(*code))
+            refuse("code: " + typed(kCode) + " is not exactly two characters");
     }
     const std::optional<std::string> rating = field(kRating);
     const std::optional<char> digit = rating ? ratingDigitOf(*rating) : std::nullopt;
@@ -309,7 +303,8 @@ RowCheck checkFields(const std::vector<std::string>& fields) {
         refuse("title: " + std::to_string(title->size()) + " characters, more than the " +
                std::to_string(kMaxTitleLength) + " a title may hold");
     }
-    if (out.problems.empty()) out.line = filledVolume(*volume) + *code + *digit + *title;
+    if (out.problems.empty())
+        out.line = record_line::compose(*volume, *code, std::string(1, *digit), *title);
     return out;
 }
 
@@ -457,8 +452,7 @@ int importCommand(const cli::ImportOptions& options) {
 
     // The catalogue, locked until the save; a missing one is an empty one,
     // created only by the save.
-    if (std::optional<std::string> lock = lockCatalogue())
-        return failed(Failure::because(std::move(*lock)));
+    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     const auto table = std::make_unique<Table>();
     const bool missing = catalogueMissing();
     if (!missing) {

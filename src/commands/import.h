@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/fileops.h"
 #include "catalogue/table.h"
 #include "commands/command_line.h"
 #include "commands/csv.h"
@@ -50,10 +51,10 @@ namespace importing {
 // The input of an import, open: a file or standard input ("-").
 class Input {
   public:
-    Input(std::string name, int fd, bool owned);
-    Input(Input&& other) noexcept;
+    // Reads the file open at owned, or standard input when it holds none.
+    Input(std::string name, UniqueFd owned);
+    Input(Input&& other) noexcept = default;
     Input& operator=(Input&&) = delete;
-    ~Input();
 
     const std::string& name() const { return name_; }
     // The next piece of the input, empty at its end; a failure once more
@@ -62,8 +63,8 @@ class Input {
 
   private:
     std::string name_;
+    UniqueFd owned_;
     int fd_ = -1;
-    bool owned_ = false;
     std::size_t taken_ = 0;
     std::vector<char> buffer_;
 };

@@ -142,10 +142,9 @@ struct AlsaLibrary {
 AlsaLibrary gAlsa;
 SharedLibrary gAlsaLibrary{kLibrary, "the ALSA library", "libasound2"};
 
-// Loads libasound on first use; false (with the reason) when it cannot be
-// used.
-bool loadAlsa(std::string* reason) {
-    const std::optional<std::string> failure = loadLibrary(gAlsaLibrary, [](auto need) {
+// Loads libasound on first use, unless it cannot be used.
+Status loadAlsa() {
+    return loadLibrary(gAlsaLibrary, [](auto need) {
         need("snd_lib_error_set_handler", gAlsa.errorSetHandler);
         need("snd_pcm_close", gAlsa.pcmClose);
         need("snd_pcm_drain", gAlsa.pcmDrain);
@@ -158,8 +157,6 @@ bool loadAlsa(std::string* reason) {
         need("snd_pcm_writei", gAlsa.pcmWritei);
         need("snd_strerror", gAlsa.strerror);
     });
-    if (failure) *reason = *failure;
-    return !failure;
 }
 
 void silenceAlsaMessages(const char*, int, const char*, int, const char*, ...) {}
@@ -176,11 +173,17 @@ int millisecondsLeft(Clock::time_point deadline) {
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Writes the samples before the deadline; how many the device took, with a
-// reason when that is not all of them. A device that takes nothing at first
-// is given up on soon, so the caller's fallback still keeps the tune's time.
-std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
-                     Clock::time_point deadline, std::string* reason) {
+// How many samples the device took, and why not all of them.
+struct Written {
+    std::size_t count = 0;
+    Status stopped;
+};
+
+// Writes the samples before the deadline. A device that takes nothing at
+// first is given up on soon, so the caller's fallback still keeps the tune's
+// time.
+Written writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
+                 Clock::time_point deadline) {
     const Clock::time_point firstDeadline =
         std::min(deadline, Clock::now() + std::chrono::milliseconds(kFirstWriteMs));
     std::size_t done = 0;
@@ -192,21 +195,18 @@ std::size_t writeAll(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
             continue;
         }
         if (n == -EAGAIN) {
-            if (Clock::now() >= (done == 0 ? firstDeadline : deadline)) {
-                *reason = "the sound device stopped taking samples";
-                return done;
-            }
+            if (Clock::now() >= (done == 0 ? firstDeadline : deadline))
+                return {done, Failure::because("the sound device stopped taking samples")};
             gAlsa.pcmWait(pcm, std::min(millisecondsLeft(deadline), 50));
             continue;
         }
         if (n == -EINTR) continue;
         if (gAlsa.pcmRecover(pcm, static_cast<int>(n), 1) < 0) {
-            *reason =
-                std::string("the sound device failed: ") + gAlsa.strerror(static_cast<int>(n));
-            return done;
+            return {done, Failure::because(std::string("the sound device failed: ") +
+                                           gAlsa.strerror(static_cast<int>(n)))};
         }
     }
-    return done;
+    return {done, Status::done()};
 }
 
 // Waits until the device has sounded what it holds, or the deadline passes.
@@ -309,15 +309,10 @@ std::vector<std::int16_t> synthesise(const std::vector<Note>& notes, int sampleR
     return out;
 }
 
-bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
-                 const std::string& device, std::string* reason) {
-    std::string ignored;
-    if (reason == nullptr) reason = &ignored;
-    if (sampleRate <= 0) {
-        *reason = "no sample rate";
-        return false;
-    }
-    if (!loadAlsa(reason)) return false;
+Status playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
+                   const std::string& device) {
+    if (sampleRate <= 0) return Failure::because("no sample rate");
+    if (Status loaded = loadAlsa(); !loaded) return loaded;
     gAlsa.errorSetHandler(silenceAlsaMessages);  // keep ALSA off the screen
     const std::string name = device.empty() ? "default" : device;
     const Clock::time_point start = Clock::now();
@@ -325,32 +320,29 @@ bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
 
     snd_pcm_t* pcm = nullptr;
     int rc = gAlsa.pcmOpen(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (rc < 0) {
-        *reason = "no sound device \"" + name + "\": " + gAlsa.strerror(rc);
-        return false;
-    }
+    if (rc < 0) return Failure::because("no sound device \"" + name + "\": " + gAlsa.strerror(rc));
     rc = gAlsa.pcmSetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
                             static_cast<unsigned>(sampleRate), 1, 100000);
     if (rc < 0) {
-        *reason = "the sound device \"" + name + "\" cannot play: " + gAlsa.strerror(rc);
         gAlsa.pcmClose(pcm);
-        return false;
+        return Failure::because("the sound device \"" + name +
+                                "\" cannot play: " + gAlsa.strerror(rc));
     }
 
     const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(length + kMarginSeconds));
-    const std::size_t written = writeAll(pcm, samples, deadline, reason);
-    if (written == samples.size()) drainBefore(pcm, deadline);
+    const Written written = writeAll(pcm, samples, deadline);
+    if (written.count == samples.size()) drainBefore(pcm, deadline);
     gAlsa.pcmDrop(pcm);
     gAlsa.pcmClose(pcm);
-    if (written == 0 && !samples.empty()) return false;
+    if (written.count == 0 && !samples.empty()) return written.stopped;
 
     // Once anything has sounded the caller waits exactly the samples' length
     // here, even from a device that takes samples faster than it sounds them
     // or one that failed part way.
     const double left = length - secondsSince(start);
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
-    return true;
+    return Status::done();
 }
 
 }  // namespace korvanel

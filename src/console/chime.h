@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
+
 namespace korvanel {
 
 struct Note {
@@ -28,10 +30,11 @@ double tuneSeconds(const std::vector<Note>& notes);
 // 16-bit mono samples of the notes, with short fades against clicks.
 std::vector<std::int16_t> synthesise(const std::vector<Note>& notes, int sampleRate);
 
-// Plays samples on an ALSA device and returns when they have sounded.
-// Returns false (with a reason) when the device cannot be used; never blocks
-// longer than the samples last plus a small margin.
-bool playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
-                 const std::string& device, std::string* reason);
+// Plays samples on an ALSA device and returns when they have sounded; a
+// failure when the device cannot be used (once anything has sounded, the
+// playing is done, however much of it). Never blocks longer than the samples
+// last plus a small margin.
+Status playSamples(const std::vector<std::int16_t>& samples, int sampleRate,
+                   const std::string& device);
 
 }  // namespace korvanel

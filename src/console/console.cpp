@@ -90,9 +90,19 @@ void requestEnd(int status) {
     if (gEndRequested == 0) gEndRequested = status;
 }
 
-void holdEnd(bool hold) {
-    gEndHeld = hold ? 1 : 0;
-    if (!hold) checkEndRequest();
+EndHold::EndHold() {
+    gEndHeld = 1;
+}
+
+EndHold::~EndHold() {
+    if (held_) gEndHeld = 0;
+}
+
+void EndHold::release() {
+    if (!held_) return;
+    held_ = false;
+    gEndHeld = 0;
+    checkEndRequest();
 }
 
 void checkEndRequest() {

@@ -51,7 +51,22 @@ Screen& theScreen();
 // Set from signal handlers; checked between steps. Holding it off (during a
 // save) delays the end until the hold is released.
 void requestEnd(int status);
-void holdEnd(bool hold);
+
+// Holds program ends off for as long as it lives. release() lets them go and
+// takes one requested meanwhile (ending the program there); left by an
+// exception instead, it only lets them go, as that exception is already
+// ending what ran.
+class [[nodiscard]] EndHold {
+  public:
+    EndHold();
+    ~EndHold();
+    EndHold(const EndHold&) = delete;
+    EndHold& operator=(const EndHold&) = delete;
+    void release();
+
+  private:
+    bool held_ = true;
+};
 // Ends the program now if an end was requested and is not held.
 void checkEndRequest();
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <type_traits>
 
+#include "failure.h"
+
 namespace korvanel {
 
 // A library loaded on first use: open while handle is set; the first function
@@ -25,13 +27,13 @@ struct SharedLibrary {
 };
 
 // Opens the library; the reason when it is not installed.
-inline std::optional<std::string> openLibrary(SharedLibrary& lib) {
+inline Status openLibrary(SharedLibrary& lib) {
     lib.missing = nullptr;
     lib.handle = ::dlopen(lib.file, RTLD_NOW | RTLD_LOCAL);
     if (lib.handle == nullptr)
-        return std::string(lib.label) + " (" + lib.file + ") is not installed: install the " +
-               lib.package + " package";
-    return std::nullopt;
+        return Failure::because(std::string(lib.label) + " (" + lib.file +
+                                ") is not installed: install the " + lib.package + " package");
+    return Status::done();
 }
 
 // Looks up one function by name into fn.
@@ -43,12 +45,12 @@ void needFunction(SharedLibrary& lib, const char* name, Fn& fn) {
 
 // After the look-ups: closes the library again and gives the reason when a
 // function was missing.
-inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
-    if (lib.missing == nullptr) return std::nullopt;
+inline Status finishLoading(SharedLibrary& lib) {
+    if (lib.missing == nullptr) return Status::done();
     ::dlclose(lib.handle);
     lib.handle = nullptr;
-    return std::string(lib.label) + " (" + lib.file + ") has no " + lib.missing + ": install the " +
-           lib.package + " package";
+    return Failure::because(std::string(lib.label) + " (" + lib.file + ") has no " + lib.missing +
+                            ": install the " + lib.package + " package");
 }
 
 // Loads the library unless it is loaded already, looking up its functions
@@ -56,9 +58,9 @@ inline std::optional<std::string> finishLoading(SharedLibrary& lib) {
 // reason when it cannot be used. A failed attempt is made again next time, so
 // a library installed meanwhile is found.
 template <typename LookUp>
-std::optional<std::string> loadLibrary(SharedLibrary& lib, LookUp lookUp) {
-    if (lib.handle != nullptr) return std::nullopt;
-    if (auto failure = openLibrary(lib)) return failure;
+Status loadLibrary(SharedLibrary& lib, LookUp lookUp) {
+    if (lib.handle != nullptr) return Status::done();
+    if (Status opened = openLibrary(lib); !opened) return opened;
     lookUp([&](const char* name, auto& fn) { needFunction(lib, name, fn); });
     return finishLoading(lib);
 }

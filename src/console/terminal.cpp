@@ -390,9 +390,7 @@ void quietWait(double seconds) {
 
 void playNotes(const std::vector<Note>& notes) {
     const std::int64_t start = monotonicMs();
-    std::string reason;
-    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice, &reason))
-        return;
+    if (playSamples(synthesise(notes, kSampleRate), kSampleRate, settings().audioDevice)) return;
     // No sound: one bell, and the menu still waits the tune's length, no longer.
     if (gTerm.started) ::beep();
     quietWait(tuneSeconds(notes) - static_cast<double>(monotonicMs() - start) / 1000.0);
@@ -462,15 +460,14 @@ namespace {
 
 }  // namespace
 
-std::optional<Backend> start(std::string* reason) {
-    return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr, reason);
+Result<Backend> start() {
+    return startOn(STDIN_FILENO, STDOUT_FILENO, nullptr);
 }
 
-std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::string* reason) {
+Result<Backend> startOn(int inFd, int outFd, const char* type) {
     if (gTerm.started) stop();
     if (!isatty(inFd) || !isatty(outFd)) {
-        if (reason != nullptr) *reason = "this program needs a terminal to run in";
-        return std::nullopt;
+        return Failure{ENOTTY, "this program needs a terminal to run in"};
     }
     // Only the character encoding comes from the user's locale: the program's
     // texts are English and its numbers and orders its own, so the C
@@ -494,9 +491,8 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         std::string("cannot use the terminal type \"") + (name != nullptr ? name : "") + "\"";
     if (in != nullptr && out != nullptr) gTerm.term = newterm(type, out, in);
     if (gTerm.term == nullptr) {
-        if (reason != nullptr) *reason = refused;
         closeFiles();
-        return std::nullopt;
+        return Failure::because(refused);
     }
     set_term(gTerm.term);
     // Every screen is drawn by clearing it and writing at fixed places.
@@ -505,9 +501,7 @@ std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::strin
         delscreen(gTerm.term);
         gTerm.term = nullptr;
         closeFiles();
-        if (reason != nullptr)
-            *reason = refused + ": it cannot address the cursor or clear the screen";
-        return std::nullopt;
+        return Failure::because(refused + ": it cannot address the cursor or clear the screen");
     }
     gTerm.started = true;
     if (gPreviousTerminate == nullptr) gPreviousTerminate = std::set_terminate(onTerminate);

@@ -14,16 +14,27 @@
 #include <vector>
 
 #include "console/console.h"
+#include "failure.h"
 
 namespace korvanel::terminal {
 
-// Takes over the terminal; nullopt with a reason when it cannot.
-std::optional<Backend> start(std::string* reason);
+// Takes over the terminal, unless it cannot be used.
+Result<Backend> start();
 // The same on the terminal open on inFd and outFd, of the given type (null:
 // $TERM).
-std::optional<Backend> startOn(int inFd, int outFd, const char* type, std::string* reason);
+Result<Backend> startOn(int inFd, int outFd, const char* type);
 // Gives the terminal back as it was. Safe to call more than once.
 void stop();
+
+// The terminal taken over, given back (stop) when the session goes, however
+// the scope that holds it is left.
+class [[nodiscard]] Session {
+  public:
+    Session() = default;
+    ~Session() { stop(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+};
 // SIGINT, SIGTERM and SIGHUP request the end through requestEnd, so that a
 // save in progress finishes first.
 void installSignalHandlers();

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -83,7 +84,7 @@ void addTitles(Table& table) {
         // No rating is stored as 0, so that the title starts in its column.
         // The table has room: it was looked at before the fields were asked.
         if (const Status added = appendEntry(
-                table, filledVolume(volume) + code + (rating.empty() ? "0" : rating) + title);
+                table, record_line::compose(volume, code, rating.empty() ? "0" : rating, title));
             !added) {
             refused(Refusal{22, kFullMessage});
             return endRefused(accepted);

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -126,11 +127,12 @@ void editEntry(Table& table) {
 
     const Text old = table.Catalogue[*slot].line;
     EditColumns& e = editColumns(table, *slot);
-    e.newVolume =
-        table.stored.keep(volume.empty() ? column(old, 0, 3, true) : filledVolume(volume));
-    e.newCode = table.stored.keep(code.empty() ? column(old, 3, 2, false) : code);
-    e.newRating = table.stored.keep(rating.empty() ? column(old, 5, 1, false) : rating);
-    e.newTitle = title.empty() ? old.from(6) : table.stored.keep(title);
+    using namespace record_line;
+    e.newVolume = table.stored.keep(volume.empty() ? column(old, kVolumeAt, kVolumeWidth, true)
+                                                   : filledVolume(volume));
+    e.newCode = table.stored.keep(code.empty() ? column(old, kCodeAt, kCodeWidth, false) : code);
+    e.newRating = table.stored.keep(rating.empty() ? column(old, kRatingAt, 1, false) : rating);
+    e.newTitle = title.empty() ? old.from(kTitleAt) : table.stored.keep(title);
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
     table.Catalogue[*slot].line = table.stored.keep(line);
@@ -153,7 +155,8 @@ void deleteEntry(Table& table) {
         return;
     }
     table.Catalogue[static_cast<std::size_t>(*slot)].line.clear();
-    saveCatalogue(table, "delete");
+    // A save that fails has said why; the restart reads the catalogue either way.
+    static_cast<void>(saveCatalogue(table, "delete"));
     restartProgram();
 }
 

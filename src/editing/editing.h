@@ -41,8 +41,4 @@ std::optional<Refusal> ratingRefusal(std::string_view rating);
 // true then.
 bool refused(const std::optional<Refusal>& refusal);
 
-// Blanks in front of a one- or two-character volume, to three characters;
-// other lengths stay as typed.
-std::string filledVolume(const std::string& volume);
-
 }  // namespace korvanel

@@ -1,39 +1,31 @@
 /*
  * The fields of an entry as the user types them at options 8 and 9: the
- * check each one passes and the form it is stored in.
- *
- * Rules kept here:
- *  - a stored field keeps the record line's columns in place: a volume of at
- *    most three characters, filled to three with blanks in front; a type
- *    code of exactly two characters; a rating of at most one character;
- *  - a volume must hold a number other than 0, and a rating a number from 0
- *    to 5 (none at all counts as 0), both kept in single precision;
- *  - a refusal is shown on a cleared screen at row 10 for 3 seconds.
+ * refusal each field's rule (see catalogue/record_line.h) gives, and its
+ * place on the screen. A refusal is shown on a cleared screen at row 10 for
+ * 3 seconds.
  */
-#include <string>
-
+#include "catalogue/record_line.h"
 #include "console/console.h"
-#include "console/textrules.h"
 #include "editing/editing.h"
 
 namespace korvanel {
 
 std::optional<Refusal> volumeRefusal(std::string_view volume) {
-    if (storedNumber(leadingNumber(volume)) == 0) {
+    if (!record_line::volumeHasNumber(volume)) {
         return Refusal{10, "There must be a Volume Number."};
     }
-    if (volume.size() > 3) return Refusal{10, "A Volume Number has at most 3 characters."};
+    if (!record_line::volumeFits(volume))
+        return Refusal{10, "A Volume Number has at most 3 characters."};
     return std::nullopt;
 }
 
 std::optional<Refusal> codeRefusal(std::string_view code) {
-    if (code.size() != 2) return Refusal{20, "Invalid Code Entry"};
+    if (!record_line::codeFits(code)) return Refusal{20, "Invalid Code Entry"};
     return std::nullopt;
 }
 
 std::optional<Refusal> ratingRefusal(std::string_view rating) {
-    const float number = storedNumber(leadingNumber(rating));
-    if (!(number >= 0 && number <= 5) || rating.size() > 1) {
+    if (!record_line::typedRatingFits(rating)) {
         return Refusal{25, "Invalid Ratings Entry..."};
     }
     return std::nullopt;
@@ -46,12 +38,6 @@ bool refused(const std::optional<Refusal>& refusal) {
     writeLine(refusal->message);
     timedPause(3);
     return true;
-}
-
-std::string filledVolume(const std::string& volume) {
-    if (volume.size() == 1) return "  " + volume;
-    if (volume.size() == 2) return " " + volume;
-    return volume;
 }
 
 }  // namespace korvanel

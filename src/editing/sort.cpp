@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "console/console.h"
 #include "console/textrules.h"
@@ -75,7 +76,7 @@ void writeAt(int row, int col, const char* text) {
 }  // namespace
 
 std::string_view titleKey(std::string_view line) {
-    return line.size() > 6 ? line.substr(6) : std::string_view();
+    return record_line::title(line);
 }
 
 void sortCatalogue(Table& table) {
@@ -94,7 +95,8 @@ void sortCatalogue(Table& table) {
     } else {
         sortByVolume(table);
     }
-    saveCatalogue(table, "sort");
+    // A save that fails has said why; the restart reads the catalogue either way.
+    static_cast<void>(saveCatalogue(table, "sort"));
     restartProgram();
 }
 

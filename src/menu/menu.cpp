@@ -114,7 +114,7 @@ void menuPass() {
 void startUp() {
     Session& st = session();
     st.reports.deviceName = "SCRN:";
-    channel::open(st.reports.deviceName);
+    channel::openScreen();
     if (const Status loaded = loadCatalogue(st.table); !loaded)
         throw ProgramEnd{kExitFailure, loaded.message()};
     for (;;) menuPass();
@@ -150,7 +150,8 @@ int runProgram(std::string* message) {
             // A restart and the end of the program leave the same way: the
             // report channel ends (what it holds for the printer is printed),
             // then the session is discarded.
-            unfinished = finishReportChannel();
+            const Status finished = finishReportChannel();
+            unfinished = finished ? std::nullopt : std::optional<std::string>(finished.message());
         }
         if (ending) {
             present();

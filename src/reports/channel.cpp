@@ -28,10 +28,12 @@
  */
 #include "reports/channel.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -74,18 +76,13 @@ ReportChannel& ch() {
     return reportSession().channel;
 }
 
-std::string reasonOf(int err) {
-    return std::strerror(err);
-}
-
 // Appends bytes to the open file, remembering the first failure.
 void fileBytes(std::string_view bytes) {
     ReportChannel& c = ch();
-    if (c.failed || bytes.empty()) return;
+    if (!c.written || bytes.empty()) return;
     errno = 0;
     if (std::fwrite(bytes.data(), 1, bytes.size(), c.file.get()) != bytes.size()) {
-        c.failed = true;
-        c.failure = reasonOf(errno != 0 ? errno : EIO);
+        c.written = Failure::ofErrno(errno != 0 ? errno : EIO);
     }
 }
 
@@ -132,15 +129,15 @@ void resetChannel() {
 // legend written before option 6 again, a restart or the end of the
 // program included). The screen is drawn first: the spooler may take a
 // few seconds.
-std::optional<std::string> endPrintJob(const ReportChannel& c) {
-    if (c.printed.empty()) return std::nullopt;
+Status endPrintJob(const ReportChannel& c) {
+    if (c.printed.empty()) return Status::done();
     present();
     return printer::submit(c.printed, kPrintJobTitle);
 }
 
 // Flushes and closes the report file; the first failure of a write, the
 // flush or the close.
-std::optional<std::string> closeReportFile(ReportChannel& c) {
+Status closeReportFile(ReportChannel& c) {
     std::FILE* f = c.file.release();
     errno = 0;
     const bool flushed = std::fflush(f) == 0;
@@ -148,43 +145,63 @@ std::optional<std::string> closeReportFile(ReportChannel& c) {
     errno = 0;
     const bool closed = std::fclose(f) == 0;
     const int closeErr = errno;
-    if (c.failed) return c.failure;
-    if (!flushed) return reasonOf(flushErr != 0 ? flushErr : EIO);
-    if (!closed) return reasonOf(closeErr != 0 ? closeErr : EIO);
-    return std::nullopt;
+    if (!c.written) return c.written;
+    if (!flushed) return Failure::ofErrno(flushErr != 0 ? flushErr : EIO);
+    if (!closed) return Failure::ofErrno(closeErr != 0 ? closeErr : EIO);
+    return Status::done();
+}
+
+// Opens the report file at path afresh (made when missing, emptied when
+// not), through the file operations, as a stream the report writes to.
+Result<ReportFile> openReportFile(const std::string& path) {
+    Result<UniqueFd> fd =
+        openFileRetrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!fd) return fd.failure();
+    errno = 0;
+    ReportFile f(fdopen(fd->get(), "wb"));
+    if (!f) return Failure::ofErrno(errno != 0 ? errno : EIO);
+    fd->release();  // the stream's now
+    return f;
 }
 
 }  // namespace
 
-std::optional<std::string> open(std::string_view name) {
-    end();
+Status open(std::string_view name) {
+    // A job or file the channel held is completed first; what became of it
+    // is the caller's to ask before opening anew.
+    static_cast<void>(end());
     if (name == "SCRN:") {
         ch().kind = ChannelKind::Screen;
         ch().name = std::string(name);
-        return std::nullopt;
+        return Status::done();
     }
     if (name == "LPT1:") {
         present();  // asking the spooler can take a while
-        if (std::optional<std::string> reason = printer::check()) return reason;
+        if (Status reachable = printer::check(); !reachable) return reachable;
         ch().kind = ChannelKind::Printer;
         ch().name = std::string(name);
-        return std::nullopt;
+        return Status::done();
     }
     const std::string path(name);
-    if (isCatalogueFile(path)) return std::string("it is the catalogue's own file");
+    if (isCatalogueFile(path)) return Failure::because("it is the catalogue's own file");
     present();  // opening a file can take a while (a network or sleeping disk)
-    errno = 0;
-    ReportFile f(std::fopen(path.c_str(), "wb"));
-    if (!f) return reasonOf(errno != 0 ? errno : EIO);
+    Result<ReportFile> f = openReportFile(path);
+    if (!f) return f.status();
     ch().kind = ChannelKind::File;
     ch().name = path;
-    ch().file = std::move(f);
-    return std::nullopt;
+    ch().file = std::move(*f);
+    return Status::done();
 }
 
-std::optional<std::string> end() {
+void openScreen() {
+    static_cast<void>(end());
+    ch().kind = ChannelKind::Screen;
+    ch().name = "SCRN:";
+}
+
+Status end() {
     ReportChannel& c = ch();
-    std::optional<std::string> reason;
+    Status reason;
     switch (c.kind) {
         case ChannelKind::Closed:
         case ChannelKind::Screen:

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 namespace korvanel {
 
 enum class ChannelKind { Closed, Screen, Printer, File };
@@ -35,8 +37,7 @@ struct ReportChannel {
     ReportFile file;
     std::string printed;  // the printer job's bytes, handed over on close
     long linePos = 0;     // printer and file
-    bool failed = false;  // a write to the file failed
-    std::string failure;  // its reason
+    Status written;       // the file's writes so far: the first that failed
 };
 
 // The reports' part of a session: where reports go, and the device name
@@ -58,15 +59,17 @@ namespace channel {
 
 // Opens the channel on "SCRN:", "LPT1:" or a file name, ending it first
 // when it is open. On failure the channel
-// stays closed and the reason is returned.
-std::optional<std::string> open(std::string_view name);
+// stays closed and the failure says why.
+Status open(std::string_view name);
+// The same on "SCRN:", which cannot fail.
+void openScreen();
 // The one place where the channel ends, whatever leaves it (a report's end,
 // option 6, a restart, the end of the program): a file is
 // flushed and closed, a pending print job is handed to the spooler (unless
-// nothing was written to it), and the channel is Closed. Returns the reason when
+// nothing was written to it), and the channel is Closed. A failure when
 // completing the file or the job failed. Ending a closed channel does
 // nothing.
-std::optional<std::string> end();
+Status end();
 
 // True while the channel is on the screen: reports then page and show their
 // legend at each pause.

@@ -48,26 +48,27 @@ std::string shownName(ChannelKind kind, const std::string& name) {
 void backToScreen() {
     ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
-    channel::open(st.deviceName);
+    channel::openScreen();
 }
 
 // Opens the channel on a report destination; the screen again when it fails.
 void openDestination(ChannelKind kind, const std::string& name) {
-    if (std::optional<std::string> reason = channel::open(name)) {
-        showMessage("Cannot open " + shownName(kind, name) + ": " + *reason);
+    if (const Status opened = channel::open(name); !opened) {
+        showMessage("Cannot open " + shownName(kind, name) + ": " + opened.message());
         backToScreen();
     }
 }
 
 }  // namespace
 
-std::optional<std::string> finishReportChannel() {
+Status finishReportChannel() {
     const ReportChannel& open = reportSession().channel;
     const ChannelKind kind = open.kind;
     const std::string name = open.name;
-    if (std::optional<std::string> reason = channel::end())
-        return "Cannot write " + shownName(kind, name) + ": " + *reason;
-    return std::nullopt;
+    if (const Status ended = channel::end(); !ended)
+        return Failure{ended.error(),
+                       "Cannot write " + shownName(kind, name) + ": " + ended.message()};
+    return Status::done();
 }
 
 void showReportFailure(const std::string& message) {
@@ -77,13 +78,13 @@ void showReportFailure(const std::string& message) {
 void resetOutputToScreen() {
     ReportSession& st = reportSession();
     st.deviceName = kScreenDevice;
-    if (auto failure = finishReportChannel()) showMessage(*failure);
-    channel::open(st.deviceName);
+    if (const Status finished = finishReportChannel(); !finished) showMessage(finished.message());
+    channel::openScreen();
 }
 
 void chooseOutputDestination() {
     ReportSession& st = reportSession();
-    if (auto failure = finishReportChannel()) showMessage(*failure);
+    if (const Status finished = finishReportChannel(); !finished) showMessage(finished.message());
     clearScreen();
     writeAt(10, 25, "Send all output to...");
     writeAt(11, 25, "1  Screen");
@@ -97,7 +98,7 @@ void chooseOutputDestination() {
         return;
     }
     if (choice == 1) {
-        channel::open(kScreenDevice);
+        channel::openScreen();
     } else if (choice == 2) {
         openDestination(ChannelKind::Printer, kPrinterDevice);
     } else {

@@ -14,8 +14,8 @@ namespace korvanel {
 void resetOutputToScreen();
 void chooseOutputDestination();
 // Ends the report channel, completing what it holds for a file or the
-// printer; the message for the user when that fails.
-std::optional<std::string> finishReportChannel();
+// printer; the failure's message is for the user.
+Status finishReportChannel();
 // Shows such a message for 3 seconds.
 void showReportFailure(const std::string& message);
 

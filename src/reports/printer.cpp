@@ -85,7 +85,7 @@ CupsLibrary gCups;
 SharedLibrary gCupsLibrary{kLibrary, "the CUPS library", "libcups2"};
 
 // Loads libcups on first use; the reason when it cannot be used.
-std::optional<std::string> loadCups() {
+Status loadCups() {
     return loadLibrary(gCupsLibrary, [](auto need) {
         need("cupsCancelDestJob", gCups.cancelDestJob);
         need("cupsCopyDestInfo", gCups.copyDestInfo);
@@ -172,14 +172,14 @@ const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
 }
 
 // Connects to the spooler; the reason when none answers.
-std::optional<std::string> connect(Connection& c) {
+Status connect(Connection& c) {
     gCups.setPasswordCB2(noPassword, nullptr);
     gCups.setServer(nullptr);  // read CUPS_SERVER / client.conf again
     c.http = gCups.connect2(gCups.server(), gCups.port(), nullptr, AF_UNSPEC, gCups.encryption(), 1,
                             kConnectMs, nullptr);
-    if (c.http == nullptr) return std::string("no print spooler is running");
+    if (c.http == nullptr) return Failure::because("no print spooler is running");
     gCups.setTimeout(c.http, kAnswerSeconds, giveUp, &c.timedOut);
-    return std::nullopt;
+    return Status::done();
 }
 
 // Why the destination could not be had from the spooler.
@@ -199,7 +199,7 @@ std::string lookupFailure(const Connection& c, const std::string& wanted) {
 // has the named queue; the reason when it has not. libcups's own lookup of a
 // queue its spooler lacks goes on to search the network, on a connection of
 // its own that waits on a spooler without limit.
-std::optional<std::string> checkQueueExists(Connection& c, const std::string& queue) {
+Status checkQueueExists(Connection& c, const std::string& queue) {
     ipp_t* request = gCups.newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[1024];
     gCups.assembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
@@ -210,98 +210,99 @@ std::optional<std::string> checkQueueExists(Connection& c, const std::string& qu
     gCups.addString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                     "printer-name");
     ipp_t* response = gCups.doRequest(c.http, request, "/");
-    if (response == nullptr) return noAnswer(c);
+    if (response == nullptr) return Failure::because(noAnswer(c));
     const ipp_status_t status = gCups.getStatusCode(response);
     gCups.deleteIpp(response);
-    if (status > IPP_STATUS_OK_CONFLICTING) return lookupFailure(c, queue);
-    return std::nullopt;
+    if (status > IPP_STATUS_OK_CONFLICTING) return Failure::because(lookupFailure(c, queue));
+    return Status::done();
 }
 
 // Finds the destination, checks it takes jobs and chooses the job's format;
 // the reason when there is none to use.
-std::optional<std::string> findDestination(Connection& c, Destination& d) {
+Status findDestination(Connection& c, Destination& d) {
     const std::optional<PrintFormat> setting = formatSetting(settings().printFormat);
-    if (!setting) return std::string("KORVANEL_PRINT_FORMAT must be raw or text");
+    if (!setting) return Failure::because("KORVANEL_PRINT_FORMAT must be raw or text");
     const std::string& wanted = settings().printer;
     const std::size_t slash = wanted.find('/');
     const std::string queue = wanted.substr(0, slash);
     const std::string instance = slash == std::string::npos ? "" : wanted.substr(slash + 1);
     if (!queue.empty())
-        if (auto failure = checkQueueExists(c, queue)) return failure;
+        if (Status step = checkQueueExists(c, queue); !step) return step;
     d.dest = gCups.getNamedDest(c.http, queue.empty() ? nullptr : queue.c_str(),
                                 instance.empty() ? nullptr : instance.c_str());
-    if (d.dest == nullptr) return lookupFailure(c, queue);
+    if (d.dest == nullptr) return Failure::because(lookupFailure(c, queue));
     const char* accepting =
         gCups.getOption("printer-is-accepting-jobs", d.dest->num_options, d.dest->options);
     if (accepting != nullptr && std::strcmp(accepting, "false") == 0)
-        return "the printer queue \"" + std::string(d.dest->name) + "\" is not accepting jobs";
+        return Failure::because("the printer queue \"" + std::string(d.dest->name) +
+                                "\" is not accepting jobs");
     d.info = gCups.copyDestInfo(c.http, d.dest);
-    if (d.info == nullptr) return lookupFailure(c, d.dest->name);
+    if (d.info == nullptr) return Failure::because(lookupFailure(c, d.dest->name));
     if (*setting != PrintFormat::Automatic) {
         d.format = *setting;
-        return std::nullopt;
+        return Status::done();
     }
     const char* model =
         gCups.getOption("printer-make-and-model", d.dest->num_options, d.dest->options);
     ipp_attribute_t* formats = gCups.findDestSupported(c.http, d.dest, d.info, "document-format");
     const bool takesText = formats != nullptr && gCups.containsString(formats, "text/plain") != 0;
     d.format = formatForQueue(model != nullptr ? model : "", takesText);
-    return std::nullopt;
+    return Status::done();
 }
 
 // Sends one document's bytes as the job's only document.
-std::optional<std::string> sendDocument(Connection& c, Destination& d, int job,
-                                        const std::string& title, std::string_view bytes) {
+Status sendDocument(Connection& c, Destination& d, int job, const std::string& title,
+                    std::string_view bytes) {
     const char* format = d.format == PrintFormat::Text ? kTextFormat : CUPS_FORMAT_RAW;
     if (gCups.startDestDocument(c.http, d.dest, d.info, job, title.c_str(), format, 0, nullptr,
                                 1) != HTTP_STATUS_CONTINUE)
-        return std::string("the printer refused the job");
+        return Failure::because("the printer refused the job");
     constexpr std::size_t kChunk = 16384;
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         const std::size_t n = std::min(kChunk, bytes.size() - at);
         if (gCups.writeRequestData(c.http, bytes.data() + at, n) != HTTP_STATUS_CONTINUE)
-            return std::string("the print job failed");
+            return Failure::because("the print job failed");
     }
     if (gCups.finishDestDocument(c.http, d.dest, d.info) > IPP_STATUS_OK_CONFLICTING)
-        return std::string("the print job failed");
-    return std::nullopt;
+        return Failure::because("the print job failed");
+    return Status::done();
 }
 
 }  // namespace
 
-std::optional<std::string> check() {
-    if (auto failure = loadCups()) return failure;
+Status check() {
+    if (Status step = loadCups(); !step) return step;
     Connection c;
-    if (auto failure = connect(c)) return failure;
+    if (Status step = connect(c); !step) return step;
     Destination d;
     return findDestination(c, d);
 }
 
-std::optional<std::string> submit(std::string_view bytes, std::string_view title) {
-    if (auto failure = loadCups()) return failure;
+Status submit(std::string_view bytes, std::string_view title) {
+    if (Status step = loadCups(); !step) return step;
     Connection c;
-    if (auto failure = connect(c)) return failure;
+    if (Status step = connect(c); !step) return step;
     Destination d;
-    if (auto failure = findDestination(c, d)) return failure;
+    if (Status step = findDestination(c, d); !step) return step;
 
     const std::string jobTitle(title);
     int job = 0;
     if (gCups.createDestJob(c.http, d.dest, d.info, &job, jobTitle.c_str(), 0, nullptr) >
             IPP_STATUS_OK_CONFLICTING ||
         job == 0) {
-        if (c.timedOut) return noAnswer(c);
-        return "the printer refused the job (" + lastError() + ")";
+        if (c.timedOut) return Failure::because(noAnswer(c));
+        return Failure::because("the printer refused the job (" + lastError() + ")");
     }
     const std::string text = d.format == PrintFormat::Text ? reportText(bytes) : std::string();
-    const std::optional<std::string> failure =
+    const Status sent =
         sendDocument(c, d, job, jobTitle, d.format == PrintFormat::Text ? text : bytes);
-    if (!failure) return std::nullopt;
+    if (sent) return sent;
     // A job that cannot be completed is cancelled, unless the spooler has
     // stopped answering (a cancel would only wait again).
-    if (c.timedOut) return noAnswer(c);
-    const std::string reason = *failure + " (" + lastError() + ")";
+    if (c.timedOut) return Failure::because(noAnswer(c));
+    const Failure failure = Failure::because(sent.message() + " (" + lastError() + ")");
     gCups.cancelDestJob(c.http, d.dest, job);
-    return reason;
+    return failure;
 }
 
 }  // namespace korvanel::printer

@@ -8,15 +8,15 @@
  */
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "failure.h"
 
 namespace korvanel::printer {
 
-// Checks that a print queue can be reached; the reason when it cannot.
-std::optional<std::string> check();
-// Hands one job's bytes to the spooler; the reason when it is refused.
-std::optional<std::string> submit(std::string_view bytes, std::string_view title);
+// Checks that a print queue can be reached.
+Status check();
+// Hands one job's bytes to the spooler, unless it is refused.
+Status submit(std::string_view bytes, std::string_view title);
 
 }  // namespace korvanel::printer

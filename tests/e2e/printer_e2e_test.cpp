@@ -39,6 +39,7 @@
 #include "reports/printer.h"
 #include "settings.h"
 #include "support/catalogue_file.h"
+#include "support/failure_text.h"
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
 #include "support/tools.h"
@@ -350,7 +351,8 @@ class PrinterSpooler : public ::testing::Test {
         setEnv("KORVANEL_PRINTER", queue);
         setEnv("KORVANEL_PRINT_FORMAT", "raw");
         const std::string marker = "marker job\r\n";
-        ASSERT_EQ(printer::submit(marker, "Korvanel test marker"), std::nullopt);
+        ASSERT_EQ(testing::failureText(printer::submit(marker, "Korvanel test marker")),
+                  std::nullopt);
         EXPECT_EQ(device.nextJob(), std::optional<std::string>(marker))
             << "another job was printed";
     }
@@ -388,8 +390,8 @@ TEST_F(PrinterSpooler, JobArrivesAtThePrinterByteForByte) {
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
     bytes += "\r\nA report line\r\n\f\r\n";
     bytes += std::string(100000, 'x');  // more than one write to the spooler
-    EXPECT_EQ(printer::check(), std::nullopt);
-    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    EXPECT_EQ(testing::failureText(printer::check()), std::nullopt);
+    ASSERT_EQ(testing::failureText(printer::submit(bytes, "Korvanel report")), std::nullopt);
     const std::optional<std::string> job = printerDevice->nextJob();
     ASSERT_TRUE(job.has_value()) << "no job reached the printer";
     EXPECT_TRUE(*job == bytes) << "received " << job->size() << " bytes of " << bytes.size();
@@ -397,21 +399,22 @@ TEST_F(PrinterSpooler, JobArrivesAtThePrinterByteForByte) {
 
 TEST_F(PrinterSpooler, MissingOrRefusingQueuesGiveReasonsAndPrintNothing) {
     setEnv("KORVANEL_PRINTER", "korvanel-missing");
-    EXPECT_EQ(printer::check(),
+    EXPECT_EQ(testing::failureText(printer::check()),
               std::optional<std::string>("no printer queue named \"korvanel-missing\""));
-    EXPECT_EQ(printer::submit("x\r\n", "Korvanel report"),
+    EXPECT_EQ(testing::failureText(printer::submit("x\r\n", "Korvanel report")),
               std::optional<std::string>("no printer queue named \"korvanel-missing\""));
 
     setEnv("KORVANEL_PRINTER", kQueue);
     ASSERT_EQ(scheduler->admin({kQueue}, "cupsreject"), 0) << scheduler->adminOutput();
     const std::optional<std::string> refused(
         "the printer queue \"korvanel-test\" is not accepting jobs");
-    EXPECT_EQ(printer::check(), refused);
-    EXPECT_EQ(printer::submit("not printed\r\n", "Korvanel report"), refused);
+    EXPECT_EQ(testing::failureText(printer::check()), refused);
+    EXPECT_EQ(testing::failureText(printer::submit("not printed\r\n", "Korvanel report")), refused);
     ASSERT_EQ(scheduler->admin({kQueue}, "cupsaccept"), 0) << scheduler->adminOutput();
 
-    EXPECT_EQ(printer::check(), std::nullopt);
-    ASSERT_EQ(printer::submit("printed\r\n", "Korvanel report"), std::nullopt);
+    EXPECT_EQ(testing::failureText(printer::check()), std::nullopt);
+    ASSERT_EQ(testing::failureText(printer::submit("printed\r\n", "Korvanel report")),
+              std::nullopt);
     EXPECT_EQ(printerDevice->nextJob(), std::optional<std::string>("printed\r\n"));
 }
 
@@ -419,19 +422,20 @@ TEST_F(PrinterSpooler, WithoutASettingTheJobGoesToTheDefaultDestination) {
     setEnv("KORVANEL_PRINTER", std::nullopt);
     setEnv("LPDEST", std::nullopt);
     setEnv("PRINTER", std::nullopt);
-    EXPECT_EQ(printer::check(),
+    EXPECT_EQ(testing::failureText(printer::check()),
               std::optional<std::string>("no default printer (No default destination.)"));
 
     ASSERT_EQ(scheduler->admin({"-d", kQueue}), 0) << scheduler->adminOutput();
-    EXPECT_EQ(printer::check(), std::nullopt);
-    ASSERT_EQ(printer::submit("to the default\r\n", "Korvanel report"), std::nullopt);
+    EXPECT_EQ(testing::failureText(printer::check()), std::nullopt);
+    ASSERT_EQ(testing::failureText(printer::submit("to the default\r\n", "Korvanel report")),
+              std::nullopt);
     EXPECT_EQ(printerDevice->nextJob(), std::optional<std::string>("to the default\r\n"));
 
     // A user default comes first.
     setEnv("LPDEST", "korvanel-other");
-    EXPECT_NE(printer::check(), std::nullopt);
+    EXPECT_NE(testing::failureText(printer::check()), std::nullopt);
     setEnv("LPDEST", kQueue);
-    EXPECT_EQ(printer::check(), std::nullopt);
+    EXPECT_EQ(testing::failureText(printer::check()), std::nullopt);
 }
 
 // The full list through option 6 in the built program: once to the printer,
@@ -717,8 +721,8 @@ TEST_F(PrinterSpooler, AQueueWithADriverPrintsTheReportRenderedAsTheScreenShowsI
 TEST_F(PrinterSpooler, EachFormFeedOfATextJobEndsOnePage) {
     KORVANEL_SKIP_IF(pdfQueueMissing(*pdfMissing, true));
     setEnv("KORVANEL_PRINTER", kPdfQueue);
-    ASSERT_EQ(printer::submit("page one \x82\r\n\f\r\npage two \xc9\xcd\xbb\r\n\f\r\n",
-                              "Korvanel report"),
+    ASSERT_EQ(testing::failureText(printer::submit(
+                  "page one \x82\r\n\f\r\npage two \xc9\xcd\xbb\r\n\f\r\n", "Korvanel report")),
               std::nullopt);
     const std::optional<std::string> job = pdfDevice->nextJob(60000);
     ASSERT_TRUE(job.has_value()) << fileText(scheduler->dir / "log/error_log");
@@ -732,19 +736,19 @@ TEST_F(PrinterSpooler, TheFormatSettingOverridesTheQueue) {
     KORVANEL_SKIP_IF(pdfQueueMissing(*pdfMissing, false));
     const std::string bytes = "Caf\x82 \xc9\xcd\xbb \x01\r\nline two\r\n\f\r\n";
     setEnv("KORVANEL_PRINT_FORMAT", "text");
-    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    ASSERT_EQ(testing::failureText(printer::submit(bytes, "Korvanel report")), std::nullopt);
     EXPECT_EQ(printerDevice->nextJob(),
               std::optional<std::string>("Caf\u00e9 \u2554\u2550\u2557 \u263a\nline two\n\f"));
 
     setEnv("KORVANEL_PRINT_FORMAT", "raw");
     setEnv("KORVANEL_PRINTER", kPdfQueue);
-    ASSERT_EQ(printer::submit(bytes, "Korvanel report"), std::nullopt);
+    ASSERT_EQ(testing::failureText(printer::submit(bytes, "Korvanel report")), std::nullopt);
     EXPECT_EQ(pdfDevice->nextJob(), std::optional<std::string>(bytes));
 
     setEnv("KORVANEL_PRINT_FORMAT", "pdf");
     const std::optional<std::string> refused("KORVANEL_PRINT_FORMAT must be raw or text");
-    EXPECT_EQ(printer::check(), refused);
-    EXPECT_EQ(printer::submit(bytes, "Korvanel report"), refused);
+    EXPECT_EQ(testing::failureText(printer::check()), refused);
+    EXPECT_EQ(testing::failureText(printer::submit(bytes, "Korvanel report")), refused);
     expectNoOtherJob(*pdfDevice, kPdfQueue);
 }
 
@@ -762,7 +766,8 @@ TEST(PrinterHungSpooler, CheckGivesUpAndSaysTheSpoolerDoesNotAnswer) {
     ScopedEnv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
     ScopedEnv name("KORVANEL_PRINTER", "korvanel-test");
     const auto start = Clock::now();
-    EXPECT_EQ(printer::check(), std::optional<std::string>("the print spooler does not answer"));
+    EXPECT_EQ(testing::failureText(printer::check()),
+              std::optional<std::string>("the print spooler does not answer"));
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
     ::close(fd);
 }

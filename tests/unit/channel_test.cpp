@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "menu/session.h"
 #include "reports/output.h"
+#include "support/failure_text.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -33,7 +34,7 @@ using testing::writeFileBytes;
 void startOnScreen() {
     installScriptedTerminal();
     session().reports.deviceName = "SCRN:";
-    ASSERT_EQ(channel::open("SCRN:"), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::open("SCRN:")), std::nullopt);
     setColours(14, 1);
     clearScreen();
 }
@@ -42,7 +43,7 @@ void startOnScreen() {
 // collected job can be read back; tests drop it with dropPrintJob, never
 // print it.
 void onTestPrinter() {
-    channel::end();
+    static_cast<void>(channel::end());
     session().reports.channel.kind = ChannelKind::Printer;
     session().reports.channel.name = "LPT1:";
 }
@@ -51,7 +52,7 @@ void onTestPrinter() {
 // handed to the spooler.
 void dropPrintJob() {
     session().reports.channel.printed.clear();
-    ASSERT_EQ(channel::end(), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::end()), std::nullopt);
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 }
 
@@ -182,8 +183,8 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     TempDir dir;
     startOnScreen();
     writeFileBytes("out.txt", "old contents that must go");
-    channel::end();
-    ASSERT_EQ(channel::open("out.txt"), std::nullopt);
+    static_cast<void>(channel::end());
+    ASSERT_EQ(testing::failureText(channel::open("out.txt")), std::nullopt);
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
     const std::string longItem(150, 'z');
     channel::writeItem(std::string(70, '.'));
@@ -191,7 +192,7 @@ TEST(ReportChannel, FileGetsTheBytesAsWrittenWithCrLfLineEnds) {
     channel::writeLineItem("");
     channel::writeNumber(12);
     channel::writeLineItem("\x0c");
-    EXPECT_EQ(channel::end(), std::nullopt);
+    EXPECT_EQ(testing::failureText(channel::end()), std::nullopt);
     EXPECT_EQ(readFileBytes("out.txt"), std::string(70, '.') + longItem + "\r\n 12 \x0c\r\n");
     EXPECT_EQ(screenRow(1), std::string(80, ' ')) << "nothing of a file report on the screen";
 }
@@ -200,17 +201,17 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
     TempDir dir;
     startOnScreen();
     std::filesystem::create_directory("folder");
-    channel::end();
-    const std::optional<std::string> openFailure = channel::open("folder");
+    static_cast<void>(channel::end());
+    const std::optional<std::string> openFailure = testing::failureText(channel::open("folder"));
     ASSERT_TRUE(openFailure.has_value());
     EXPECT_EQ(*openFailure, "Is a directory");
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 
     // A device that refuses every write: the report's bytes are not lost
     // silently, the close says why.
-    ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::open("/dev/full")), std::nullopt);
     channel::writeLineItem("a line");
-    const std::optional<std::string> closeFailure = channel::end();
+    const std::optional<std::string> closeFailure = testing::failureText(channel::end());
     ASSERT_TRUE(closeFailure.has_value());
     EXPECT_EQ(*closeFailure, "No space left on device");
 }
@@ -218,7 +219,7 @@ TEST(ReportChannel, FailuresComeBackAsReasons) {
 TEST(ReportChannel, WritesWhileClosedDoNothing) {
     TempDir dir;
     startOnScreen();
-    channel::end();
+    static_cast<void>(channel::end());
     moveCursor(5, 5);
     channel::writeItem("lost");
     channel::writeLineItem("lost");
@@ -226,15 +227,16 @@ TEST(ReportChannel, WritesWhileClosedDoNothing) {
     EXPECT_EQ(screenRow(5), std::string(80, ' '));
     EXPECT_EQ(theScreen().row, 5);
     EXPECT_EQ(theScreen().col, 5);
-    EXPECT_EQ(channel::end(), std::nullopt) << "closing a closed channel does nothing";
+    EXPECT_EQ(testing::failureText(channel::end()), std::nullopt)
+        << "closing a closed channel does nothing";
 }
 
 TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
     TempDir dir;
     startOnScreen();
-    channel::end();
+    static_cast<void>(channel::end());
     session().reports.deviceName = "3";
-    ASSERT_EQ(channel::open("r.txt"), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::open("r.txt")), std::nullopt);
     channel::writeLineItem("done");
     resetOutputToScreen();
     EXPECT_EQ(session().reports.deviceName, "SCRN:");
@@ -244,8 +246,8 @@ TEST(ResetOutputToScreen, PutsTheChannelBackOnTheScreen) {
 
 TEST(ResetOutputToScreen, AFailedFileWriteIsToldOnTheScreen) {
     startOnScreen();
-    channel::end();
-    ASSERT_EQ(channel::open("/dev/full"), std::nullopt);
+    static_cast<void>(channel::end());
+    ASSERT_EQ(testing::failureText(channel::open("/dev/full")), std::nullopt);
     channel::writeLineItem("done");
     const std::int64_t before = scripted().clock;
     resetOutputToScreen();
@@ -290,7 +292,7 @@ TEST(ChooseOutputDestination, ThreeFollowedByLettersAsksForTheFile) {
     EXPECT_EQ(session().reports.deviceName, "3abc");
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
     EXPECT_EQ(readFileBytes("report.txt"), "") << "an existing file is emptied";
-    channel::end();
+    static_cast<void>(channel::end());
 }
 
 TEST(ChooseOutputDestination, OptionSixAgainLeavesThePendingFileEmpty) {
@@ -333,10 +335,11 @@ TEST(ReportChannel, EveryEndHandsWhatThePrinterHoldsToTheSpooler) {
     EnvSetting server("CUPS_SERVER", "127.0.0.1:9");
     startOnScreen();
     onTestPrinter();
-    EXPECT_EQ(finishReportChannel(), std::nullopt) << "an empty job is not sent";
+    EXPECT_EQ(testing::failureText(finishReportChannel()), std::nullopt)
+        << "an empty job is not sent";
     onTestPrinter();
     channel::writeLineItem("header of the edit screen");
-    EXPECT_EQ(finishReportChannel(),
+    EXPECT_EQ(testing::failureText(finishReportChannel()),
               std::optional<std::string>("Cannot write LPT1: no print spooler is running"));
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::Closed);
 }
@@ -401,7 +404,7 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
     typeLine("kept/videos.dat");
     ASSERT_TRUE(runUntilIdle(chooseOutputDestination));
     EXPECT_EQ(session().reports.channel.kind, ChannelKind::File);
-    channel::end();
+    static_cast<void>(channel::end());
 }
 
 TEST(ChooseOutputDestination, TwoPointNineChoosesThePrinter) {

@@ -158,12 +158,11 @@ double secondsOf(std::chrono::steady_clock::duration d) {
 TEST(ChimePlayback, FilePluginReceivesExactlyTheSamplesAndPlayingTakesTheTunesLength) {
     TempFile out("chime.raw");
     const std::vector<std::int16_t> samples = synthesise(parseTune(kMenuChime), kRate);
-    std::string reason;
     const auto start = std::chrono::steady_clock::now();
-    const bool played =
-        playSamples(samples, kRate, "file:FILE=" + out.path.string() + ",FORMAT=raw", &reason);
+    const Status played =
+        playSamples(samples, kRate, "file:FILE=" + out.path.string() + ",FORMAT=raw");
     const double took = secondsOf(std::chrono::steady_clock::now() - start);
-    ASSERT_TRUE(played) << reason;
+    ASSERT_TRUE(played) << played.message();
     EXPECT_GE(took, 0.5);
     EXPECT_LT(took, 0.5 + 0.35);
 
@@ -176,15 +175,13 @@ TEST(ChimePlayback, FilePluginReceivesExactlyTheSamplesAndPlayingTakesTheTunesLe
 TEST(ChimePlayback, MissingDeviceFailsAtOnceWithAReasonAndNothingOnStderr) {
     for (const char* device : {"korvanel_no_such_device", "hw:42,0"}) {
         SCOPED_TRACE(device);
-        std::string reason;
         ::testing::internal::CaptureStderr();
         const auto start = std::chrono::steady_clock::now();
-        const bool played =
-            playSamples(synthesise(parseTune(kMenuChime), kRate), kRate, device, &reason);
+        const Status played = playSamples(synthesise(parseTune(kMenuChime), kRate), kRate, device);
         const double took = secondsOf(std::chrono::steady_clock::now() - start);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_FALSE(played);
-        EXPECT_NE(reason.find(device), std::string::npos) << reason;
+        EXPECT_NE(played.message().find(device), std::string::npos) << played.message();
         EXPECT_LT(took, 0.2);
         EXPECT_EQ(err, "");
     }

@@ -126,9 +126,9 @@ TEST(ImportSteps, TheTailsEntriesAreItsLinesBeforeACtrlZThatAreNotEmpty) {
 
 TEST(SharedLibrary, AMissingLibraryIsNamedWithThePackageThatProvidesIt) {
     SharedLibrary lib{"libkorvanel-none.so.9", "the test library", "libkorvanel-none9"};
-    const std::optional<std::string> reason = openLibrary(lib);
-    ASSERT_TRUE(reason.has_value());
-    EXPECT_EQ(*reason,
+    const Status opened = openLibrary(lib);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.message(),
               "the test library (libkorvanel-none.so.9) is not installed: install the "
               "libkorvanel-none9 package");
 }

@@ -80,7 +80,7 @@ class EditingTest : public ::testing::Test {
     static void install() {
         installScriptedTerminal();
         session().reports.deviceName = "SCRN:";
-        channel::open(session().reports.deviceName);
+        EXPECT_TRUE(channel::open(session().reports.deviceName).ok());
     }
 
     // Writes "videos.dat" with the sentinel and the entries, and loads it.

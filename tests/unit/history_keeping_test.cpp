@@ -84,10 +84,11 @@ class Keeping : public ::testing::Test {
     static void save(const std::string& bytes, std::string_view madeBy = {}) {
         testing::resetState();
         EXPECT_TRUE(loadCatalogue(session().table).ok());
-        ASSERT_EQ(writeCatalogue(session().table, bytes, madeBy).outcome, SaveOutcome::Saved);
+        const Status saved = writeCatalogue(session().table, bytes, madeBy);
+        ASSERT_TRUE(saved.ok()) << saved.message();
     }
     static KeptHistory kept() {
-        const Result<KeptHistory> history = keptVersions(*cataloguePaths(nullptr));
+        const Result<KeptHistory> history = keptVersions(*cataloguePaths());
         EXPECT_TRUE(history.ok()) << history.message();
         return history ? *history : KeptHistory{};
     }
@@ -222,7 +223,7 @@ TEST_F(Keeping, AFolderThatCannotBeListedKeepsNoVersionAndIsNeverNumberedAnew) {
         ASSERT_TRUE(loadCatalogue(session().table).ok());
         const std::string bytes =
             catalogueOf({"  1AB3Alpha", "  " + std::to_string(round) + "CD1"});
-        ASSERT_EQ(writeCatalogue(session().table, bytes, "add").outcome, SaveOutcome::Saved);
+        ASSERT_TRUE(writeCatalogue(session().table, bytes, "add").ok());
         EXPECT_EQ(readFileBytes("videos.dat"), bytes);
         const std::optional<std::string> problem = takeHistoryProblem();
         if (round == 0) {
@@ -491,7 +492,7 @@ TEST_F(Keeping, EveryMemberOfTheGroupSharingTheCatalogueKeepsVersions) {
         return runAs(uid, group, [&] {
             testing::resetState();
             if (!loadCatalogue(session().table).ok()) return 2;
-            if (writeCatalogue(session().table, bytes, "add").outcome != SaveOutcome::Saved)
+            if (!writeCatalogue(session().table, bytes, "add").ok())
                 return 3;
             return takeHistoryProblem() ? 4 : 0;
         });

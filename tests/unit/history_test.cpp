@@ -66,11 +66,11 @@ class History : public ::testing::Test {
     static void save(const std::string& bytes) {
         testing::resetState();
         EXPECT_TRUE(loadCatalogue(session().table).ok());
-        ASSERT_EQ(writeCatalogue(session().table, bytes).outcome, SaveOutcome::Saved);
+        ASSERT_TRUE(writeCatalogue(session().table, bytes).ok());
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;
-        const Result<KeptHistory> kept = keptVersions(*cataloguePaths(nullptr));
+        const Result<KeptHistory> kept = keptVersions(*cataloguePaths());
         EXPECT_TRUE(kept.ok()) << kept.message();
         if (!kept) return out;
         for (const KeptVersion& v : kept->versions) out.push_back(readFileBytes(v.path));
@@ -110,7 +110,7 @@ TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         chooseCatalogueFile(c.file);
-        const CataloguePaths p = *cataloguePaths(nullptr);
+        const CataloguePaths p = *cataloguePaths();
         EXPECT_EQ(p.file, c.file);
         EXPECT_EQ(p.backup, c.backup);
         EXPECT_EQ(p.temporary, c.temporary);
@@ -122,7 +122,7 @@ TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
     writeFileBytes("real/store.dat", kSentinel);
     fs::create_symlink("real/store.dat", "tapes.dat");
     chooseCatalogueFile("tapes.dat");
-    const CataloguePaths p = *cataloguePaths(nullptr);
+    const CataloguePaths p = *cataloguePaths();
     EXPECT_EQ(p.file, "real/store.dat");
     EXPECT_EQ(p.backup, "real/tapes.dat.bak");
     EXPECT_EQ(p.history, "real/tapes.dat.history");
@@ -142,7 +142,7 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
     EXPECT_EQ(readFileBytes("videos.dat"), c);
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
     // Kept at no cost: the version is the replaced file itself.
-    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths(nullptr))->versions;
+    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths())->versions;
     struct stat kept;
     ASSERT_EQ(::stat(versions.back().path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino, before.st_ino);
@@ -313,7 +313,7 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
         };
         testing::resetState();
         EXPECT_TRUE(loadCatalogue(session().table).ok());
-        writeCatalogue(session().table, b);
+        static_cast<void>(writeCatalogue(session().table, b));
         _exit(0);
     }
     int status = 0;

@@ -24,6 +24,13 @@
 namespace korvanel {
 namespace {
 
+// Why the lock was refused; nullopt when it was taken.
+std::optional<std::string> lockRefusal() {
+    const Status locked = lockCatalogue();
+    if (locked) return std::nullopt;
+    return locked.message();
+}
+
 namespace fs = std::filesystem;
 using testing::TempDir;
 
@@ -38,7 +45,7 @@ struct Holder {
             close(ready[0]);
             if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(99);
             if (chdir(folder.c_str()) != 0) _exit(98);
-            const char ok = lockCatalogue() ? 'n' : 'y';
+            const char ok = lockCatalogue() ? 'y' : 'n';
             if (write(ready[1], &ok, 1) != 1) _exit(97);
             for (;;) pause();
         }
@@ -67,9 +74,9 @@ TEST(CatalogueLock, RefusedWhileHeldAndFreeTheMomentTheHolderIsKilled) {
     TempDir dir;
     Holder first(dir.path);
     ASSERT_TRUE(first.locked);
-    EXPECT_EQ(lockCatalogue(), refusal(first.pid));
+    EXPECT_EQ(lockRefusal(), refusal(first.pid));
     first.kill();
-    EXPECT_EQ(lockCatalogue(), std::nullopt);
+    EXPECT_EQ(lockRefusal(), std::nullopt);
     // The lock leaves its file alone in the folder, readable by everyone.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
     struct stat st;
@@ -88,7 +95,7 @@ TEST(CatalogueLock, ProgramsWhoseLinksLeadToOneCatalogueShareTheLock) {
     Holder first(dir.path / "a");
     ASSERT_TRUE(first.locked);
     fs::current_path(dir.path / "b");
-    EXPECT_EQ(lockCatalogue(), refusal(first.pid));
+    EXPECT_EQ(lockRefusal(), refusal(first.pid));
     fs::current_path(dir.path);
 }
 
@@ -101,8 +108,8 @@ TEST(CatalogueLock, ACatalogueNamedThroughALinkSharesTheLockOfTheFileItself) {
     Holder first(dir.path);
     ASSERT_TRUE(first.locked);
     chooseCatalogueFile("tapes.dat");
-    EXPECT_EQ(lockCatalogue(), "tapes.dat is already open in another Korvanel (process " +
-                                   std::to_string(first.pid) + ").");
+    EXPECT_EQ(lockRefusal(), "tapes.dat is already open in another Korvanel (process " +
+                                 std::to_string(first.pid) + ").");
     EXPECT_TRUE(fs::exists("kept/store.dat.lock"));
     EXPECT_FALSE(fs::exists("kept/tapes.dat.lock"));
     chooseCatalogueFile(kCatalogueFile);
@@ -169,7 +176,7 @@ TEST(CatalogueLock, WhatStandsInTheWayOfTheLockIsNamedAndRefused) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         c.make();
-        EXPECT_EQ(lockCatalogue(), std::optional<std::string>(c.refusal));
+        EXPECT_EQ(lockRefusal(), std::optional<std::string>(c.refusal));
         EXPECT_FALSE(fs::exists("elsewhere"));
     }
     // A file system that cannot lock: refused, not run without.
@@ -178,7 +185,7 @@ TEST(CatalogueLock, WhatStandsInTheWayOfTheLockIsNamedAndRefused) {
         errno = ENOLCK;
         return -1;
     };
-    const std::optional<std::string> refused = lockCatalogue();
+    const std::optional<std::string> refused = lockRefusal();
     useSystemFileOps();
     EXPECT_EQ(refused, std::optional<std::string>("Could not lock videos.dat: videos.dat.lock: No "
                                                   "locks available."));

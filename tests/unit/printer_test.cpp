@@ -13,6 +13,7 @@
 #include <string>
 
 #include "settings.h"
+#include "support/failure_text.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -61,8 +62,9 @@ TEST(PrinterWithoutSpooler, CheckAndSubmitGiveTheReasonAtOnce) {
         ScopedEnv queue("KORVANEL_PRINTER", "korvanel-test");
         ::testing::internal::CaptureStderr();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(printer::check(), std::optional<std::string>("no print spooler is running"));
-        EXPECT_EQ(printer::submit("line\r\n\f\r\n", "Korvanel report"),
+        EXPECT_EQ(testing::failureText(printer::check()),
+                  std::optional<std::string>("no print spooler is running"));
+        EXPECT_EQ(testing::failureText(printer::submit("line\r\n\f\r\n", "Korvanel report")),
                   std::optional<std::string>("no print spooler is running"));
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,6 +20,7 @@
 #include "reports/output.h"
 #include "reports/searches.h"
 #include "settings.h"
+#include "support/failure_text.h"
 #include "support/scripted_terminal.h"
 
 namespace korvanel {
@@ -107,7 +108,7 @@ void setUpReport(const std::vector<std::string>& lines, int choice) {
     installRecorder();
     Session& st = session();
     st.reports.deviceName = "SCRN:";
-    channel::open("SCRN:");
+    EXPECT_TRUE(channel::open("SCRN:").ok());
     std::string file = std::string(kSentinelLine) + "\r\n";
     for (const std::string& line : lines) file += line + "\r\n";
     loadFromBytes(session().table, file);
@@ -198,17 +199,17 @@ TEST(RecordLines, LongTitleOnThePrinterButNotInAFile) {
     const std::string t53(53, 't');
     const std::string lead = " 1      9    PG      SF     ";
     setUpReport({recordLine(9, "SF", 2, t53)}, 2);
-    channel::end();
+    static_cast<void>(channel::end());
     session().reports.channel.kind = ChannelKind::Printer;  // the job is read back, never printed
     writeSearchLine(session().table, 1, gCount);
     EXPECT_EQ(session().reports.channel.printed, lead + "\r\n" + t53 + "\r\n");
     session().reports.channel.printed.clear();  // an empty job is not handed to the spooler
-    ASSERT_EQ(channel::end(), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::end()), std::nullopt);
 
     TempDir dir;
-    ASSERT_EQ(channel::open("long.txt"), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::open("long.txt")), std::nullopt);
     writeSearchLine(session().table, 1, gCount);
-    ASSERT_EQ(channel::end(), std::nullopt);
+    ASSERT_EQ(testing::failureText(channel::end()), std::nullopt);
     EXPECT_EQ(readFileBytes("long.txt"), lead + t53 + "\r\n");
 }
 
@@ -554,7 +555,7 @@ struct NoSpooler {
 TEST(ReportPrinter, ARefusedJobIsToldAndTheScreenComesBack) {
     NoSpooler noSpooler;
     setUpReport({recordLine(7, "DR", 1, "Heat")}, 5);
-    channel::end();
+    static_cast<void>(channel::end());
     session().reports.channel.kind = ChannelKind::Printer;
     session().reports.channel.name = "LPT1:";
     queueKeyAfterMessage();

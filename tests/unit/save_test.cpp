@@ -209,12 +209,13 @@ TEST_F(CatalogueSave, ShortWritesAreCompleted) {
 // The error each operation gives when a test makes it fail.
 int injectedError(const std::string& op) {
     static const std::map<std::string, int> errors = {
-        {"openFile", EACCES},   {"readFile", EIO},     {"writeFile", ENOSPC},
-        {"changeMode", EPERM},  {"syncFile", EIO},     {"closeFile", EIO},
-        {"linkFile", EIO},      {"renameFile", EROFS}, {"removeFile", EBUSY},
-        {"syncDirectory", EIO}, {"statPath", EIO},     {"linkStatPath", EIO},
-        {"statFile", EIO},      {"lockFile", ENOLCK},  {"makeDirectory", ENOSPC},
-        {"listDirectory", EIO},
+        {"openFile", EACCES},      {"readFile", EIO},      {"writeFile", ENOSPC},
+        {"changeMode", EPERM},     {"syncFile", EIO},      {"closeFile", EIO},
+        {"linkFile", EIO},         {"renameFile", EROFS},  {"removeFile", EBUSY},
+        {"syncDirectory", EIO},    {"statPath", EIO},      {"linkStatPath", EIO},
+        {"statFile", EIO},         {"lockFile", ENOLCK},   {"readLinkAt", EIO},
+        {"makeDirectory", EROFS},  {"listDirectory", EIO}, {"checkAccess", EACCES},
+        {"duplicateFile", EMFILE}, {"truncateFile", EIO},
     };
     return errors.at(op);
 }
@@ -272,11 +273,23 @@ FileOps hooked(const FileOps& real, const std::function<bool(const std::string&)
     ops.syncDirectory = [=](const char* d) {
         return hook("syncDirectory") ? fail("syncDirectory") : real.syncDirectory(d);
     };
+    ops.readLinkAt = [=](const char* p, char* b, size_t n) -> ssize_t {
+        return hook("readLinkAt") ? fail("readLinkAt") : real.readLinkAt(p, b, n);
+    };
     ops.makeDirectory = [=](const char* p, mode_t m) {
         return hook("makeDirectory") ? fail("makeDirectory") : real.makeDirectory(p, m);
     };
     ops.listDirectory = [=](const char* p, std::vector<std::string>* names) {
         return hook("listDirectory") ? fail("listDirectory") : real.listDirectory(p, names);
+    };
+    ops.checkAccess = [=](const char* p, int m) {
+        return hook("checkAccess") ? fail("checkAccess") : real.checkAccess(p, m);
+    };
+    ops.duplicateFile = [=](int fd) {
+        return hook("duplicateFile") ? fail("duplicateFile") : real.duplicateFile(fd);
+    };
+    ops.truncateFile = [=](int fd, off_t size) {
+        return hook("truncateFile") ? fail("truncateFile") : real.truncateFile(fd, size);
     };
     return ops;
 }
@@ -294,8 +307,9 @@ void loadAndChange() {
     session().table.lineCount = 7;
 }
 
-const char* const kFailureOps[] = {"openFile",  "writeFile", "changeMode", "syncFile",
-                                   "closeFile", "linkFile",  "renameFile", "syncDirectory"};
+const char* const kFailureOps[] = {"openFile",   "writeFile",     "changeMode",
+                                   "syncFile",   "closeFile",     "linkFile",
+                                   "renameFile", "syncDirectory", "duplicateFile"};
 
 TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
     // The save's own steps; those of keeping the old file in the history,
@@ -313,12 +327,18 @@ TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
 
         int calls = 0;
         std::string failedOp;
+        bool renamed = false;  // the new file has its name: what follows is clearing up
+        bool failedAfterRename = false;
         fileOps() = hooked(systemFileOps(), [&](const std::string& name) {
-            if (calls++ != k) return false;
+            if (calls++ != k) {
+                if (name == "renameFile") renamed = true;
+                return false;
+            }
             failedOp = name;
+            failedAfterRename = renamed;
             return true;
         });
-        const bool saved = saveCatalogue(session().table);
+        const bool saved = saveCatalogue(session().table).ok();
         useSystemFileOps();
         if (failedOp.empty()) {
             ASSERT_TRUE(saved);
@@ -332,8 +352,11 @@ TEST_F(CatalogueSave, EachFailingStepLeavesTheOldFileAndSaysSo) {
         const std::string message = std::string("Could not save videos.dat: ") +
                                     std::strerror(injectedError(failedOp)) +
                                     ". Nothing was changed.";
+        // The close of the copy kept for the new file's stamp comes after
+        // the rename, and whether it fails changes nothing on disk.
         const bool mustFail = std::find(std::begin(kFailureOps), std::end(kFailureOps), failedOp) !=
-                              std::end(kFailureOps);
+                                  std::end(kFailureOps) &&
+                              !(failedOp == "closeFile" && failedAfterRename);
         if (mustFail) {
             EXPECT_FALSE(saved);
         }
@@ -413,7 +436,7 @@ TEST_F(CatalogueSave, EndRequestedDuringTheSaveWaitsUntilItIsDone) {
         return false;
     });
     try {
-        saveCatalogue(session().table);
+        static_cast<void>(saveCatalogue(session().table));
         ADD_FAILURE() << "the requested end was lost";
     } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, kExitTerminate);
@@ -452,7 +475,7 @@ bool saveKilledAt(int step, bool withoutLinks) {
             return rc;
         };
         fileOps() = ops;
-        saveCatalogue(session().table);
+        static_cast<void>(saveCatalogue(session().table));
         _exit(0);
     }
     int status = 0;
@@ -464,7 +487,7 @@ bool saveKilledAt(int step, bool withoutLinks) {
 // listed once.
 std::vector<std::string> listedVersions() {
     std::vector<std::string> out;
-    const auto paths = cataloguePaths(nullptr);
+    const auto paths = cataloguePaths();
     const Result<KeptHistory> kept = keptVersions(*paths);
     EXPECT_TRUE(kept.ok()) << kept.message();
     if (!kept) return out;

@@ -53,11 +53,9 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
     };
     for (const Case& c : cases) {
         PseudoTerminal pty;
-        std::string reason;
-        const std::optional<Backend> backend =
-            terminal::startOn(pty.slave, pty.slave, c.type, &reason);
-        EXPECT_EQ(backend.has_value(), *c.reason == '\0') << c.type;
-        EXPECT_EQ(reason, c.reason) << c.type;
+        const Result<Backend> backend = terminal::startOn(pty.slave, pty.slave, c.type);
+        EXPECT_EQ(backend.ok(), *c.reason == '\0') << c.type;
+        EXPECT_EQ(backend.ok() ? "" : backend.message(), c.reason) << c.type;
         terminal::stop();
     }
 }
@@ -71,9 +69,7 @@ TEST(TerminalStart, TakesOnlyTheCharacterEncodingFromTheLocale) {
     const std::string saved = previous != nullptr ? previous : "";
     setenv("LC_ALL", "C.UTF-8", 1);
     PseudoTerminal pty;
-    std::string reason;
-    const std::optional<Backend> backend =
-        terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
+    const Result<Backend> backend = terminal::startOn(pty.slave, pty.slave, "xterm-256color");
     const std::string ctype = std::setlocale(LC_CTYPE, nullptr);
     const std::string messages = std::setlocale(LC_MESSAGES, nullptr);
     const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
@@ -84,7 +80,7 @@ TEST(TerminalStart, TakesOnlyTheCharacterEncodingFromTheLocale) {
     } else {
         unsetenv("LC_ALL");
     }
-    ASSERT_TRUE(backend) << reason;
+    ASSERT_TRUE(backend) << backend.message();
     EXPECT_EQ(ctype, "C.UTF-8");
     EXPECT_EQ(messages, "C");
     EXPECT_EQ(numeric, "C");
@@ -110,9 +106,9 @@ TEST(TerminalNotice, NamesTheWindowSizeAndWrapsIntoIt) {
 
 // The backend started on pty as an xterm.
 void startXterm(PseudoTerminal& pty, std::optional<Backend>& backend) {
-    std::string reason;
-    backend = terminal::startOn(pty.slave, pty.slave, "xterm-256color", &reason);
-    ASSERT_TRUE(backend) << reason;
+    Result<Backend> started = terminal::startOn(pty.slave, pty.slave, "xterm-256color");
+    ASSERT_TRUE(started) << started.message();
+    backend = std::move(*started);
 }
 
 // Ctrl-C typed after a paste the program has not yet worked through ends it
@@ -209,9 +205,8 @@ TEST(TerminalInput, NamedKeysAreTheTerminalTypesOwnStrings) {
         int key;
     } cases[] = {{"\033A", KeyUp}, {"\033D", KeyLeft}, {"\033P", KeyF1}};
     PseudoTerminal pty;
-    std::string reason;
-    std::optional<Backend> backend = terminal::startOn(pty.slave, pty.slave, "vt52", &reason);
-    ASSERT_TRUE(backend) << reason;
+    Result<Backend> backend = terminal::startOn(pty.slave, pty.slave, "vt52");
+    ASSERT_TRUE(backend) << backend.message();
     std::vector<int> got;
     for (const auto& c : cases) {
         pty.type(c.bytes);
