@@ -50,6 +50,15 @@ constexpr std::int64_t kEachDayFor = 90 * kDay;
 std::optional<std::string> gProblem;
 // The problem said last; a keep that works forgets it.
 std::optional<std::string> gProblemSaid;
+// The catalogue an undo or a restore has kept before its save: the file
+// (device and inode), under a temporary name of the program's own until the
+// save that replaces it gives it its version's name.
+struct Pending {
+    std::pair<dev_t, ino_t> file;
+    std::string path;
+    std::string name;
+};
+std::optional<Pending> gPending;
 
 struct Entry {
     long long sequence = 0;
@@ -249,6 +258,13 @@ struct Folder {
     std::vector<Entry> entries;
     std::vector<std::string> leftovers;
     std::vector<std::string> skipped;
+    // How many of the folder's versions' and own temporary names each file has.
+    std::map<std::pair<dev_t, ino_t>, nlink_t> namesOf;
+
+    nlink_t namesIn(const struct stat& st) const {
+        const auto found = namesOf.find({st.st_dev, st.st_ino});
+        return found == namesOf.end() ? 0 : found->second;
+    }
 };
 
 Result<Folder> readFolder(const CataloguePaths& paths, const Trust& trust) {
@@ -266,7 +282,7 @@ Result<Folder> readFolder(const CataloguePaths& paths, const Trust& trust) {
         struct stat st;
     };
     std::vector<Named> versions;
-    std::map<std::pair<dev_t, ino_t>, nlink_t> namesOf;
+    std::map<std::pair<dev_t, ino_t>, nlink_t>& namesOf = out.namesOf;
     for (const std::string& name : names) {
         if (std::optional<Entry> e = parseName(name)) {
             struct stat st;
@@ -278,6 +294,8 @@ Result<Folder> readFolder(const CataloguePaths& paths, const Trust& trust) {
             versions.push_back(Named{std::move(*e), st});
         } else if (isOwnTemporary(name)) {
             out.leftovers.push_back(name);
+            if (struct stat st; ops.linkStatPath((folder + "/" + name).c_str(), &st) == 0)
+                ++namesOf[{st.st_dev, st.st_ino}];
         } else {
             out.skipped.push_back(name + ": not a version's name");
         }
@@ -323,18 +341,22 @@ bool backupFiled(const CataloguePaths& paths, const struct stat& backup,
     return left && left->bytes == newest->bytes;
 }
 
+// Copies from to the new file at to.
+Status copyAt(const std::string& from, const std::string& to) {
+    const Result<WholeFile> file = fileAt(from);
+    if (!file) return file.failure();
+    return writeNewFile(to.c_str(), file->bytes, file->mode);
+}
+
 // Copies from to the new file at to, through a temporary name of the
 // program's own in folder; never over a file already there.
 Status copyInto(const std::string& folder, const std::string& from, const std::string& to,
                 const std::string& name) {
     FileOps& ops = fileOps();
-    const Result<WholeFile> file = fileAt(from);
-    if (!file) return file.failure();
     const std::string temporary =
         folder + "/" + kTemporaryPrefix + std::to_string(::getpid()) + "-" + name;
     ops.removeFile(temporary.c_str());
-    if (const Status made = writeNewFile(temporary.c_str(), file->bytes, file->mode); !made)
-        return made;
+    if (const Status made = copyAt(from, temporary); !made) return made;
     int error = 0;
     struct stat there;
     if (ops.linkStatPath(to.c_str(), &there) == 0) {
@@ -372,14 +394,16 @@ struct Filed {
 // Files the regular file at replaced as the newest version, unless it is
 // one already, and thins the rest.
 Result<Filed> fileVersion(const CataloguePaths& paths, const std::string& replaced,
-                          std::string_view madeBy) {
+                          std::string_view madeBy, bool pending = false) {
     if (const Status ready = readyFolder(paths); !ready) return ready.failure();
     const Result<Folder> read = readFolder(paths, trustFor(paths));
     if (!read) return read.failure();
     Folder folder = *read;
     FileOps& ops = fileOps();
-    for (const std::string& name : folder.leftovers)
+    for (const std::string& name : folder.leftovers) {
+        if (gPending && gPending->path == paths.history + "/" + name) continue;
         ops.removeFile((paths.history + "/" + name).c_str());
+    }
 
     struct stat old;
     if (ops.linkStatPath(replaced.c_str(), &old) != 0) return Failure::ofErrno(errno);
@@ -398,13 +422,23 @@ Result<Filed> fileVersion(const CataloguePaths& paths, const std::string& replac
                                 "a new history");
     }
     const std::string name = versionName(sequence, static_cast<std::time_t>(now), madeBy);
-    const std::string target = paths.history + "/" + name;
+    const std::string target =
+        paths.history + "/" +
+        (pending ? kTemporaryPrefix + std::to_string(::getpid()) + "-" + name : name);
+    if (pending) ops.removeFile(target.c_str());
     if (ops.linkFile(replaced.c_str(), target.c_str()) != 0) {
         if (errno == EEXIST) return Failure::ofErrno(EEXIST);
-        if (const Status copied = copyInto(paths.history, replaced, target, name); !copied)
-            return copied.failure();
+        // A copy under the temporary name is written in place: until it
+        // takes its own name it is never a version.
+        const Status copied =
+            pending ? copyAt(replaced, target) : copyInto(paths.history, replaced, target, name);
+        if (!copied) return copied.failure();
     }
     ops.syncDirectory(paths.history.c_str());
+    if (pending) {
+        gPending = Pending{{old.st_dev, old.st_ino}, target, paths.history + "/" + name};
+        return Filed{target, true};
+    }
     folder.entries.push_back(Entry{sequence, now, name, std::string(madeBy), 0, 0});
     thin(paths.history, folder.entries, now);
     return Filed{target, true};
@@ -425,6 +459,20 @@ bool historyOff() {
 void keepVersion(const CataloguePaths& paths, const std::string& replaced,
                  std::string_view madeBy) {
     if (historyOff()) return;
+    struct stat st;
+    if (gPending && fileOps().linkStatPath(replaced.c_str(), &st) == 0 &&
+        std::pair(st.st_dev, st.st_ino) == gPending->file) {
+        // Kept already, before the save: now it takes its version's name.
+        const Pending kept = *gPending;
+        gPending.reset();
+        if (fileOps().renameFile(kept.path.c_str(), kept.name.c_str()) != 0)
+            return noteProblem(paths, Failure::ofErrno(errno).message);
+        fileOps().syncDirectory(paths.history.c_str());
+        if (const Result<Folder> folder = readFolder(paths, trustFor(paths)))
+            thin(paths.history, folder->entries, static_cast<std::int64_t>(std::time(nullptr)));
+        gProblemSaid.reset();
+        return;
+    }
     const Result<Filed> filed = fileVersion(paths, replaced, madeBy);
     if (!filed) return noteProblem(paths, filed.message());
     gProblemSaid.reset();
@@ -433,15 +481,23 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced,
 void keepStaleBackup(const CataloguePaths& paths) {
     if (historyOff()) return;
     const Trust trust = trustFor(paths);
-    if (!trust.backup) return;
-    if (trust.catalogue && sameFile(*trust.backup, *trust.catalogue)) return;
-    if (distrust(*trust.backup, trust, 0)) return;
+    // Without a catalogue the backup is the catalogue, which the next start
+    // puts back.
+    if (!trust.backup || !trust.catalogue) return;
+    if (sameFile(*trust.backup, *trust.catalogue)) return;
     const Result<Folder> folder = readFolder(paths, trust);
-    if (folder && backupFiled(paths, *trust.backup, folder->entries)) return;
-    keepVersion(paths, paths.backup);
+    if (distrust(*trust.backup, trust, folder ? folder->namesIn(*trust.backup) : 0)) return;
+    if (!folder || !backupFiled(paths, *trust.backup, folder->entries)) {
+        const Result<Filed> filed = fileVersion(paths, paths.backup, {});
+        if (!filed) return noteProblem(paths, filed.message());
+        gProblemSaid.reset();
+    }
+    // Filed, it is a stale copy: beside a catalogue it goes, so that no later
+    // keep takes it for a version not yet filed.
+    fileOps().removeFile(paths.backup.c_str());
 }
 
-Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy) {
+Status keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy) {
     const auto cannot = [&](const Failure& why) {
         return Failure{why.error, "the catalogue now could not be kept in " + paths.history + ": " +
                                       why.message};
@@ -452,24 +508,19 @@ Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_vi
     keepStaleBackup(paths);
     struct stat st;
     if (fileOps().linkStatPath(paths.file.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::string();
+        if (errno == ENOENT) return Status::done();
         return cannot(Failure::ofErrno(errno));
     }
-    const Result<Filed> filed = fileVersion(paths, paths.file, madeBy);
+    const Result<Filed> filed = fileVersion(paths, paths.file, madeBy, true);
     if (!filed) return cannot(filed.failure());
     gProblemSaid.reset();
-    return filed->made ? filed->path : std::string();
+    return Status::done();
 }
 
-void forgetVersion(const CataloguePaths& paths, const std::string& path) {
-    if (path.empty()) return;
-    struct stat kept;
-    struct stat catalogue;
-    if (fileOps().linkStatPath(path.c_str(), &kept) != 0 ||
-        fileOps().linkStatPath(paths.file.c_str(), &catalogue) != 0 || !sameFile(kept, catalogue))
-        return;
-    fileOps().removeFile(path.c_str());
-    fileOps().syncDirectory(splitPath(path).first.c_str());
+void forgetKeptCatalogue() {
+    if (!gPending) return;
+    fileOps().removeFile(gPending->path.c_str());
+    gPending.reset();
 }
 
 std::optional<std::string> takeHistoryProblem() {
@@ -486,9 +537,10 @@ Result<KeptHistory> keptVersions(const CataloguePaths& paths) {
     if (!folder) return folder.failure();
     KeptHistory history;
     history.skipped = folder->skipped;
-    // A backup a cut-off save left is the newest state but the catalogue.
-    if (trust.backup && !(trust.catalogue && sameFile(*trust.backup, *trust.catalogue)) &&
-        !distrust(*trust.backup, trust, 0)) {
+    // A backup a cut-off save left beside the catalogue it put in place is
+    // the newest state but the catalogue.
+    if (trust.backup && trust.catalogue && !sameFile(*trust.backup, *trust.catalogue) &&
+        !distrust(*trust.backup, trust, folder->namesIn(*trust.backup))) {
         const struct stat& b = *trust.backup;
         if (!backupFiled(paths, b, folder->entries)) {
             KeptVersion v;

@@ -78,15 +78,18 @@ void keepVersion(const CataloguePaths& paths, const std::string& replaced,
 // catalogue itself, or filed already) as the newest version.
 void keepStaleBackup(const CataloguePaths& paths);
 
-// Keeps the catalogue as it is now as the newest version, made by madeBy,
-// before an undo or a restore puts another in its place: the path of the
-// version ("" when there is no catalogue to keep), or why it cannot be kept
-// (the history is off, or its folder cannot be made, listed or written).
-Result<std::string> keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy);
+// Keeps the catalogue as it is now, before an undo or a restore puts
+// another in its place: the version, made by madeBy, is kept under a
+// temporary name of the program's own and takes its version's name when the
+// save that replaces the catalogue keeps it (a kill before that leaves the
+// catalogue as it was, or the file it was as the backup, so nothing is
+// lost). The failure says why it cannot be kept (the history is off, or its
+// folder cannot be made, listed or written).
+Status keepCatalogueNow(const CataloguePaths& paths, std::string_view madeBy);
 
-// Takes back a version keepCatalogueNow filed at path, when what it was kept
-// for did not happen and the catalogue is still that file.
-void forgetVersion(const CataloguePaths& paths, const std::string& path);
+// Takes back what keepCatalogueNow kept, when the save it was kept for did
+// not happen.
+void forgetKeptCatalogue();
 
 // What kept the last save's version out of the history, unless the same was
 // said for the save before (with no version kept since); nullopt otherwise.

@@ -224,6 +224,12 @@ int restoreCommand(const cli::RestoreOptions& options) {
     if (!bytes)
         return failed(
             Failure{bytes.error(), "Could not read " + chosen.path + ": " + bytes.message()});
+    // A catalogue a cut-off save left only as its backup is put back first,
+    // as every start does, so that it is the catalogue kept below.
+    if (struct stat st; fileOps().linkStatPath(paths->file.c_str(), &st) != 0 && errno == ENOENT) {
+        const auto table = std::make_unique<Table>();
+        if (const Status loaded = loadCatalogue(*table); !loaded) return failed(loaded.failure());
+    }
     const std::string madeBy = place == 1 ? std::string("undo") : "restore " + options.version;
     const std::string refused =
         place == 1 ? "Could not undo" : "Could not restore version " + options.version;
@@ -239,7 +245,7 @@ int restoreCommand(const cli::RestoreOptions& options) {
     }
 
     // The catalogue now is kept before anything is put in its place.
-    const Result<std::string> keptNow = keepCatalogueNow(*paths, madeBy);
+    const Status keptNow = keepCatalogueNow(*paths, madeBy);
     if (!keptNow)
         return failed(Failure{keptNow.error(),
                               refused + ": " + keptNow.message() + ". Nothing was changed."});
@@ -247,11 +253,11 @@ int restoreCommand(const cli::RestoreOptions& options) {
     // The catalogue now is read as every start reads it, so the save knows
     // it and refuses if another program changes it meanwhile.
     if (const Status loaded = loadCatalogue(*table); !loaded) {
-        forgetVersion(*paths, *keptNow);
+        forgetKeptCatalogue();
         return failed(loaded.failure());
     }
     const Status saved = writeCatalogue(*table, *bytes, madeBy);
-    if (!saved) forgetVersion(*paths, *keptNow);
+    if (!saved) forgetKeptCatalogue();
     if (changedOnDisk(saved)) {
         return failed(Failure::because(
             catalogueFile() +

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -492,8 +494,7 @@ TEST_F(Keeping, EveryMemberOfTheGroupSharingTheCatalogueKeepsVersions) {
         return runAs(uid, group, [&] {
             testing::resetState();
             if (!loadCatalogue(session().table).ok()) return 2;
-            if (!writeCatalogue(session().table, bytes, "add").ok())
-                return 3;
+            if (!writeCatalogue(session().table, bytes, "add").ok()) return 3;
             return takeHistoryProblem() ? 4 : 0;
         });
     };
@@ -586,6 +587,111 @@ TEST_F(Keeping, AnUndoAsAUserWhoMayNotWriteTheHistoryIsRefused) {
     EXPECT_EQ(readFileBytes("videos.dat"), now);
     EXPECT_EQ(kept().versions.size(), 1u);
     ASSERT_EQ(::chmod("videos.dat.history", 0755), 0);
+}
+
+// The table of file operations with every call counted, the process killed
+// just before call number step.
+template <typename R, typename... A>
+void killAt(std::function<R(A...)>& call, int& calls, int step) {
+    call = [inner = call, &calls, step](A... args) -> R {
+        if (calls++ == step) ::raise(SIGKILL);
+        return inner(args...);
+    };
+}
+
+FileOps killingAt(int& calls, int step) {
+    FileOps ops = systemFileOps();
+    killAt(ops.openFile, calls, step);
+    killAt(ops.readFile, calls, step);
+    killAt(ops.writeFile, calls, step);
+    killAt(ops.changeMode, calls, step);
+    killAt(ops.syncFile, calls, step);
+    killAt(ops.closeFile, calls, step);
+    killAt(ops.linkFile, calls, step);
+    killAt(ops.renameFile, calls, step);
+    killAt(ops.removeFile, calls, step);
+    killAt(ops.syncDirectory, calls, step);
+    killAt(ops.statPath, calls, step);
+    killAt(ops.linkStatPath, calls, step);
+    killAt(ops.statFile, calls, step);
+    killAt(ops.lockFile, calls, step);
+    killAt(ops.readLinkAt, calls, step);
+    killAt(ops.makeDirectory, calls, step);
+    killAt(ops.listDirectory, calls, step);
+    killAt(ops.checkAccess, calls, step);
+    killAt(ops.duplicateFile, calls, step);
+    killAt(ops.truncateFile, calls, step);
+    return ops;
+}
+
+// An undo killed at each of its file calls in turn, with links and without:
+// the catalogue is the one it replaced or the one it put back, the history
+// lists only whole versions, each file once, and neither catalogue is lost;
+// the next undo goes on from there.
+TEST_F(Keeping, AnUndoKilledAtAnyStepLosesNothingAndFilesNothingTwice) {
+    const std::string first = catalogueOf({"  1AB3Alpha"});
+    const std::string now = catalogueOf({"  1AB3Alpha", "  2CD1Beta"});
+    for (const bool withoutLinks : {false, true}) {
+        int killedBefore = 0;
+        int killedAfter = 0;
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(withoutLinks ? "without links, " : "") + "killed at step " +
+                         std::to_string(step));
+            fs::remove_all("videos.dat.history");
+            for (const char* name :
+                 {"videos.dat", "viddat.bak", "videos.dat.tmp", "videos.dat.lock"})
+                fs::remove(name);
+            writeFileBytes("videos.dat", first);
+            save(now, "add");
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int calls = 0;
+                FileOps ops = killingAt(calls, step);
+                if (withoutLinks) {
+                    ops.linkFile = [](const char*, const char*) {
+                        errno = EPERM;
+                        return -1;
+                    };
+                }
+                fileOps() = ops;
+                _exit(undo().status == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            if (!killed) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            }
+
+            const std::string onDisk = fs::exists("videos.dat") ? readFileBytes("videos.dat")
+                                                                : readFileBytes("viddat.bak");
+            ASSERT_TRUE(onDisk == now || onDisk == first) << onDisk;
+            (onDisk == now ? killedBefore : killedAfter)++;
+            const KeptHistory listed = kept();
+            std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+            std::vector<std::string> bytes;
+            for (const KeptVersion& v : listed.versions) {
+                EXPECT_TRUE(files.insert({v.device, v.inode}).second) << v.path << " twice";
+                bytes.push_back(readFileBytes(v.path));
+                EXPECT_TRUE(bytes.back() == now || bytes.back() == first) << "a version in part";
+            }
+            EXPECT_TRUE(listed.skipped.empty()) << listed.skipped.front();
+            const std::string other = onDisk == now ? first : now;
+            EXPECT_NE(std::find(bytes.begin(), bytes.end(), other), bytes.end())
+                << "the other catalogue is lost";
+            // The next undo gives the other one back and keeps this one.
+            const Outcome r = undo();
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(readFileBytes("videos.dat"), other);
+            EXPECT_EQ(keptBytes().front(), onDisk);
+            EXPECT_FALSE(fs::exists("viddat.bak"));
+            EXPECT_FALSE(fs::exists("videos.dat.tmp"));
+            if (!killed) break;
+        }
+        EXPECT_GE(killedBefore, 5);
+        EXPECT_GE(killedAfter, 1);
+    }
 }
 
 // ---- The model check ----
