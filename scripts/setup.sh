@@ -19,16 +19,17 @@ packages=(
 # to drive the program, valgrind, the print spooler, sound tools, dialog, GNU
 # time and Python for the whole-process figures, a UTF-8 locale, what builds
 # and checks the Debian package (debhelper, lintian, hardening-check from
-# devscripts), its manual page and its bash completion (and shellcheck, which
-# checks the completion); for the printing tests' queue that renders text,
-# the spooler's filters, a monospaced font, and what reads the text back out
-# of the PDF; LibreOffice's spreadsheet, to open an export and save it back as
-# a user would.
+# devscripts, mmdebstrap for the chroots its builds and autopkgtest run in),
+# its manual page and its bash completion (and shellcheck, which checks the
+# completion); for the printing tests' queue that renders text, the spooler's
+# filters, a monospaced font, and what reads the text back out of the PDF;
+# LibreOffice's spreadsheet, to open an export and save it back as a user
+# would.
 test_packages=(
   clang libgtest-dev libgmock-dev libbenchmark-dev
   tmux valgrind cups cups-client cups-bsd
   alsa-utils dialog time python3 locales strace
-  dpkg-dev debhelper devscripts lintian mandoc man-db bash-completion shellcheck
+  dpkg-dev debhelper devscripts lintian mmdebstrap mandoc man-db bash-completion shellcheck
   cups-filters fonts-dejavu-core python3-pypdf python3-fonttools
   libreoffice-calc-nogui
 )

@@ -11,7 +11,8 @@
  *    queue of keys), which asks for more now and then while it holds keys,
  *    so a Ctrl-C behind them still acts at once;
  *  - a terminal type that cannot address the cursor or clear the screen is
- *    refused, as an unknown one is;
+ *    refused, as an unknown one is (with the package that describes more
+ *    types) and an unset or empty TERM;
  *  - the bell rings when the model is next drawn, once however many keys
  *    asked for it in between;
  *  - every cell is drawn as its code page 437 glyph (a '?' for non-ASCII when
@@ -469,6 +470,12 @@ Result<Backend> startOn(int inFd, int outFd, const char* type) {
     if (!isatty(inFd) || !isatty(outFd)) {
         return Failure{ENOTTY, "this program needs a terminal to run in"};
     }
+    const char* name = type != nullptr ? type : std::getenv("TERM");
+    if (name == nullptr || *name == '\0') {
+        return Failure::because(
+            "cannot use the terminal: TERM is not set (it names the terminal's type, "
+            "such as xterm-256color)");
+    }
     // Only the character encoding comes from the user's locale: the program's
     // texts are English and its numbers and orders its own, so the C
     // library's messages (the reasons a file could not be saved) stay in
@@ -486,13 +493,17 @@ Result<Backend> startOn(int inFd, int outFd, const char* type) {
     std::FILE* out = outFd == STDOUT_FILENO ? stdout : fdopen(dup(outFd), "w");
     if (in != stdin) gTerm.inFile = in;
     if (out != stdout) gTerm.outFile = out;
-    const char* name = type != nullptr ? type : std::getenv("TERM");
-    const std::string refused =
-        std::string("cannot use the terminal type \"") + (name != nullptr ? name : "") + "\"";
-    if (in != nullptr && out != nullptr) gTerm.term = newterm(type, out, in);
+    const std::string refused = std::string("cannot use the terminal type \"") + name + "\"";
+    if (in != nullptr && out != nullptr) gTerm.term = newterm(name, out, in);
     if (gTerm.term == nullptr) {
+        // Mostly a type without a terminfo entry here: ncurses-term holds the
+        // less common ones, some terminals have a package of their own. (Asking
+        // ncurses why would leave it holding memory it never frees.)
         closeFiles();
-        return Failure::because(refused);
+        return Failure::because(refused +
+                                ": this system has no description of it (install the ncurses-term "
+                                "package or the terminal's own terminfo package, or set TERM to a "
+                                "type this system knows, such as xterm-256color)");
     }
     set_term(gTerm.term);
     // Every screen is drawn by clearing it and writing at fixed places.

@@ -406,6 +406,44 @@ TEST(TerminalTypes, AnUnusableTerminalEndsWithAReason) {
     }
 }
 
+// The refusal says what is wrong: TERM unset or empty, or a type this
+// system has no terminfo entry for, with where to get one. Its standard
+// error goes to a file, read whole however the window would wrap it.
+TEST(TerminalTypes, TheRefusalSaysWhatIsWrongWithTerm) {
+    KORVANEL_NEEDS("tmux");
+    const std::string notSet =
+        "korvanel: cannot use the terminal: TERM is not set (it names the terminal's type, "
+        "such as xterm-256color)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        const char* unset;  // "unset TERM; " or ""
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"unset", {}, "unset TERM; ", notSet},
+        {"empty", {"TERM="}, "", notSet},
+        // ncurses keeps a little memory of a type it fails to set up, which
+        // the leak checker of the sanitizer build would add to the message.
+        {"unknown",
+         {"TERM=no-such-terminal-type", "ASAN_OPTIONS=detect_leaks=0"},
+         "",
+         "korvanel: cannot use the terminal type \"no-such-terminal-type\": this system has no "
+         "description of it (install the ncurses-term package or the terminal's own terminfo "
+         "package, or set TERM to a type this system knows, such as xterm-256color)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TmuxSession s(dir.path, c.env,
+                      {"/bin/sh", "-c", std::string(c.unset) + "exec \"$0\" 2>stderr.txt",
+                       programPath().string()});
+        EXPECT_EQ(s.waitForExit(), std::optional<int>(1));
+        EXPECT_EQ(readFileBytes(dir.path / "stderr.txt"), c.message);
+        EXPECT_FALSE(std::filesystem::exists(dir.path / "videos.dat")) << "it started";
+    }
+}
+
 TEST(TerminalGlyphs, StoredControlBytesAndEscapeSequencesAreDrawnAsGlyphs) {
     KORVANEL_NEEDS("tmux");
     TempDir dir;
@@ -478,6 +516,36 @@ TEST(TerminalLineEditing, FileNamePromptStoresTypedCharactersAsCodePageBytes) {
         s.typeLine("10");
         EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
     }
+}
+
+// Under a locale that is not UTF-8 a typed character outside ASCII cannot be
+// stored: it rings the bell, as a character the code page lacks does, and the
+// rest of the text is kept.
+TEST(TerminalLineEditing, OutsideUtf8ANonAsciiKeyRingsTheBell) {
+    KORVANEL_NEEDS("tmux");
+    TempDir dir;
+    TmuxSession s(dir.path, {"LC_ALL=C"});
+    ASSERT_TRUE(s.waitForText("10 Quit"));
+    s.typeLine("8");
+    for (const char* answer : {"1", "CM", "2"}) {
+        ASSERT_TRUE(s.waitForText("Enter", 5000)) << s.screen();
+        s.typeLine(answer);
+    }
+    ASSERT_TRUE(s.waitForText("Enter Title:")) << s.screen();
+    const int before = s.bells();
+    s.sendText("Am\xc3\xa9lie");
+    ASSERT_TRUE(s.waitForText("Enter Title: Amlie")) << s.screen();
+    const auto start = Clock::now();
+    while (s.bells() == before && msSince(start) < 2000) pause(20);
+    EXPECT_GT(s.bells(), before) << "no bell for the character that was not stored";
+    s.sendKeys({"Enter"});
+    ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
+    s.typeLine("N");
+    ASSERT_TRUE(s.waitForText("Database has been updated")) << s.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), "  000000Begin\r\n  1CM2Amlie\r\n");
+    ASSERT_TRUE(s.waitForText("10 Quit", 8000)) << s.screen();
+    s.typeLine("10");
+    EXPECT_EQ(s.waitForExit(), std::optional<int>(0));
 }
 
 TEST(TerminalSound, WithoutASoundDeviceTheChimeIsOneBellAndTheTunesLength) {

@@ -26,8 +26,8 @@ namespace {
 
 using testing::PseudoTerminal;
 
-// (An unknown type, refused the same way, is tried end to end: ncurses keeps
-// a little memory of every type it fails to set up.)
+// (An unknown type, refused the same way, and an unset TERM are tried end to
+// end: ncurses keeps a little memory of every type it fails to set up.)
 TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
     struct Case {
         const char* type;
@@ -50,6 +50,9 @@ TEST(TerminalStart, RefusesTypesThatCannotAddressTheCursorOrClearTheScreen) {
         {"avatar0",
          "cannot use the terminal type \"avatar0\": it cannot address the cursor or clear "
          "the screen"},
+        {"",
+         "cannot use the terminal: TERM is not set (it names the terminal's type, such as "
+         "xterm-256color)"},
     };
     for (const Case& c : cases) {
         PseudoTerminal pty;
