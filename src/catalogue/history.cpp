@@ -12,7 +12,8 @@
  * Process-wide: the problem the last keep met (gProblem), until the caller
  * takes it to tell, and the one said last (gProblemSaid), so that the same
  * problem is not told at every save; both outlive restarts, which happen
- * after every save.
+ * after every save. And the catalogue an undo or a restore kept under a
+ * temporary name (gPending), until its save names the version or it fails.
  */
 #include "catalogue/history.h"
 
