@@ -126,6 +126,7 @@ _korvanel()
         case $command in
             import) offered+=" --replace" ;;
             export) offered+=" --bom" ;;
+            history) offered+=" --show" ;;
             list) offered+=" --by= --ignore-articles" ;;
             sort) offered+=" --ignore-articles" ;;
         esac

@@ -3,8 +3,8 @@
  * stand before or after the command, "--" ends them (so "import -- -x.csv"
  * names a file "-x.csv"), and "-" is a file name (standard output for
  * export). --help wins over everything else on the line, right or wrong,
- * then --version in the same way. --replace belongs to import and --bom to
- * export, wherever they stand.
+ * then --version in the same way. --replace belongs to import, --bom to
+ * export and --show to history, wherever they stand.
  */
 #include "commands/command_line.h"
 
@@ -22,7 +22,7 @@ constexpr std::string_view kUsage =
     "Usage: korvanel [-f FILE]\n"
     "       korvanel [-f FILE] export [--bom] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] FILE\n"
-    "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] history [--show N] | undo | restore N\n"
     "       korvanel [-f FILE] search TERM... | duplicates | stats\n"
     "       korvanel [-f FILE] list [--by title|volume] [--ignore-articles]\n"
     "       korvanel [-f FILE] sort title|volume [--ignore-articles]\n"
@@ -33,8 +33,8 @@ constexpr std::string_view kUsage =
     "              --bom: begin with a byte-order mark\n"
     "  import      add the rows of the CSV file FILE (- for standard input) behind\n"
     "              the entries; --replace: put them in the place of every entry\n"
-    "  history     list the earlier versions kept; undo: put back the catalogue as\n"
-    "              it was before the last save; restore N: version N (1: newest)\n"
+    "  history     list the versions kept (--show N: what N's save changed); undo:\n"
+    "              put back the catalogue before the last save; restore N: version N\n"
     "  search      print the entries matching every TERM (words of the title, or\n"
     "              title:, volume:N[-M], code:, rating:), case and accents aside\n"
     "  list        print every entry (--by: in that order); duplicates: entries of\n"
@@ -51,7 +51,16 @@ constexpr std::string_view kVersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom, kBy, kIgnoreArticles };
+enum Option {
+    kHelp = 'h',
+    kFile = 'f',
+    kVersion = 256,
+    kReplace,
+    kBom,
+    kBy,
+    kIgnoreArticles,
+    kShow
+};
 
 constexpr option kOptions[] = {
     {"help", no_argument, nullptr, kHelp},
@@ -62,6 +71,7 @@ constexpr option kOptions[] = {
     // The finding commands' options.
     {"by", required_argument, nullptr, kBy},
     {"ignore-articles", no_argument, nullptr, kIgnoreArticles},
+    {"show", required_argument, nullptr, kShow},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -76,6 +86,7 @@ std::string refusal(const std::string& arg, int shortOption) {
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
             if (o.val == kBy) return "option '--by' needs title or volume";
+            if (o.val == kShow) return "option '--show' needs a version number";
             if (o.has_arg == required_argument) return "option '" + name + "' needs a file name";
             return "option '" + name + "' takes no value";
         }
@@ -85,22 +96,32 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// The version of restore N: a whole number from 1, digits only, of any
-// length (a number past the history's end is the restore's to name).
-Command restoreCommand(const std::string& text) {
+// The version number of restore N or history --show N: a whole number from
+// 1, digits only, of any length (a number past the history's end is the
+// command's to name), without its leading zeros; the problem otherwise.
+std::variant<std::string, UsageError> versionNumber(const std::string& what,
+                                                    const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return wrong("restore needs a version number from 1 ('" + text + "' is not a number)");
+        return UsageError{what + " needs a version number from 1 ('" + text + "' is not a number)"};
     const std::size_t first = text.find_first_not_of('0');
     if (first == std::string::npos)
-        return wrong("restore needs a version number from 1 (found '" + text + "')");
-    return RestoreOptions{text.substr(first)};
+        return UsageError{what + " needs a version number from 1 (found '" + text + "')"};
+    return text.substr(first);
+}
+
+Command restoreCommand(const std::string& text) {
+    auto number = versionNumber("restore", text);
+    if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+    return RestoreOptions{std::get<std::string>(std::move(number))};
 }
 
 // The command and its operands.
-Command commandOf(const std::vector<std::string>& operands, bool replace, bool bom) {
+Command commandOf(const std::vector<std::string>& operands, bool replace, bool bom,
+                  const std::optional<std::string>& show) {
     const std::string& command = operands[0];
     if (replace && command != "import") return wrong("--replace goes with import");
     if (bom && command != "export") return wrong("--bom goes with export");
+    if (show && command != "history") return wrong("--show goes with history");
     if (command == "restore") {
         if (operands.size() != 2) return wrong("restore needs one version number");
         return restoreCommand(operands[1]);
@@ -117,8 +138,11 @@ Command commandOf(const std::vector<std::string>& operands, bool replace, bool b
     }
     if (command == "history" || command == "undo") {
         if (operands.size() > 1) return wrong(command + " takes no arguments");
-        if (command == "history") return HistoryOptions{};
-        return RestoreOptions{};
+        if (command == "undo") return RestoreOptions{};
+        if (!show) return HistoryOptions{};
+        auto number = versionNumber("--show", *show);
+        if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+        return HistoryOptions{std::get<std::string>(std::move(number))};
     }
     return wrong("unknown command '" + command + "'");
 }
@@ -150,6 +174,7 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    std::optional<std::string> show;
     FindingFlags finding;
     std::optional<std::string> catalogue;
     std::string problem;
@@ -166,6 +191,8 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kShow) {
+            show = optarg;
         } else if (c == kBy) {
             takeOrderOption(finding, optarg);
         } else if (c == kIgnoreArticles) {
@@ -186,15 +213,18 @@ Request parseArguments(const std::vector<std::string>& args) {
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     Command command = RunProgram{};
     if (isFindingCommand(operands)) {
-        command = findingOf(operands, finding, replace, bom);
+        command =
+            show ? wrong("--show goes with history") : findingOf(operands, finding, replace, bom);
     } else if (const std::string misplaced = findingFlagsMisplaced(finding); !misplaced.empty()) {
         command = wrong(misplaced);
     } else if (!operands.empty()) {
-        command = commandOf(operands, replace, bom);
+        command = commandOf(operands, replace, bom, show);
     } else if (replace) {
         command = wrong("--replace goes with import");
     } else if (bom) {
         command = wrong("--bom goes with export");
+    } else if (show) {
+        command = wrong("--show goes with history");
     }
     if (std::holds_alternative<UsageError>(command)) return Request{std::move(command), ""};
     return Request{std::move(command), catalogue.value_or("")};

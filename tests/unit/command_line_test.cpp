@@ -134,8 +134,8 @@ TEST(CommandLine, UsageNamesEveryFormAndFitsAScreenAndVersionIsTheRelease) {
     const std::string text(usage());
     for (const char* form :
          {"korvanel [-f FILE] export [--bom] [FILE]", "korvanel [-f FILE] import [--replace] FILE",
-          "korvanel [-f FILE] history | undo | restore N", "-f, --file=FILE", "KORVANEL_FILE",
-          "--help", "--version", "videos.dat"})
+          "korvanel [-f FILE] history [--show N] | undo | restore N", "-f, --file=FILE",
+          "KORVANEL_FILE", "--help", "--version", "videos.dat"})
         EXPECT_NE(text.find(form), std::string::npos) << form;
     EXPECT_EQ(text.back(), '\n');
     // Whole on a terminal of 80x24, with the shell's prompt below it.
