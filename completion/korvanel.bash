@@ -156,6 +156,7 @@ _korvanel()
         case $command in
             import) offered+=" --replace --dry-run --encoding=" ;;
             export) offered+=" --bom --spreadsheet" ;;
+            history) offered+=" --show" ;;
             list) offered+=" --by= --ignore-articles" ;;
             sort) offered+=" --ignore-articles" ;;
             lend) offered+=" --due" ;;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "commands/loans.h"
 #include "commands/messages.h"
 #include "console/terminal.h"
+#include "console/visible.h"
 #include "menu/menu.h"
 #include "settings.h"
 
@@ -55,11 +57,10 @@ int runInTerminal() {
     return status;
 }
 
-// Puts the settings in force and chooses the catalogue, unless its folder is
+// Chooses the catalogue under the settings in force, unless its folder is
 // not there.
 korvanel::Status prepareCatalogue(const std::string& named) {
     using namespace korvanel;
-    applySettings(settingsFromEnvironment());
     const std::string& file = !named.empty()                      ? named
                               : !settings().catalogueFile.empty() ? settings().catalogueFile
                                                                   : std::string(kCatalogueFile);
@@ -121,6 +122,13 @@ int runRequest(int argc, char** argv) {
                                 !std::holds_alternative<cli::ShowVersion>(request.command) &&
                                 !std::holds_alternative<cli::UsageError>(request.command);
     if (opensCatalogue) {
+        // A setting whose value is refused ends it as a wrong command line does.
+        Result<Settings> chosen = readSettings();
+        if (!chosen) {
+            complain(visibleText(chosen.message()));
+            return cli::kExitUsage;
+        }
+        applySettings(std::move(*chosen));
         if (const Status ready = prepareCatalogue(request.catalogue); !ready) {
             complain(ready.message());
             return kExitFailure;

@@ -9,9 +9,10 @@
  *   KORVANEL_PRINT_FORMAT    raw or text: the form print jobs take ("": by queue)
  *   KORVANEL_FILE            the catalogue when -f/--file does not name one
  *                            ("": videos.dat)
- *   KORVANEL_HISTORY         how many earlier versions a save keeps (100; 0
- *                            for none; a value that is not a whole number
- *                            keeps the default)
+ *   KORVANEL_HISTORY         the most earlier versions the history keeps, a
+ *                            whole number from 0 (none) to 1000000 (unset:
+ *                            no cap beyond the thinning by age; any other
+ *                            value is refused)
  *   NO_COLOR                 set and not empty: the screens in monochrome, as on
  *                            a terminal without colour
  *   KORVANEL_ARTICLES        the leading articles a title order ignores,
@@ -22,16 +23,20 @@
  *                            locale, the code page's bytes under any other)
  *
  * Nothing else reads these variables. Until settings are applied the
- * defaults hold (sound on, the default device, the default queue, 100
- * versions, colour).
+ * defaults hold (sound on, the default device, the default queue, no cap on
+ * the history, colour).
  */
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "failure.h"
 
 namespace korvanel {
 
-inline constexpr int kDefaultHistoryVersions = 100;
+// The range KORVANEL_HISTORY accepts.
+inline constexpr int kMostHistoryVersions = 1000000;
 
 struct Settings {
     bool sound = true;
@@ -39,14 +44,19 @@ struct Settings {
     std::string printer;
     std::string printFormat;
     std::string catalogueFile;
-    int historyVersions = kDefaultHistoryVersions;
+    // The most versions the history keeps; nullopt: no cap beyond its thinning.
+    std::optional<int> historyVersions;
     bool colour = true;
     std::string articles;
     std::string reportEncoding;
 };
 
-// The settings the environment gives now.
+// The settings the environment gives now, a refused value leaving its
+// setting at the default.
 Settings settingsFromEnvironment();
+// The same, or the failure naming a setting whose value is refused, the
+// value and what it accepts.
+Result<Settings> readSettings();
 // The settings in force.
 const Settings& settings();
 // Puts settings in force: main does it once at start-up, tests as they need.

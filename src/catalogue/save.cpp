@@ -112,27 +112,12 @@ FileStamp stampOfWritten(const UniqueFd& fd, const std::optional<FileStamp>& bef
     return now;
 }
 
-// A backup found beside the catalogue was left by a save cut off after its
-// rename, before it kept the file it replaced: that file goes into the
-// history now, unless it is the catalogue itself (a save cut off between
-// the backup's link and the rename).
-void keepLeftBackup(const CataloguePaths& p) {
-    FileOps& ops = fileOps();
-    struct stat backup;
-    struct stat catalogue;
-    if (ops.linkStatPath(p.backup.c_str(), &backup) != 0 || !S_ISREG(backup.st_mode)) return;
-    if (ops.statPath(p.file.c_str(), &catalogue) == 0 && backup.st_dev == catalogue.st_dev &&
-        backup.st_ino == catalogue.st_ino)
-        return;
-    keepVersion(p, p.backup);
-}
-
 // The steps from a flushed new file (open at kept under the temporary name)
 // to the catalogue in place, the old one kept in the history when it is a
 // regular file (oldIsFile); see replaceCatalogue.
 std::optional<SaveFailure> putInPlace(const CataloguePaths& p, const UniqueFd& kept, bool keepOld,
                                       bool oldIsFile, const std::optional<FileStamp>& loaded,
-                                      FileStamp* written) {
+                                      std::string_view madeBy, FileStamp* written) {
     FileOps& ops = fileOps();
     if (std::optional<SaveFailure> changed = changeSinceLoad(loaded)) {
         ops.removeFile(p.temporary.c_str());
@@ -142,7 +127,9 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, const UniqueFd& k
     bool linked = false;
     bool movedAside = false;
     if (keepOld) {
-        keepLeftBackup(p);
+        // A backup a save cut off after its rename left is the file that
+        // save replaced: it goes into the history first.
+        keepStaleBackup(p);
         if (ops.removeFile(p.backup.c_str()) != 0 && errno != ENOENT) {
             const int error = errno;
             ops.removeFile(p.temporary.c_str());
@@ -187,7 +174,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, const UniqueFd& k
     // The new catalogue is in place: the old one goes into the history before
     // its backup name goes. A backup that will not go is only a stale copy,
     // removed by the next save.
-    if (oldIsFile) keepVersion(p, p.backup);
+    if (oldIsFile) keepVersion(p, p.backup, madeBy);
     ops.removeFile(p.backup.c_str());
     return std::nullopt;
 }
@@ -199,7 +186,7 @@ std::optional<SaveFailure> putInPlace(const CataloguePaths& p, const UniqueFd& k
 // the new file was written and flushed (which can take seconds) is kept.
 std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::string& bytes,
                                             const std::optional<FileStamp>& loaded,
-                                            FileStamp* written) {
+                                            std::string_view madeBy, FileStamp* written) {
     FileOps& ops = fileOps();
     for (const std::string* own : {&p.temporary, &p.backup}) {
         if (const std::optional<std::string> kind = notAFile(*own)) {
@@ -223,7 +210,7 @@ std::optional<SaveFailure> replaceCatalogue(const CataloguePaths& p, const std::
     if (const Status made = writeNewFile(p.temporary.c_str(), bytes, mode, &kept); !made) {
         return failedWith(made.error());
     }
-    return putInPlace(p, kept, keepOld, mode.has_value(), loaded, written);
+    return putInPlace(p, kept, keepOld, mode.has_value(), loaded, madeBy, written);
 }
 
 // Why a new file cannot be made in the folder, when it is the folder's fault.
@@ -267,9 +254,9 @@ void showFailure(const std::string& message) {
 
 // The save of saveCatalogue; a refusal because the file changed on disk is
 // shown only when showChanged says so.
-Status saveShowing(Table& table, bool showChanged) {
+Status saveShowing(Table& table, bool showChanged, std::string_view madeBy) {
     present();  // the flushes to disk can take a while: the user sees why
-    const Status saved = writeCatalogue(table, catalogueBytes(table));
+    const Status saved = writeCatalogue(table, catalogueBytes(table), madeBy);
     if (saved) {
         if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
         return saved;
@@ -290,7 +277,7 @@ bool readOnly(const std::string& file) {
 
 }  // namespace
 
-Status writeCatalogue(Table& table, const std::string& bytes) {
+Status writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy) {
     const Result<CataloguePaths> paths = cataloguePaths();
     if (!paths) {
         return Failure{paths.error(), "Could not save " + catalogueFile() + ": " + paths.message() +
@@ -305,7 +292,7 @@ Status writeCatalogue(Table& table, const std::string& bytes) {
     // Looked at first too, so that nothing is written for a save that cannot be.
     std::optional<SaveFailure> failure = changeSinceLoad(table.loadedFile);
     FileStamp written;
-    if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, &written);
+    if (!failure) failure = replaceCatalogue(*paths, bytes, table.loadedFile, madeBy, &written);
     Status result;
     if (!failure) {
         // The next save, in the same run of additions, compares with this file.
@@ -323,12 +310,12 @@ bool changedOnDisk(const Status& saved) {
     return !saved && saved.error() == kChangedOnDisk;
 }
 
-Status saveCatalogue(Table& table) {
-    return saveShowing(table, true);
+Status saveCatalogue(Table& table, std::string_view madeBy) {
+    return saveShowing(table, true, madeBy);
 }
 
-Status saveCatalogueUnlessChanged(Table& table) {
-    return saveShowing(table, false);
+Status saveCatalogueUnlessChanged(Table& table, std::string_view madeBy) {
+    return saveShowing(table, false, madeBy);
 }
 
 }  // namespace korvanel

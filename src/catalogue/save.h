@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "catalogue/table.h"
 #include "failure.h"
@@ -24,18 +25,19 @@ inline constexpr int kChangedOnDisk = -1;
 // (kChangedOnDisk) when videos.dat is no longer the file the table's last
 // load read (or its last save wrote); a save that succeeds becomes the one it
 // compares with. A failure's message is the one the interactive save shows,
-// and says what is on disk.
-Status writeCatalogue(Table& table, const std::string& bytes);
+// and says what is on disk. madeBy, what asked for the save ("add", "import
+// --replace", "restore 3"), goes with the version of the file it replaces.
+Status writeCatalogue(Table& table, const std::string& bytes, std::string_view madeBy = {});
 // True for a save refused because the catalogue changed on disk.
 bool changedOnDisk(const Status& saved);
 
 // Writes the catalogue file from the table (its catalogueBytes). On failure the message
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and given back; the caller restarts either way.
-Status saveCatalogue(Table& table);
+Status saveCatalogue(Table& table, std::string_view madeBy = {});
 // The same, except that a save refused because the catalogue changed on disk
 // shows nothing: for a caller that reads the file again and makes its change
 // once more.
-Status saveCatalogueUnlessChanged(Table& table);
+Status saveCatalogueUnlessChanged(Table& table, std::string_view madeBy = {});
 
 }  // namespace korvanel

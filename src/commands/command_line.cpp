@@ -3,8 +3,8 @@
  * stand before or after the command, "--" ends them (so "import -- -x.csv"
  * names a file "-x.csv"), and "-" is a file name (standard output for
  * export). --help wins over everything else on the line, right or wrong,
- * then --version in the same way. --replace belongs to import and --bom to
- * export, wherever they stand.
+ * then --version in the same way. --replace belongs to import, --bom to
+ * export and --show to history, wherever they stand.
  */
 #include "commands/command_line.h"
 
@@ -22,7 +22,7 @@ constexpr std::string_view kUsage =
     "Usage: korvanel [-f FILE]\n"
     "       korvanel [-f FILE] export [--bom] [--spreadsheet] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] [--dry-run] [--encoding=ENC] FILE\n"
-    "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] history [--show N] | undo | restore N\n"
     "       korvanel [-f FILE] search TERM... | duplicates | stats\n"
     "       korvanel [-f FILE] list [--by title|volume] [--ignore-articles]\n"
     "       korvanel [-f FILE] sort title|volume [--ignore-articles]\n"
@@ -35,7 +35,7 @@ constexpr std::string_view kUsage =
     "  import    add the rows of the CSV file FILE (--replace: in place of every\n"
     "            entry; --dry-run: only say what it would do; --encoding: utf-8,\n"
     "            windows-1252, iso-8859-1 or cp437; UTF-16 is known by its mark)\n"
-    "  history   the versions kept; undo, restore N: put back the last, or N\n"
+    "  history   versions kept (--show N: what its save did); undo, restore N: back\n"
     "  search    print the entries matching every TERM (title words, or title:,\n"
     "            volume:N[-M], code:, rating:); list: every entry (--by: in that\n"
     "            order); duplicates: entries of one title; stats: the figures\n"
@@ -59,6 +59,7 @@ enum Option {
     kBom,
     kBy,
     kIgnoreArticles,
+    kShow,
     // import and export for spreadsheets, and the loans commands
     kDryRun,
     kEncoding,
@@ -77,6 +78,7 @@ constexpr option kOptions[] = {
     // The finding commands' options.
     {"by", required_argument, nullptr, kBy},
     {"ignore-articles", no_argument, nullptr, kIgnoreArticles},
+    {"show", required_argument, nullptr, kShow},
     // import and export for spreadsheets, and the loans commands
     {"dry-run", no_argument, nullptr, kDryRun},
     {"encoding", required_argument, nullptr, kEncoding},
@@ -116,6 +118,7 @@ std::string refusal(const std::string& arg, int shortOption) {
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
             if (o.val == kBy) return "option '--by' needs title or volume";
+            if (o.val == kShow) return "option '--show' needs a version number";
             if (o.has_arg == required_argument)
                 return "option '" + name + "' needs " + valueName(o.val);
             return "option '" + name + "' takes no value";
@@ -126,15 +129,23 @@ std::string refusal(const std::string& arg, int shortOption) {
     return "unknown option '-" + std::string(1, static_cast<char>(shortOption)) + "'";
 }
 
-// The version of restore N: a whole number from 1, digits only, of any
-// length (a number past the history's end is the restore's to name).
-Command restoreCommand(const std::string& text) {
+// The version number of restore N or history --show N: a whole number from
+// 1, digits only, of any length (a number past the history's end is the
+// command's to name), without its leading zeros; the problem otherwise.
+std::variant<std::string, UsageError> versionNumber(const std::string& what,
+                                                    const std::string& text) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return wrong("restore needs a version number from 1 ('" + text + "' is not a number)");
+        return UsageError{what + " needs a version number from 1 ('" + text + "' is not a number)"};
     const std::size_t first = text.find_first_not_of('0');
     if (first == std::string::npos)
-        return wrong("restore needs a version number from 1 (found '" + text + "')");
-    return RestoreOptions{text.substr(first)};
+        return UsageError{what + " needs a version number from 1 (found '" + text + "')"};
+    return text.substr(first);
+}
+
+Command restoreCommand(const std::string& text) {
+    auto number = versionNumber("restore", text);
+    if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+    return RestoreOptions{std::get<std::string>(std::move(number))};
 }
 
 // The first option given that the command (empty for none) does not take.
@@ -171,10 +182,11 @@ std::optional<Command> loansCommandOf(const std::vector<std::string>& operands,
 
 // The command and its operands.
 Command commandOf(const std::vector<std::string>& operands, bool replace, bool bom,
-                  const MoreOptions& more) {
+                  const std::optional<std::string>& show, const MoreOptions& more) {
     const std::string& command = operands[0];
     if (replace && command != "import") return wrong("--replace goes with import");
     if (bom && command != "export") return wrong("--bom goes with export");
+    if (show && command != "history") return wrong("--show goes with history");
     if (std::optional<Command> loans = loansCommandOf(operands, more)) return std::move(*loans);
     if (command == "restore") {
         if (operands.size() != 2) return wrong("restore needs one version number");
@@ -200,8 +212,11 @@ Command commandOf(const std::vector<std::string>& operands, bool replace, bool b
     }
     if (command == "history" || command == "undo") {
         if (operands.size() > 1) return wrong(command + " takes no arguments");
-        if (command == "history") return HistoryOptions{};
-        return RestoreOptions{};
+        if (command == "undo") return RestoreOptions{};
+        if (!show) return HistoryOptions{};
+        auto number = versionNumber("--show", *show);
+        if (auto* problem = std::get_if<UsageError>(&number)) return std::move(*problem);
+        return HistoryOptions{std::get<std::string>(std::move(number))};
     }
     return wrong("unknown command '" + command + "'");
 }
@@ -233,6 +248,7 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    std::optional<std::string> show;
     FindingFlags finding;
     MoreOptions more;
     std::optional<std::string> catalogue;
@@ -250,6 +266,8 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kShow) {
+            show = optarg;
         } else if (c == kBy) {
             takeOrderOption(finding, optarg);
         } else if (c == kIgnoreArticles) {
@@ -287,15 +305,18 @@ Request parseArguments(const std::vector<std::string>& args) {
             outOfPlace(operands.empty() ? "" : operands[0], more)) {
         command = wrong(*misplacedOption);
     } else if (isFindingCommand(operands)) {
-        command = findingOf(operands, finding, replace, bom);
+        command =
+            show ? wrong("--show goes with history") : findingOf(operands, finding, replace, bom);
     } else if (const std::string misplaced = findingFlagsMisplaced(finding); !misplaced.empty()) {
         command = wrong(misplaced);
     } else if (!operands.empty()) {
-        command = commandOf(operands, replace, bom, more);
+        command = commandOf(operands, replace, bom, show, more);
     } else if (replace) {
         command = wrong("--replace goes with import");
     } else if (bom) {
         command = wrong("--bom goes with export");
+    } else if (show) {
+        command = wrong("--show goes with history");
     }
     if (std::holds_alternative<UsageError>(command)) return Request{std::move(command), ""};
     return Request{std::move(command), catalogue.value_or("")};

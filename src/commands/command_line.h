@@ -54,8 +54,10 @@ struct ImportOptions {
     encodings::Encoding encoding = encodings::Encoding::Utf8;  // --encoding
     bool operator==(const ImportOptions&) const = default;
 };
-// history
+// history, and history --show N: the version whose changes to list, as
+// restore takes it ("" for the whole list).
 struct HistoryOptions {
+    std::string show;
     bool operator==(const HistoryOptions&) const = default;
 };
 // restore N, and undo (restore 1): the version as typed, its digits

@@ -167,7 +167,9 @@ int sortCommand(const cli::SortOptions& options) {
     } else {
         sortByTitle(*table);
     }
-    const Status saved = writeCatalogue(*table, catalogueBytes(*table));
+    const Status saved =
+        writeCatalogue(*table, catalogueBytes(*table),
+                       options.by == cli::Order::Volume ? "sort volume" : "sort title");
     if (changedOnDisk(saved))
         return failedWith(
             catalogueFile() +

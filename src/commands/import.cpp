@@ -214,7 +214,7 @@ std::optional<csv::Problem> noRoom(const importing::Rows& rows, std::size_t entr
 // Saves the table and says what was done.
 int saveAndReport(Table& table, const std::string& bytes, bool replace, std::size_t replaced,
                   std::size_t count, const std::string& notes) {
-    const Status saved = writeCatalogue(table, bytes);
+    const Status saved = writeCatalogue(table, bytes, replace ? "import --replace" : "import");
     if (changedOnDisk(saved)) {
         return failed(Failure::because(catalogueFile() +
                                        " was changed by another program while the import ran. "

@@ -54,8 +54,8 @@ constexpr int kSaveTries = 3;
 bool saveAddedEntry(Table& table, const std::string& line) {
     bool readAgain = false;
     for (int tries = 1;; ++tries) {
-        const Status saved =
-            tries < kSaveTries ? saveCatalogueUnlessChanged(table) : saveCatalogue(table);
+        const Status saved = tries < kSaveTries ? saveCatalogueUnlessChanged(table, "add")
+                                                : saveCatalogue(table, "add");
         if (saved) return readAgain;
         if (!changedOnDisk(saved) || tries >= kSaveTries) restartProgram();
         if (const Status loaded = loadCatalogue(table); !loaded) {

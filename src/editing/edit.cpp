@@ -136,7 +136,7 @@ void editEntry(Table& table) {
     std::string line(e.newVolume.view());
     line.append(e.newCode.view()).append(e.newRating.view()).append(e.newTitle.view());
     table.Catalogue[*slot].line = table.stored.keep(line);
-    if (saveCatalogue(table)) restartProgram(Notice{kEditedNotice, 11, 15});
+    if (saveCatalogue(table, "edit")) restartProgram(Notice{kEditedNotice, 11, 15});
     restartProgram();
 }
 
@@ -156,7 +156,7 @@ void deleteEntry(Table& table) {
     }
     table.Catalogue[static_cast<std::size_t>(*slot)].line.clear();
     // A save that fails has said why; the restart reads the catalogue either way.
-    static_cast<void>(saveCatalogue(table));
+    static_cast<void>(saveCatalogue(table, "delete"));
     restartProgram();
 }
 

@@ -98,7 +98,7 @@ void sortCatalogue(Table& table) {
         sortByVolume(table);
     }
     // A save that fails has said why; the restart reads the catalogue either way.
-    static_cast<void>(saveCatalogue(table));
+    static_cast<void>(saveCatalogue(table, "sort"));
     restartProgram();
 }
 

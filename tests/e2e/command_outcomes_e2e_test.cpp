@@ -148,7 +148,7 @@ TEST(CommandOutcomesE2E, AHistoryThatCannotBeReadSaysSo) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err,
                   "korvanel: Could not read the history of videos.dat in videos.dat.history: "
-                  "Not a directory\n");
+                  "something else is in its place (a file)\n");
     }
     if (::geteuid() == 0) GTEST_SKIP() << "root lists a folder of mode 0300 all the same";
     fs::remove(dir.path / "videos.dat.history");
@@ -159,7 +159,7 @@ TEST(CommandOutcomesE2E, AHistoryThatCannotBeReadSaysSo) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "korvanel: Could not read the history of videos.dat in videos.dat.history: "
-              "Permission denied\n");
+              "its names cannot be read: Permission denied\n");
 }
 
 }  // namespace

@@ -6,9 +6,10 @@
  * catalogue, and after the next start-up "videos.dat" holds it byte for byte.
  * The history is on, as it is by default: every version in it is the whole
  * old catalogue, and a save that finished kept it. Half the runs keep the
- * history on another file system (the folder a link to a folder in
- * /dev/shm), where the old file cannot be linked and is copied, so that
- * kills land in the copy too.
+ * history on another file system (a folder of /dev/shm mounted on the
+ * history folder, as root; the history refuses a folder that is a link),
+ * where the old file cannot be linked and is copied, so that kills land in
+ * the copy too.
  *
  * The catalogue holds 750 entries and, after its 751st line, a long tail of
  * further lines that a save writes back unchanged, so that writing and
@@ -28,6 +29,7 @@
  */
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,16 +238,30 @@ bool intact(const Observed& o) {
 // is linked into it, or on another file system, where it is copied.
 enum class HistoryPlace { Linked, Copied };
 
-// The history folder of the catalogue in dir as a link to a folder of its
-// own on another file system; null when /dev/shm is not one.
-std::unique_ptr<TempDir> historyElsewhere(const fs::path& dir) {
+// A folder of its own on another file system mounted on the history folder
+// of the catalogue in dir, unmounted when it goes.
+struct HistoryElsewhere {
+    TempDir folder{"/dev/shm"};
+    fs::path mountedOn;
+    ~HistoryElsewhere() {
+        if (!mountedOn.empty()) ::umount2(mountedOn.c_str(), MNT_DETACH);
+    }
+};
+
+// The history elsewhere; null when /dev/shm is not another file system or
+// a folder cannot be mounted (only root may).
+std::unique_ptr<HistoryElsewhere> historyElsewhere(const fs::path& dir) {
     struct stat here;
     struct stat shm;
-    if (::stat(dir.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+    if (::geteuid() != 0 || ::stat(dir.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
         here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
         return nullptr;
-    auto elsewhere = std::make_unique<TempDir>("/dev/shm");
-    fs::create_symlink(elsewhere->path, dir / "videos.dat.history");
+    auto elsewhere = std::make_unique<HistoryElsewhere>();
+    const fs::path history = dir / "videos.dat.history";
+    fs::create_directory(history);
+    if (::mount(elsewhere->folder.path.c_str(), history.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        return nullptr;
+    elsewhere->mountedOn = history;
     return elsewhere;
 }
 
@@ -297,12 +313,12 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
         const HistoryPlace place = round < 2 ? HistoryPlace::Linked : HistoryPlace::Copied;
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
-        const std::unique_ptr<TempDir> elsewhere =
+        const std::unique_ptr<HistoryElsewhere> elsewhere =
             place == HistoryPlace::Copied ? historyElsewhere(dir.path) : nullptr;
         if (place == HistoryPlace::Copied && !elsewhere) {
             std::printf(
-                "[ crash runs ] /dev/shm is not another file system: every version is "
-                "linked\n");
+                "[ crash runs ] /dev/shm is not another file system or cannot be mounted on the "
+                "history (only root may): every version is linked\n");
             break;
         }
         if (round == 3) places.push_back(HistoryPlace::Copied);
@@ -346,7 +362,7 @@ TEST(CrashE2E, KilledAtRandomMomentsOfSavesTheCatalogueIsAlwaysWholeOldOrNew) {
 
         TempDir dir;
         writeFileBytes(dir.path / "videos.dat", oldBytes);
-        const std::unique_ptr<TempDir> elsewhere =
+        const std::unique_ptr<HistoryElsewhere> elsewhere =
             place == HistoryPlace::Copied ? historyElsewhere(dir.path) : nullptr;
         Observed o;
         {

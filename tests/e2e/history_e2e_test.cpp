@@ -149,7 +149,7 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
         f = runCommand(dir.path, joined(way.args, {"history"}), joined(way.env, {"TZ=UTC0"}));
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_EQ(f.out, "  1  " + momentOf(names(dir.path / "shelf/tapes.dat.history").at(0)) +
-                             "  3 entries  1 deleted\n");
+                             "  3 entries  delete: 1 deleted\n");
         f = command({"undo"}, false);
         EXPECT_EQ(f.status, 0) << f.err;
         EXPECT_TRUE(f.out.starts_with("Restored shelf/tapes.dat as it was before the save of "))
@@ -339,9 +339,10 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     const std::vector<std::string> utc = {"TZ=UTC0"};
     Finished f = runCommand(dir.path, {"history"}, utc);
     EXPECT_EQ(f.status, 0) << f.err;
-    const char* const expected[] = {"3 entries  1 added", "3 entries  sorted",
-                                    "4 entries  1 deleted", "4 entries  1 changed",
-                                    "3 entries  1 added"};
+    // What made each save, and what it changed.
+    const char* const expected[] = {"3 entries  import: 1 added", "3 entries  sort: sorted",
+                                    "4 entries  delete: 1 deleted", "4 entries  edit: 1 changed",
+                                    "3 entries  add: 1 added"};
     std::string want;
     for (int n = 1; n <= 5; ++n) {
         want += "  " + std::to_string(n) + "  " +
@@ -352,11 +353,11 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     f = runCommand(dir.path, {"undo"}, utc);
     EXPECT_EQ(f.status, 0) << f.err;
     EXPECT_EQ(f.out, "Restored videos.dat as it was before the save of " + momentOf(versions[4]) +
-                         " (3 entries).\n");
+                         " (3 entries), taking back import: 1 added.\n");
     EXPECT_EQ(bytesNow(), states[4]);
     f = runCommand(dir.path, {"undo"});
     EXPECT_EQ(f.status, 0) << f.err;
-    EXPECT_NE(f.out.find("(4 entries)"), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("(4 entries), taking back undo: 1 deleted."), std::string::npos) << f.out;
     EXPECT_EQ(bytesNow(), states[5]) << "the second undo gives the first one's change back";
     // The original is now version 7.
     f = runCommand(dir.path, {"restore", "7"});
@@ -395,6 +396,56 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
     f = runCommand(dir.path, {"undo"}, none);
     EXPECT_EQ(f.status, 1);
     EXPECT_EQ(f.err, "korvanel: No earlier version of videos.dat is kept.\n");
+}
+
+// A value of the setting that is not a whole number in its range stops the
+// program and every command before anything is done.
+TEST(HistoryE2E, AHistorySettingThatIsNotAWholeNumberInItsRangeIsRefusedByEverything) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kTapes);
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {}, {"history"}, {"undo"}, {"restore", "1"}, {"import", "new.csv"}, {"export"}};
+    for (const char* value : {"abc", "-1", "200 ", "10000000", "99999999999999999999"}) {
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(std::string(value) + " " + (args.empty() ? "" : args[0]));
+            const Finished f =
+                runCommand(dir.path, args, {std::string("KORVANEL_HISTORY=") + value});
+            EXPECT_EQ(f.status, 2);
+            EXPECT_EQ(f.out, "");
+            EXPECT_EQ(f.err, std::string("korvanel: KORVANEL_HISTORY is \"") + value +
+                                 "\": it must be a whole number from 0 to 1000000, the most "
+                                 "versions the history keeps (0 keeps none)\n");
+        }
+    }
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kTapes);
+    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat"}));
+}
+
+// Turned off after versions were kept, the history cannot keep what an undo
+// would replace: the undo is refused and nothing changes.
+TEST(HistoryE2E, AnUndoWithTheHistoryTurnedOffChangesNothing) {
+    const TempDir dir;
+    writeFileBytes(dir.path / "videos.dat", kTapes);
+    writeFileBytes(dir.path / "new.csv", "volume,code,rating,title\r\n5,IJ,R,Echo\r\n");
+    ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
+    ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
+    const std::string now = readFileBytes(dir.path / "videos.dat");
+    const std::vector<std::string> kept = names(dir.path / "videos.dat.history");
+    for (const char* command : {"undo", "restore"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {command};
+        if (args[0] == "restore") args.emplace_back("2");
+        const Finished f = runCommand(dir.path, args, {"KORVANEL_HISTORY=0"});
+        EXPECT_EQ(f.status, 1);
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, std::string("korvanel: Could not ") +
+                             (args[0] == "undo" ? "undo" : "restore version 2") +
+                             ": KORVANEL_HISTORY is 0, so the catalogue now could not be kept as "
+                             "a version. Nothing was changed.\n");
+    }
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), now);
+    EXPECT_EQ(names(dir.path / "videos.dat.history"), kept);
 }
 
 TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {

@@ -179,7 +179,7 @@ TEST(CommandLine, UsageNamesEveryFormAndFitsAScreenAndVersionIsTheRelease) {
     for (const char* form :
          {"korvanel [-f FILE] export [--bom] [--spreadsheet] [FILE]",
           "korvanel [-f FILE] import [--replace] [--dry-run] [--encoding=ENC] FILE",
-          "korvanel [-f FILE] history | undo | restore N",
+          "korvanel [-f FILE] history [--show N] | undo | restore N",
           "korvanel [-f FILE] lend VOLUME NAME [--due DATE] | return VOLUME",
           "korvanel [-f FILE] loans [--overdue | --history]", "-f, --file=FILE", "KORVANEL_FILE",
           "--help", "--version", "videos.dat"})

@@ -70,8 +70,10 @@ class History : public ::testing::Test {
     }
     static std::vector<std::string> keptBytes() {
         std::vector<std::string> out;
-        const Result<std::vector<KeptVersion>> versions = keptVersions(*cataloguePaths());
-        for (const KeptVersion& v : *versions) out.push_back(readFileBytes(v.path));
+        const Result<KeptHistory> kept = keptVersions(*cataloguePaths());
+        EXPECT_TRUE(kept.ok()) << kept.message();
+        if (!kept) return out;
+        for (const KeptVersion& v : kept->versions) out.push_back(readFileBytes(v.path));
         return out;
     }
     static std::vector<std::string> namesIn(const fs::path& folder) {
@@ -142,7 +144,7 @@ TEST_F(History, EverySaveKeepsTheFileItReplacesByteForByteNewestFirst) {
     EXPECT_EQ(readFileBytes("videos.dat"), c);
     EXPECT_EQ(keptBytes(), (std::vector<std::string>{b, a}));
     // Kept at no cost: the version is the replaced file itself.
-    const std::vector<KeptVersion> versions = *keptVersions(*cataloguePaths());
+    const std::vector<KeptVersion> versions = keptVersions(*cataloguePaths())->versions;
     struct stat kept;
     ASSERT_EQ(::stat(versions.back().path.c_str(), &kept), 0);
     EXPECT_EQ(kept.st_ino, before.st_ino);
@@ -321,7 +323,9 @@ TEST_F(History, AKillWhileACopyIsWrittenLeavesNoPartVersion) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 9);
     EXPECT_EQ(readFileBytes("videos.dat"), b);
-    EXPECT_TRUE(keptBytes().empty()) << "no version is listed";
+    // No part of a version is listed; the file the save replaced, still its
+    // backup, is the newest version.
+    EXPECT_EQ(keptBytes(), std::vector<std::string>{a});
     // The next save clears what the kill left and keeps whole versions: the
     // one the cut-off save replaced (left as its backup), then its own.
     save(a);
@@ -381,7 +385,8 @@ TEST_F(HistoryCommands, HistoryListsEachVersionWithItsCountAndWhatTheSaveChanged
     zone("UTC0");
     Outcome r = testing::capturedCommand(testing::listHistory);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    // What is not a version is named; a copy a kill cut short is not.
+    EXPECT_EQ(r.err, "korvanel: skipped videos.dat.history/notes.txt: not a version's name\n");
     EXPECT_EQ(r.out,
               "  1  2026-12-24 14:05:09  4 entries  sorted\n"
               "  2  2026-12-24 14:03:51  5 entries  1 deleted\n"
@@ -416,12 +421,12 @@ TEST_F(HistoryCommands, UndoPutsBackTheExactBytesAndTwiceGivesTheChangeBack) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(hasShape(r.out,
                          "Restored videos.dat as it was before the save of ####-##-## ##:##:## "
-                         "(2 entries).\n"))
+                         "(2 entries), taking back import: 1 added.\n"))
         << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), original);
     r = testing::capturedCommand([] { return testing::restoreVersion("1"); });
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("(3 entries)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(3 entries), taking back undo: 1 deleted."), std::string::npos) << r.out;
     EXPECT_EQ(readFileBytes("videos.dat"), imported);
     // Versions now: the original twice undone and redone; restore 3 is the
     // original again.
@@ -543,7 +548,7 @@ TEST_F(HistoryCommands, AHistoryFolderThatCannotBeLookedAtGivesTheSystemsReason)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err,
               "korvanel: Saved, but the version it replaced could not be kept in "
-              "videos.dat.history: Too many levels of symbolic links.\n");
+              "videos.dat.history: it is a symbolic link, not a folder.\n");
 }
 
 }  // namespace

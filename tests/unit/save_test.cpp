@@ -20,12 +20,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
+#include "catalogue/history.h"
 #include "console/console.h"
 #include "menu/session.h"
 #include "settings.h"
@@ -518,6 +520,22 @@ bool saveKilledAt(int step, bool withoutLinks) {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// The bytes of the versions the history lists, newest first, each file
+// listed once.
+std::vector<std::string> listedVersions() {
+    std::vector<std::string> out;
+    const auto paths = cataloguePaths();
+    const Result<KeptHistory> kept = keptVersions(*paths);
+    EXPECT_TRUE(kept.ok()) << kept.message();
+    if (!kept) return out;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> files;
+    for (const KeptVersion& v : kept->versions) {
+        EXPECT_TRUE(files.insert({v.device, v.inode}).second) << v.path << " is filed twice";
+        out.push_back(readFileBytes(v.path));
+    }
+    return out;
+}
+
 TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
     for (bool withoutLinks : {false, true}) {
         int killedBeforeRename = 0;
@@ -526,25 +544,43 @@ TEST_F(CatalogueSave, KilledAtAnyStepTheNextStartFindsTheOldOrTheNewCatalogue) {
             SCOPED_TRACE(std::string(withoutLinks ? "without links, " : "") + "killed at step " +
                          std::to_string(step));
             for (const char* name : {"videos.dat", "viddat.bak", kTemporaryFile}) fs::remove(name);
+            fs::remove_all("videos.dat.history");
             writeFileBytes("videos.dat", kOld);
             const bool killed = saveKilledAt(step, withoutLinks);
 
+            // At once, before any save: the history lists only whole
+            // versions, each file once, and the old catalogue is in place or
+            // the newest of them.
+            const std::vector<std::string> listed = listedVersions();
+            for (const std::string& v : listed) EXPECT_EQ(v, kOld) << "a version in part";
             testing::installScriptedTerminal();
             EXPECT_TRUE(loadCatalogue(session().table).ok());
             const std::string onDisk = readFileBytes("videos.dat");
             EXPECT_TRUE(onDisk == kOld || onDisk == newCatalogue()) << onDisk;
+            if (onDisk != kOld) {
+                EXPECT_EQ(listed, std::vector<std::string>{kOld});
+            }
             EXPECT_EQ(session().table.lineCount, onDisk == kOld ? 6 : 7);
             (onDisk == kOld ? killedBeforeRename : killedAfterRename)++;
             if (!killed) {
                 EXPECT_EQ(onDisk, newCatalogue());
                 break;
             }
-            // The next save cleans up whatever the killed one left.
+            // The next save cleans up whatever the killed one left and files
+            // each catalogue it replaced once, whole.
             loadAndChange();
             ASSERT_TRUE(saveCatalogue(session().table));
             EXPECT_EQ(readFileBytes("videos.dat"), newCatalogue());
             EXPECT_FALSE(fs::exists("viddat.bak"));
             EXPECT_FALSE(fs::exists(kTemporaryFile));
+            const std::vector<std::string> filed =
+                onDisk == kOld ? std::vector<std::string>{kOld}
+                               : std::vector<std::string>{newCatalogue(), kOld};
+            EXPECT_EQ(listedVersions(), filed);
+            std::size_t names = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator("videos.dat.history"))
+                ++names;
+            EXPECT_EQ(names, onDisk == kOld ? 1u : 2u) << "nothing but the versions is left";
         }
         EXPECT_GE(killedBeforeRename, 5);
         EXPECT_GE(killedAfterRename, 2);
@@ -678,7 +714,7 @@ TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
             };
         } else {
             fileOps().syncDirectory = [&](const char* folder) {
-                c.change();
+                if (std::string_view(folder) == ".") c.change();
                 return real.syncDirectory(folder);
             };
         }
@@ -862,7 +898,8 @@ TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
     ASSERT_EQ(chmod("synced/tapes.dat", 0600), 0);
     fs::create_symlink("synced/tapes.dat", "videos.dat");
     loadAndChange();
-    // Everything beside the target is flushed: the rename must reach its folder.
+    // Everything beside the target is flushed: the rename must reach its
+    // folder (and the version its history).
     std::vector<std::string> flushed;
     const FileOps real = systemFileOps();
     fileOps().syncDirectory = [&](const char* d) {
@@ -877,7 +914,7 @@ TEST_F(CatalogueSave, ACatalogueKeptThroughALinkIsSavedBesideItsTarget) {
     struct stat st;
     ASSERT_EQ(stat("synced/tapes.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
-    EXPECT_EQ(flushed, std::vector<std::string>{"synced"});
+    EXPECT_EQ(flushed, (std::vector<std::string>{"synced", "synced/tapes.dat.history"}));
     for (const char* left :
          {"viddat.bak", kTemporaryFile, "synced/viddat.bak", "synced/videos.dat.tmp"}) {
         EXPECT_FALSE(fs::exists(left)) << left;
