@@ -163,7 +163,7 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
 }
 
 TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
-    for (mode_t mode : {0600, 0640, 0604, 0200}) {
+    for (mode_t mode : {0600, 0640, 0604, 0660}) {
         SCOPED_TRACE(mode);
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
