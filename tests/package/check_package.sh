@@ -180,11 +180,15 @@ done
 [ "$(field "$dbgsym" Depends)" = "korvanel (= $version)" ] \
   || fail "the -dbgsym package depends on: $(field "$dbgsym" Depends)"
 
+# Lintian with its temporary files in the work folder: it leaves some of
+# them behind.
+lintian_here() { TMPDIR="$work" lintian "$@"; }
+
 # Lintian's tags for a .changes or .deb, pedantic and informational ones
 # too: a tag that is not overridden fails; the overrides are shown with
 # their reasons.
 lintian_clean() {
-  lintian --pedantic --display-info --show-overrides "$1" >"$2" 2>&1 \
+  lintian_here --pedantic --display-info --show-overrides "$1" >"$2" 2>&1 \
     || { cat "$2" >&2; fail "lintian on $(basename "$1")"; }
   if grep -E '^[EWIPXC]: ' "$2" >&2; then fail "lintian reports the tags above for $(basename "$1")"; fi
   grep -E '^[NO]: ' "$2" | sed 's/^/  /'
@@ -285,7 +289,7 @@ if [ "${KORVANEL_PACKAGE_CHROOT:-1}" != 0 ]; then
     [ "$(dpkg-deb -f "$i386" Architecture)" = i386 ] || fail "the cross-built package is not for i386"
     lintian_clean "$i386" "$work/lintian-i386.log"
     # An experimental tag in this lintian: asked for by name.
-    lintian --display-experimental --tags binary-file-built-without-LFS-support "$i386" \
+    lintian_here --display-experimental --tags binary-file-built-without-LFS-support "$i386" \
       >"$work/lintian-lfs.log" 2>&1 || { cat "$work/lintian-lfs.log" >&2; fail "lintian on $i386"; }
     if grep -E '^[EWIPX]: ' "$work/lintian-lfs.log" >&2; then
       fail "the i386 program is built without 64-bit file offsets"
