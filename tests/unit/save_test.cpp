@@ -708,11 +708,13 @@ TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlo
     }
 }
 
+// Root, who may list any folder, hands it to nobody and saves as nobody.
 TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     writeFileBytes("videos.dat", kOld);
-    ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
-    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+        ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(chmod(dir.path.c_str(), 0311), 0);
     const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
