@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # bash completion for korvanel: its commands, its options (before or after
-# the command, as the program reads them), the file names they take and the
-# version numbers restore takes. Installed as
+# the command, as the program reads them), the file names they take, the
+# version numbers restore takes, the orders of sort and list --by, and the
+# field prefixes of search terms. Installed as
 # /usr/share/bash-completion/completions/korvanel, where bash-completion loads
 # it the first time korvanel is completed.
 
@@ -34,15 +35,42 @@ _korvanel_versions()
     fi
 }
 
+# A search term: the field prefixes, then a rating's labels after rating:
+# and the legend's type codes after code:.
+_korvanel_search_term()
+{
+    case $cur in
+        rating:*)
+            mapfile -t COMPREPLY < <(compgen -P rating: -W "-- G PG PG13 R NC17" -- "${cur#rating:}")
+            ;;
+        code:*)
+            mapfile -t COMPREPLY < <(compgen -P code: -W "CM CD DR AV FA SF HL ED HM CH TH MU" \
+                -- "${cur#code:}")
+            ;;
+        *:*) ;;
+        *)
+            mapfile -t COMPREPLY < <(compgen -W "title: volume: code: rating:" -- "$cur")
+            compopt -o nospace 2>/dev/null
+            ;;
+    esac
+    # bash puts in only what follows the last colon.
+    __ltrim_colon_completions "$cur"
+}
+
 _korvanel()
 {
     local cur prev words cword split
-    _init_completion -s || return
+    # A search term's field prefix ends in a colon, which is part of the word.
+    _init_completion -s -n : || return
 
-    # The option that takes the catalogue's file name.
+    # The options that take a value: the catalogue's file name, the order.
     case $prev in
         -f | --file)
             _filedir
+            return
+            ;;
+        --by)
+            mapfile -t COMPREPLY < <(compgen -W "title volume" -- "$cur")
             return
             ;;
     esac
@@ -76,6 +104,12 @@ _korvanel()
                     continue
                 fi
                 ;;
+            --by)
+                if $options; then
+                    ((i++))
+                    continue
+                fi
+                ;;
             -*)
                 $options && [[ ${words[i]} != - ]] && continue
                 ;;
@@ -92,6 +126,8 @@ _korvanel()
         case $command in
             import) offered+=" --replace" ;;
             export) offered+=" --bom" ;;
+            list) offered+=" --by= --ignore-articles" ;;
+            sort) offered+=" --ignore-articles" ;;
         esac
         mapfile -t COMPREPLY < <(compgen -W "$offered" -- "$cur")
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
@@ -100,13 +136,20 @@ _korvanel()
 
     case $command in
         "")
-            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "export import history undo restore search list
+                sort duplicates stats" -- "$cur")
             ;;
         export | import)
             ((operands == 0)) && _filedir
             ;;
         restore)
             ((operands == 0)) && _korvanel_versions "$1" "$catalogue"
+            ;;
+        sort)
+            ((operands == 0)) && mapfile -t COMPREPLY < <(compgen -W "title volume" -- "$cur")
+            ;;
+        search)
+            _korvanel_search_term
             ;;
     esac
 } &&

@@ -19,6 +19,7 @@
 #include "catalogue/lock.h"
 #include "commands/command_line.h"
 #include "commands/export.h"
+#include "commands/finding.h"
 #include "commands/history.h"
 #include "commands/import.h"
 #include "commands/messages.h"
@@ -85,6 +86,15 @@ struct Dispatch {
     int operator()(const korvanel::cli::RestoreOptions& o) const {
         return korvanel::restoreCommand(o);
     }
+    int operator()(const korvanel::cli::SearchOptions& o) const {
+        return korvanel::searchCommand(o);
+    }
+    int operator()(const korvanel::cli::ListOptions& o) const { return korvanel::listCommand(o); }
+    int operator()(const korvanel::cli::SortOptions& o) const { return korvanel::sortCommand(o); }
+    int operator()(const korvanel::cli::DuplicatesOptions& o) const {
+        return korvanel::duplicatesCommand(o);
+    }
+    int operator()(const korvanel::cli::StatsOptions& o) const { return korvanel::statsCommand(o); }
     // Answered before the catalogue is chosen (see runRequest).
     int operator()(const korvanel::cli::ShowHelp&) const { return answer(korvanel::cli::usage()); }
     int operator()(const korvanel::cli::ShowVersion&) const {

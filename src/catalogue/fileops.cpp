@@ -56,20 +56,52 @@ std::string beside(const std::string& folder, const std::string& name) {
 }
 
 // The paths of the catalogue at file, its companions in folder, named after
-// the catalogue's chosen name.
+// the file itself (at the end of any links), so that one real file has one
+// set of companions whatever name it was reached by, and two names that lead
+// to two files never share one.
 CataloguePaths pathsIn(const std::string& folder, const std::string& file) {
-    const std::string chosen = splitPath(gCatalogueFile).second;
+    const std::string name = splitPath(file).second;
     CataloguePaths paths;
     paths.directory = folder;
     paths.file = file;
-    paths.temporary = beside(folder, companionName(Companion::Temporary, chosen));
-    paths.backup = beside(folder, companionName(Companion::Backup, chosen));
-    // The lock is named after the file itself, at the end of any links, so
-    // that every program on one file locks one object, whatever name it was
-    // given (tapes.dat leading to store.dat and store.dat itself).
-    paths.lock = beside(folder, companionName(Companion::Lock, splitPath(file).second));
-    paths.history = beside(folder, companionName(Companion::History, chosen));
+    paths.temporary = beside(folder, companionName(Companion::Temporary, name));
+    paths.backup = beside(folder, companionName(Companion::Backup, name));
+    paths.lock = beside(folder, companionName(Companion::Lock, name));
+    paths.history = beside(folder, companionName(Companion::History, name));
     return paths;
+}
+
+// Whether nothing at all is at path (not even a dangling link).
+bool nothingAt(const std::string& path) {
+    struct stat st;
+    return gOps.linkStatPath(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Whether path is itself (not through a link) of the kind isKind says.
+bool isItself(const std::string& path, bool (*isKind)(mode_t)) {
+    struct stat st;
+    return gOps.linkStatPath(path.c_str(), &st) == 0 && isKind(st.st_mode);
+}
+
+bool isFolderMode(mode_t mode) {
+    return S_ISDIR(mode);
+}
+
+bool isFileMode(mode_t mode) {
+    return S_ISREG(mode);
+}
+
+// The companion which of a catalogue reached through a link, as it was
+// named before companions followed the file: after the link's own name,
+// beside the target. Empty when there is none to pick up: the catalogue is
+// not reached through a link, the names are the same, or a file of the
+// link's name stands beside the target (the companion is that file's).
+std::string legacyCompanion(const CataloguePaths& paths, Companion which) {
+    if (!paths.throughLink) return {};
+    const std::string chosen = splitPath(gCatalogueFile).second;
+    if (chosen == splitPath(paths.file).second) return {};
+    if (!nothingAt(beside(paths.directory, chosen))) return {};
+    return beside(paths.directory, companionName(which, chosen));
 }
 
 // A folder's names, through readdir.
@@ -170,6 +202,11 @@ Result<CataloguePaths> cataloguePaths() {
         if (gOps.linkStatPath(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             CataloguePaths paths = pathsIn(splitPath(path).first, path);
             paths.throughLink = path != chosen;
+            // Versions still under the old name are read from there until
+            // a program that holds the lock moves them (moveLegacyCompanions).
+            const std::string legacy = legacyCompanion(paths, Companion::History);
+            if (!legacy.empty() && nothingAt(paths.history) && isItself(legacy, isFolderMode))
+                paths.history = legacy;
             return paths;
         }
         const Result<std::string> read = readLink(path);
@@ -182,6 +219,27 @@ Result<CataloguePaths> cataloguePaths() {
         path = target.front() == '/' || folder == "." ? target : folder + "/" + target;
     }
     return Failure{ELOOP, "the link " + chosen + " cannot be followed: " + std::strerror(ELOOP)};
+}
+
+void moveLegacyCompanions() {
+    Result<CataloguePaths> found = cataloguePaths();
+    if (!found) return;
+    CataloguePaths& paths = *found;
+    const std::string ownHistory =
+        beside(paths.directory, companionName(Companion::History, splitPath(paths.file).second));
+    const std::string ownBackup =
+        beside(paths.directory, companionName(Companion::Backup, splitPath(paths.file).second));
+    bool moved = false;
+    const std::string history = legacyCompanion(paths, Companion::History);
+    // One rename moves the whole folder at once; rename would put a folder
+    // over an empty one, so only where nothing has the new name.
+    if (!history.empty() && isItself(history, isFolderMode) && nothingAt(ownHistory))
+        moved = gOps.renameFile(history.c_str(), ownHistory.c_str()) == 0;
+    // A backup a cut-off save left under the old name is the catalogue's too.
+    const std::string backup = legacyCompanion(paths, Companion::Backup);
+    if (!backup.empty() && isItself(backup, isFileMode) && nothingAt(ownBackup))
+        moved = gOps.renameFile(backup.c_str(), ownBackup.c_str()) == 0 || moved;
+    if (moved) gOps.syncDirectory(paths.directory.c_str());
 }
 
 CataloguePaths cataloguePathsByName() {

@@ -56,9 +56,10 @@ std::string companionName(Companion which, std::string_view name);
 
 // The files a save works with. Normally the catalogue itself and its
 // companions beside it; when the catalogue is a symbolic link, the file it
-// leads to, with the companions beside that file, so the link is kept and
-// the save reaches the folder it points into (the lock of a catalogue reached
-// through links is named after the file at their end).
+// leads to, with the companions beside that file and named after it, so the
+// link is kept, the save reaches the folder it points into, and one real
+// file has one set of companions whatever name leads to it (messages still
+// name the catalogue as the user gave it).
 struct CataloguePaths {
     std::string directory;  // the folder flushed after a rename
     std::string file;
@@ -86,6 +87,16 @@ Result<std::string> readLink(const std::string& path);
 // Where the catalogue leads; the file at the end may be missing. A failure
 // when the links loop or cannot be read ("the link L cannot be followed: ...").
 Result<CataloguePaths> cataloguePaths();
+// Companions of a catalogue reached through a link were once named after
+// the link's name, beside the target (store/videos.dat.history for
+// videos.dat -> store/films.dat). Until they are moved, cataloguePaths gives
+// such a history folder for reading when the file has none of its own under
+// the new name. Moves them to the file's own names, a folder by one rename:
+// only where the old names' own file does not stand beside the target (else
+// they are that file's) and nothing has the new name yet (else both are left
+// as they are, and the file's own is the one used). Called by the holder of
+// the lock, once it holds it; what cannot be moved stays where it is.
+void moveLegacyCompanions();
 // The catalogue's files by the name it was given, its links not followed:
 // where its companions are looked for when the links cannot be.
 CataloguePaths cataloguePathsByName();

@@ -132,6 +132,8 @@ Status lockCatalogue() {
         return Failure{error, message + "."};
     }
     gLockFd = fd.release();
+    // Only the holder may move the companions that changing programs use.
+    moveLegacyCompanions();
     return Status::done();
 }
 

@@ -20,7 +20,9 @@
  * the temporary and backup names are ever removed; anything else there is
  * named as being in the way. Program ends requested meanwhile wait until the
  * save is over. Once the new file is in place, the old one is kept in the
- * history (see history.h) before its backup name is removed.
+ * history (see history.h) before its backup name is removed. A catalogue
+ * whose owner may not write it (mode 0444) is read-only: every save of it
+ * is refused before anything is written.
  */
 #include "catalogue/save.h"
 
@@ -259,13 +261,31 @@ std::string failureMessage(const CataloguePaths& p, const SaveFailure& f) {
 // lines of the screen's width, each centred, from row 12.
 void showFailure(const std::string& message) {
     clearScreen();
-    int row = kMessageRow;
-    for (const std::string_view line : wrapAtBlanks(message, kCols)) {
-        const int col = std::max(1, (kCols - static_cast<int>(line.size())) / 2 + 1);
-        moveCursor(row++, col);
-        writeLine(line);
-    }
+    writeCentredLines(kMessageRow, message);
     timedPause(3);
+}
+
+// The save of saveCatalogue; a refusal because the file changed on disk is
+// shown only when showChanged says so.
+Status saveShowing(Table& table, bool showChanged) {
+    present();  // the flushes to disk can take a while: the user sees why
+    const Status saved = writeCatalogue(table, catalogueBytes(table));
+    if (saved) {
+        if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
+        return saved;
+    }
+    if (showChanged || !changedOnDisk(saved)) showFailure(saved.message());
+    return saved;
+}
+
+// Whether the catalogue at file is read-only: a regular file whose owner
+// may not write it. Read from the mode bits, not asked of the system, since
+// root may write anything and a save replaces the file rather than writing
+// it: both would let a save put a new file over one made read-only.
+bool readOnly(const std::string& file) {
+    struct stat st;
+    return fileOps().statPath(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & S_IWUSR) == 0;
 }
 
 }  // namespace
@@ -275,6 +295,11 @@ Status writeCatalogue(Table& table, const std::string& bytes) {
     if (!paths) {
         return Failure{paths.error(), "Could not save " + catalogueFile() + ": " + paths.message() +
                                           ". Nothing was changed."};
+    }
+    if (readOnly(paths->file)) {
+        return Failure{EACCES, "Could not save " + catalogueFile() +
+                                   ": it is read-only (its owner may not write it). Nothing "
+                                   "was changed."};
     }
     EndHold hold;
     // Looked at first too, so that nothing is written for a save that cannot be.
@@ -299,14 +324,11 @@ bool changedOnDisk(const Status& saved) {
 }
 
 Status saveCatalogue(Table& table) {
-    present();  // the flushes to disk can take a while: the user sees why
-    const Status saved = writeCatalogue(table, catalogueBytes(table));
-    if (saved) {
-        if (const std::optional<std::string> problem = takeHistoryProblem()) showFailure(*problem);
-        return saved;
-    }
-    showFailure(saved.message());
-    return saved;
+    return saveShowing(table, true);
+}
+
+Status saveCatalogueUnlessChanged(Table& table) {
+    return saveShowing(table, false);
 }
 
 }  // namespace korvanel

@@ -33,5 +33,9 @@ bool changedOnDisk(const Status& saved);
 // "Could not save videos.dat: <reason>. Nothing was changed." is shown for
 // 3 seconds and given back; the caller restarts either way.
 Status saveCatalogue(Table& table);
+// The same, except that a save refused because the catalogue changed on disk
+// shows nothing: for a caller that reads the file again and makes its change
+// once more.
+Status saveCatalogueUnlessChanged(Table& table);
 
 }  // namespace korvanel

@@ -21,25 +21,25 @@ constexpr std::string_view kUsage =
     "       korvanel [-f FILE] export [--bom] [FILE]\n"
     "       korvanel [-f FILE] import [--replace] FILE\n"
     "       korvanel [-f FILE] history | undo | restore N\n"
+    "       korvanel [-f FILE] search TERM... | duplicates | stats\n"
+    "       korvanel [-f FILE] list [--by title|volume] [--ignore-articles]\n"
+    "       korvanel [-f FILE] sort title|volume [--ignore-articles]\n"
     "\n"
-    "Opens the catalogue in the terminal (at least 80 columns by 25 rows), or runs\n"
-    "a command on it. The catalogue is the FILE of -f or --file, else the file\n"
-    "KORVANEL_FILE names, else videos.dat in the current directory.\n"
-    "\n"
-    "Commands:\n"
-    "  export     write every entry as CSV to FILE (standard output when FILE is -\n"
-    "             or not given); --bom: begin with a byte-order mark\n"
-    "  import     add the rows of the CSV file FILE (- for standard input) behind\n"
-    "             the entries; --replace: put them in the place of every entry\n"
-    "  history    list the earlier versions kept, newest first\n"
-    "  undo       put back the catalogue as it was before the last save\n"
-    "  restore N  put back version N of the history (1 is the newest)\n"
-    "\n"
-    "Options:\n"
-    "  -f, --file=FILE  the catalogue to open or change (default videos.dat)\n"
-    "  -h, --help       show this help and exit\n"
-    "      --version    show the version and exit\n"
-    "See korvanel(1) for the file format, the settings and the exit statuses.\n";
+    "Opens the catalogue (-f, --file=FILE, else KORVANEL_FILE, else videos.dat) in\n"
+    "the terminal (at least 80 columns by 25 rows), or runs a command on it:\n"
+    "  export      write every entry as CSV to FILE (standard output for - or none);\n"
+    "              --bom: begin with a byte-order mark\n"
+    "  import      add the rows of the CSV file FILE (- for standard input) behind\n"
+    "              the entries; --replace: put them in the place of every entry\n"
+    "  history     list the earlier versions kept; undo: put back the catalogue as\n"
+    "              it was before the last save; restore N: version N (1: newest)\n"
+    "  search      print the entries matching every TERM (words of the title, or\n"
+    "              title:, volume:N[-M], code:, rating:), case and accents aside\n"
+    "  list        print every entry (--by: in that order); duplicates: entries of\n"
+    "              the same title; stats: the catalogue's figures\n"
+    "  sort        sort the file as the menu does; --ignore-articles: \"The Abyss\"\n"
+    "              under A (the articles of KORVANEL_ARTICLES, or seven languages')\n"
+    "-h, --help shows this, --version the version; korvanel(1) tells the rest.\n";
 
 constexpr std::string_view kVersionText =
     "korvanel " KORVANEL_VERSION
@@ -49,12 +49,18 @@ constexpr std::string_view kVersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom };
+enum Option { kHelp = 'h', kFile = 'f', kVersion = 256, kReplace, kBom, kBy, kIgnoreArticles };
 
 constexpr option kOptions[] = {
-    {"help", no_argument, nullptr, kHelp},       {"version", no_argument, nullptr, kVersion},
-    {"file", required_argument, nullptr, kFile}, {"replace", no_argument, nullptr, kReplace},
-    {"bom", no_argument, nullptr, kBom},         {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"file", required_argument, nullptr, kFile},
+    {"replace", no_argument, nullptr, kReplace},
+    {"bom", no_argument, nullptr, kBom},
+    // The finding commands' options.
+    {"by", required_argument, nullptr, kBy},
+    {"ignore-articles", no_argument, nullptr, kIgnoreArticles},
+    {nullptr, 0, nullptr, 0},
 };
 
 Command wrong(std::string problem) {
@@ -67,6 +73,7 @@ std::string refusal(const std::string& arg, int shortOption) {
         const std::string name = arg.substr(0, arg.find('='));
         for (const option& o : kOptions) {
             if (o.name == nullptr || name != std::string("--") + o.name) continue;
+            if (o.val == kBy) return "option '--by' needs title or volume";
             if (o.has_arg == required_argument) return "option '" + name + "' needs a file name";
             return "option '" + name + "' takes no value";
         }
@@ -114,6 +121,16 @@ Command commandOf(const std::vector<std::string>& operands, bool replace, bool b
     return wrong("unknown command '" + command + "'");
 }
 
+// A finding command and its operands.
+Command findingOf(const std::vector<std::string>& operands, const FindingFlags& finding,
+                  bool replace, bool bom) {
+    if (replace) return wrong("--replace goes with import");
+    if (bom) return wrong("--bom goes with export");
+    Result<FindingCommand> command = findingCommandOf(operands, finding);
+    if (!command) return wrong(command.message());
+    return std::visit([](auto& options) -> Command { return std::move(options); }, *command);
+}
+
 // The command line when it has arguments.
 Request parseArguments(const std::vector<std::string>& args) {
     // getopt_long wants argv as it comes to main (and reorders it), so it
@@ -131,6 +148,7 @@ Request parseArguments(const std::vector<std::string>& args) {
     bool version = false;
     bool replace = false;
     bool bom = false;
+    FindingFlags finding;
     std::optional<std::string> catalogue;
     std::string problem;
     optind = 0;  // a fresh scan (glibc), whatever an earlier parse left
@@ -146,6 +164,10 @@ Request parseArguments(const std::vector<std::string>& args) {
             replace = true;
         } else if (c == kBom) {
             bom = true;
+        } else if (c == kBy) {
+            takeOrderOption(finding, optarg);
+        } else if (c == kIgnoreArticles) {
+            finding.ignoreArticles = true;
         } else if (c == kFile) {
             if (catalogue && problem.empty()) problem = "the catalogue is named twice";
             catalogue = optarg;
@@ -161,7 +183,11 @@ Request parseArguments(const std::vector<std::string>& args) {
 
     const std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
     Command command = RunProgram{};
-    if (!operands.empty()) {
+    if (isFindingCommand(operands)) {
+        command = findingOf(operands, finding, replace, bom);
+    } else if (const std::string misplaced = findingFlagsMisplaced(finding); !misplaced.empty()) {
+        command = wrong(misplaced);
+    } else if (!operands.empty()) {
         command = commandOf(operands, replace, bom);
     } else if (replace) {
         command = wrong("--replace goes with import");

@@ -1,9 +1,9 @@
 /*
  * The command line: without a command the program runs in the terminal; the
  * options --help and --version are answered without a terminal and without
- * opening the catalogue, and the commands export, import, history, undo and
- * restore without a terminal. -f FILE (--file=FILE) names the catalogue for
- * the program and every command.
+ * opening the catalogue, and the commands export, import, history, undo,
+ * restore, search, list, sort, duplicates and stats without a terminal. -f FILE (--file=FILE) names
+ * the catalogue for the program and every command.
  *
  * A parse gives one request: what to do, with the options of that command
  * alone, and the catalogue named. A command line that is not understood is a
@@ -15,6 +15,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "commands/finding_options.h"
 
 namespace korvanel::cli {
 
@@ -58,8 +60,11 @@ struct RestoreOptions {
     bool operator==(const RestoreOptions&) const = default;
 };
 
-using Command = std::variant<RunProgram, ShowHelp, ShowVersion, UsageError, ExportOptions,
-                             ImportOptions, HistoryOptions, RestoreOptions>;
+using Command =
+    std::variant<RunProgram, ShowHelp, ShowVersion, UsageError, ExportOptions, ImportOptions,
+                 HistoryOptions, RestoreOptions,
+                 // The finding commands (commands/finding_options.h).
+                 SearchOptions, ListOptions, SortOptions, DuplicatesOptions, StatsOptions>;
 
 struct Request {
     Command command;

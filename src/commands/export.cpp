@@ -29,7 +29,6 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/fileops.h"
-#include "catalogue/lock.h"
 #include "catalogue/record_line.h"
 #include "catalogue/save.h"
 #include "catalogue/table.h"
@@ -151,9 +150,9 @@ Result<std::string> catalogueFileBytes() {
 }  // namespace
 
 int exportCommand(const cli::ExportOptions& options) {
-    // Held like any use of the catalogue, so an export never runs beside a
-    // program that may be about to change it.
-    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
+    // No lock: every save replaces the file whole, so the read finds the
+    // old catalogue or the new one, and the export runs beside an open
+    // program and leaves no lock file.
     Result<std::string> bytes = catalogueFileBytes();
     if (!bytes) return failed(bytes.failure());
     ExportCsv csv;

@@ -147,9 +147,14 @@ int historyCommand(const cli::HistoryOptions&) {
 }
 
 int restoreCommand(const cli::RestoreOptions& options) {
+    // Looked at before the lock, so that a catalogue that cannot be one gets
+    // no lock file, and again once it is held, which may have moved the
+    // history from an old name (moveLegacyCompanions).
+    if (const Result<CataloguePaths> looked = pathsOrWhy(); !looked)
+        return failed(looked.failure());
+    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     const Result<CataloguePaths> paths = pathsOrWhy();
     if (!paths) return failed(paths.failure());
-    if (Status locked = lockCatalogue(); !locked) return failed(locked.failure());
     const Result<std::vector<KeptVersion>> kept = versionsOrWhy(*paths);
     if (!kept) return failed(kept.failure());
     const std::vector<KeptVersion>& versions = *kept;

@@ -21,6 +21,7 @@
 #include <csignal>
 
 #include "console/lineedit.h"
+#include "console/textrules.h"
 #include "settings.h"
 
 namespace korvanel {
@@ -133,6 +134,14 @@ void writeText(std::string_view text) {
 void writeLine(std::string_view text) {
     screen::writeText(gScreen, text);
     screen::lineEnd(gScreen);
+}
+
+void writeCentredLines(int row, std::string_view text) {
+    for (const std::string_view line : wrapAtBlanks(text, kCols)) {
+        const int col = std::max(1, (kCols - static_cast<int>(line.size())) / 2 + 1);
+        moveCursor(row++, col);
+        writeLine(line);
+    }
 }
 
 std::string readLine(std::string_view prompt) {

@@ -75,6 +75,9 @@ void clearScreen();
 void moveCursor(int row, int col);
 void writeText(std::string_view text);
 void writeLine(std::string_view text);
+// Writes a message of the program's own from row down, cut between words
+// into lines of the screen's width, each centred.
+void writeCentredLines(int row, std::string_view text);
 std::string readLine(std::string_view prompt);
 std::string pollKey();
 // Waits for a key and gives its pollKey text: the same as polling until a key

@@ -40,20 +40,18 @@ std::uint64_t keyPrefix(std::string_view key) {
     return prefix;
 }
 
-// Stable-sorts the record lines of slots 1..lineCount-1 by key. Small items
-// (key prefix, slot) are sorted, mostly by their prefixes alone, and the lines
-// are put in their new order once at the end.
+// The slots 1..lineCount-1 stable-sorted by key. Small items (key prefix,
+// slot) are sorted, mostly by their prefixes alone.
 template <typename Key>
-void sortEntryLines(Table& catalogue, Key key) {
-    auto& table = catalogue.Catalogue;
+std::vector<int> slotsByKey(const Table& catalogue, Key key) {
+    const auto& table = catalogue.Catalogue;
     const int count = linesInTable(catalogue);
-    if (count < 3) return;
     struct Item {
         std::uint64_t prefix;
         int slot;
     };
     std::vector<Item> items;
-    items.reserve(static_cast<std::size_t>(count - 1));
+    items.reserve(static_cast<std::size_t>(std::max(count - 1, 0)));
     for (int i = 1; i < count; ++i) items.push_back({keyPrefix(key(table[i].line)), i});
     std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -62,10 +60,14 @@ void sortEntryLines(Table& catalogue, Key key) {
         checkEndRequest();
         return compareText(key(table[a.slot].line), key(table[b.slot].line)) < 0;
     });
-    std::vector<Text> lines;
-    lines.reserve(items.size());
-    for (const Item& item : items) lines.push_back(table[item.slot].line);
-    for (int i = 1; i < count; ++i) table[i].line = lines[static_cast<std::size_t>(i - 1)];
+    std::vector<int> slots;
+    slots.reserve(items.size());
+    for (const Item& item : items) slots.push_back(item.slot);
+    return slots;
+}
+
+std::string_view wholeLine(std::string_view line) {
+    return line;
 }
 
 void writeAt(int row, int col, const char* text) {
@@ -100,12 +102,28 @@ void sortCatalogue(Table& table) {
     restartProgram();
 }
 
+std::vector<int> titleOrderSlots(const Table& table) {
+    return slotsByKey(table, titleKey);
+}
+
+std::vector<int> volumeOrderSlots(const Table& table) {
+    return slotsByKey(table, wholeLine);
+}
+
+void putInOrder(Table& catalogue, const std::vector<int>& slots) {
+    auto& table = catalogue.Catalogue;
+    std::vector<Text> lines;
+    lines.reserve(slots.size());
+    for (const int slot : slots) lines.push_back(table[static_cast<std::size_t>(slot)].line);
+    for (std::size_t i = 0; i < lines.size(); ++i) table[i + 1].line = lines[i];
+}
+
 void sortByTitle(Table& table) {
-    sortEntryLines(table, titleKey);
+    putInOrder(table, titleOrderSlots(table));
 }
 
 void sortByVolume(Table& table) {
-    sortEntryLines(table, [](std::string_view line) { return line; });
+    putInOrder(table, volumeOrderSlots(table));
 }
 
 }  // namespace korvanel

@@ -14,10 +14,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "catalogue/table.h"
 
 namespace korvanel {
 
 // The record line after its first six characters; empty for shorter lines.
 std::string_view titleKey(std::string_view line);
+
+// The slots 1..lineCount-1 in the title order and in the volume order.
+std::vector<int> titleOrderSlots(const Table& table);
+std::vector<int> volumeOrderSlots(const Table& table);
+// Puts the record lines of these slots (each of 1..lineCount-1 once) into
+// slots 1, 2, ... in that order.
+void putInOrder(Table& table, const std::vector<int>& slots);
 
 }  // namespace korvanel

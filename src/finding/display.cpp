@@ -5,8 +5,11 @@
 
 #include <langinfo.h>
 
+#include <cctype>
 #include <climits>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -28,7 +31,31 @@ void appendInLocale(char32_t cp, std::string& out) {
     out.append(buffer, n);
 }
 
+// True when a locale's name gives UTF-8 as its character set
+// ("C.UTF-8", "en_GB.utf8", "de_DE.UTF-8@euro").
+bool namesUtf8(std::string_view locale) {
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string folded;
+    for (const char c : codeset)
+        if (c != '-') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded == "utf8";
+}
+
 }  // namespace
+
+Output outputForEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        if (namesUtf8(value)) return Output::Utf8;
+        break;
+    }
+    std::setlocale(LC_CTYPE, "");
+    return outputForLocale();
+}
 
 Output outputForLocale() {
     const char* codeset = nl_langinfo(CODESET);
@@ -42,7 +69,7 @@ std::string shown(std::string_view bytes, Output output) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 32 || b == 127) {
             char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            std::snprintf(escape, sizeof escape, "\\x%02x", b);
             out += escape;
         } else if (b < 128) {
             out += c;

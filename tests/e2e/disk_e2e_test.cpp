@@ -217,9 +217,8 @@ TEST(DiskE2E, SaveOntoAReadOnlyFileSystemKeepsTheOldCatalogueAndGoesOn) {
     s.typeLine("7");
     s.typeLine("sf");
     s.typeLine("3");
+    // Saved as soon as its fields are accepted: refused before the question.
     s.typeLine("Alien");
-    ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
-    s.typeLine("n");
     ASSERT_TRUE(s.waitForText("Could not save videos.dat: Read-only file system.")) << s.screen();
     ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
     s.typeLine("9");

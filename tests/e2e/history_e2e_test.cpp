@@ -182,8 +182,8 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
     const std::unique_ptr<TmuxSession> seriesWindow = openAt(dir.path, {"--file=series.dat"});
     if (!plain || !filmsWindow || !seriesWindow) return;
     // Each lock holds its own catalogue only.
-    EXPECT_EQ(runCommand(dir.path, {"export"}).err, lockRefusal("videos.dat", *plain));
-    EXPECT_EQ(runCommand(dir.path, {"-f", "films.dat", "export"}).err,
+    EXPECT_EQ(runCommand(dir.path, {"undo"}).err, lockRefusal("videos.dat", *plain));
+    EXPECT_EQ(runCommand(dir.path, {"-f", "films.dat", "undo"}).err,
               lockRefusal("films.dat", *filmsWindow));
     EXPECT_EQ(runCommand(dir.path, {"undo", "-f", "series.dat"}).err,
               lockRefusal("series.dat", *seriesWindow));

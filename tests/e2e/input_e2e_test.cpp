@@ -127,7 +127,7 @@ TEST(SlowWorkE2E, SortingIsShownWhileTheSaveRuns) {
 // Option 8 saves each title as it is accepted; a line appended by hand while
 // that save's folder flush is held up is not taken for the program's own, so
 // the next title's save keeps it and says the file was changed.
-TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
+TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptWithTheNextTitle) {
     KORVANEL_NEEDS("tmux");
     KORVANEL_SKIP_IF(straceCannotTrace());
     TempDir dir;
@@ -163,11 +163,13 @@ TEST(SlowWorkE2E, ALineAddedByHandDuringATitlesSaveIsKeptByTheNext) {
     s.typeLine("dr");
     s.typeLine("1");
     s.typeLine("Second");
+    // The second title is saved into the file as it is now, the hand's line kept.
     ASSERT_TRUE(s.waitForText("Add another title?")) << s.screen();
+    EXPECT_TRUE(s.waitForText("the entry was added to it.")) << s.screen();
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand + "  6DR1Second\r\n");
     s.typeLine("n");
-    EXPECT_TRUE(s.waitForText("changed by another program")) << s.screen();
     ASSERT_TRUE(s.waitForText("10 Quit")) << s.screen();
-    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand);
+    EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), first + byHand + "  6DR1Second\r\n");
     s.typeLine("10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
 }

@@ -234,7 +234,11 @@ bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
     const bool came = waitUntil([&] {
         const std::vector<std::string> now = s.lines();
         if (now == before) return false;
-        paused = now.size() >= 23 && now[22].find(kPrompt) != std::string::npos;
+        // A pause only once it is whole: the header, the legend and the
+        // prompt (a capture can fall between the rows of one frame).
+        paused = now.size() >= 23 && now[22].find(kPrompt) != std::string::npos &&
+                 now[0].substr(0, kHeader.size()) == kHeader &&
+                 now[20].find(kCodes1) != std::string::npos;
         return paused || std::any_of(now.begin(), now.end(), [](const std::string& line) {
                    return line.find(kMenuMark) != std::string::npos;
                });
@@ -249,7 +253,8 @@ bool nextPause(TmuxSession& s, const std::vector<std::string>& before) {
 // first four columns; a title's own rows do not).
 std::vector<std::vector<int>> pagesUntilTheMenu(TmuxSession& s) {
     std::vector<std::vector<int>> pages;
-    if (!s.waitForText(kPrompt, kWaitMs, 23)) {
+    if (!s.waitForText(kPrompt, kWaitMs, 23) ||
+        !waitUntil([&] { return row(s, 1).substr(0, kHeader.size()) == kHeader; })) {
         ADD_FAILURE() << s.screen();
         return pages;
     }

@@ -72,7 +72,7 @@ TEST(TransferE2E, ExportAndImportRunWithoutATerminal) {
     EXPECT_EQ(readFileBytes(to.path / "videos.dat"), kCatalogue);
 }
 
-TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
+TEST(TransferE2E, AnImportIsRefusedWhileTheProgramHoldsTheCatalogueAndTheReadersRunBesideIt) {
     KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat", kCatalogue);
@@ -80,21 +80,23 @@ TEST(TransferE2E, ExportAndImportAreRefusedWhileTheProgramHoldsTheCatalogue) {
     {
         TmuxSession s(dir.path);
         ASSERT_TRUE(s.waitForText("Select number...")) << s.screen();
-        const std::string refused =
-            "korvanel: videos.dat is already open in another Korvanel "
-            "(process " +
-            std::to_string(s.pid()) + ").\n";
-        const std::vector<std::vector<std::string>> commands = {{"import", "new.csv"},
-                                                                {"export", "copy.csv"}};
-        for (const auto& args : commands) {
+        const Finished refused = runProgram(dir.path, {"import", "new.csv"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "korvanel: videos.dat is already open in another Korvanel "
+                  "(process " +
+                      std::to_string(s.pid()) + ").\n");
+        // The commands that only read take no lock.
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"export", "copy.csv"}, {"history"}}) {
             SCOPED_TRACE(args[0]);
             const Finished f = runProgram(dir.path, args);
-            EXPECT_EQ(f.status, 1);
-            EXPECT_EQ(f.out, "");
-            EXPECT_EQ(f.err, refused);
+            EXPECT_EQ(f.status, 0) << f.err;
+            EXPECT_EQ(f.err, "");
         }
+        EXPECT_TRUE(std::filesystem::exists(dir.path / "copy.csv"));
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kCatalogue);
-        EXPECT_FALSE(std::filesystem::exists(dir.path / "copy.csv"));
         s.typeLine("10");
         ASSERT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
     }

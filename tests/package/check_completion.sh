@@ -93,7 +93,7 @@ expect_listed() {
   fi
 }
 
-commands="export history import restore undo"
+commands="duplicates export history import list restore search sort stats undo"
 files="tapes.csv videos.dat"
 expect "korvanel " "$commands"
 expect "korvanel i" "import"
@@ -138,6 +138,26 @@ KORVANEL_FILE=../shelf/films.dat expect "korvanel restore 2" "2"
 HOME="$work" expect "korvanel -f ~/shelf/films.dat restore 9" "9"
 # Put in one after another (menu-complete), the offers are the numbers alone.
 COMP_TYPE=37 expect "korvanel -f ../shelf/films.dat restore 1" "1 10 11"
+# The finding commands: the orders, their options, and a search term's field
+# prefixes with the values of code: and rating:.
+expect "korvanel s" "search sort stats"
+expect "korvanel sort " "title volume"
+expect "korvanel sort t" "title"
+expect "korvanel sort title " ""
+expect "korvanel sort -" "--file= --help --ignore-articles --version -f -h"
+expect "korvanel list -" "--by= --file= --help --ignore-articles --version -f -h"
+expect "korvanel list --by " "title volume"
+expect "korvanel list --by=v" "volume"
+expect "korvanel list --by title " ""
+expect "korvanel --by volume list -" "--by= --file= --help --ignore-articles --version -f -h"
+expect "korvanel search " "code: rating: title: volume:"
+expect "korvanel search heat v" "volume:"
+expect "korvanel search rating:P" "PG PG13"
+expect "korvanel search code:d" ""
+expect "korvanel search code:D" "DR"
+expect "korvanel search volume:1" ""
+expect "korvanel duplicates " ""
+expect "korvanel stats " ""
 # After "--" a word beginning with - is a file name, not an option.
 expect "korvanel import -- -" ""
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/fileops.h"
+#include "catalogue/lock.h"
 #include "console/console.h"
 #include "menu/session.h"
 #include "support/scripted_terminal.h"
@@ -333,15 +334,25 @@ TEST_F(CatalogueLoad, ALinkToNothingIsRefusedAndNothingIsCreated) {
 }
 
 TEST_F(CatalogueLoad, ALinkWhoseTargetASaveCutOffLeftInItsBackupIsRestoredThere) {
-    // A file system without hard links: the save moved the target aside.
-    std::filesystem::create_directory("synced");
-    const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
-    writeFileBytes("synced/viddat.bak", old);
-    std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
-    EXPECT_TRUE(loadCatalogue(session().table).ok());
-    EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
-    EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
-    EXPECT_EQ(session().table.Catalogue[1].title, "Kept");
+    // A file system without hard links: the save moved the target aside,
+    // under the target's backup name, or (before companions followed the
+    // file) the link's, which the lock's holder picks up.
+    for (const char* backup : {"synced/tapes.dat.bak", "synced/viddat.bak"}) {
+        SCOPED_TRACE(backup);
+        resetState();
+        std::filesystem::remove_all("synced");
+        std::filesystem::remove("videos.dat");
+        std::filesystem::create_directory("synced");
+        const std::string old = "  000000Begin\r\n  1AB3Kept\r\n";
+        writeFileBytes(backup, old);
+        std::filesystem::create_symlink("synced/tapes.dat", "videos.dat");
+        EXPECT_TRUE(lockCatalogue().ok());
+        EXPECT_TRUE(loadCatalogue(session().table).ok());
+        EXPECT_EQ(readFileBytes("synced/tapes.dat"), old);
+        EXPECT_TRUE(std::filesystem::is_symlink("videos.dat"));
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        EXPECT_EQ(session().table.Catalogue[1].title, "Kept");
+    }
 }
 
 TEST_F(CatalogueLoad, DirectoryNamedVideosDatEndsTheProgram) {

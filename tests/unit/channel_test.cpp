@@ -383,10 +383,11 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
     std::filesystem::create_symlink("kept/real.dat", "videos.dat");
     // Links to them that lead nowhere yet would create them.
     std::filesystem::create_symlink("viddat.bak", "report.txt");
-    std::filesystem::create_symlink("kept/videos.dat.tmp", "kept-report.txt");
+    std::filesystem::create_symlink("kept/real.dat.tmp", "kept-report.txt");
+    // Beside the target they are named after the target.
     for (const char* name :
-         {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat", "kept/viddat.bak",
-          "kept/videos.dat.tmp", "report.txt", "kept-report.txt"}) {
+         {"viddat.bak", "./videos.dat.tmp", "videos.dat.lock", "kept/real.dat", "kept/real.dat.bak",
+          "kept/real.dat.tmp", "kept/real.dat.lock", "report.txt", "kept-report.txt"}) {
         startOnScreen();
         typeLine("3");
         typeLine(name);
@@ -397,7 +398,7 @@ TEST(ChooseOutputDestination, TheSavesOwnNamesAreRefusedWhetherOrNotTheFilesExis
         EXPECT_EQ(session().reports.channel.kind, ChannelKind::Screen) << name;
     }
     EXPECT_FALSE(std::filesystem::exists("viddat.bak"));
-    EXPECT_FALSE(std::filesystem::exists("kept/viddat.bak"));
+    EXPECT_FALSE(std::filesystem::exists("kept/real.dat.bak"));
     // A name of its own elsewhere is an ordinary report file.
     startOnScreen();
     typeLine("3");

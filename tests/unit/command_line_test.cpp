@@ -34,6 +34,12 @@ std::string described(const Request& r) {
         }
         std::string operator()(const HistoryOptions&) const { return "history"; }
         std::string operator()(const RestoreOptions& o) const { return "restore " + o.version; }
+        // The finding commands' lines are told in finding_commands_test.cpp.
+        std::string operator()(const SearchOptions&) const { return "search"; }
+        std::string operator()(const ListOptions&) const { return "list"; }
+        std::string operator()(const SortOptions&) const { return "sort"; }
+        std::string operator()(const DuplicatesOptions&) const { return "duplicates"; }
+        std::string operator()(const StatsOptions&) const { return "stats"; }
     };
     return std::visit(Describe{}, r.command) + " on [" + r.catalogue + "]";
 }

@@ -217,13 +217,13 @@ TEST_F(AddTest, EmptyFileGetsItsSentinelBeforeTheFirstEntry) {
     EXPECT_EQ(fileLines(), withSentinel({"  7SF3Alien"}));
 }
 
-TEST_F(AddTest, AnEntryGoneOnFromIsInTheFileBeforeTheNextIsAskedFor) {
+TEST_F(AddTest, AnEntryIsInTheFileAsSoonAsItsFourFieldsAreAccepted) {
     loadEntries({"  1DR1First"});
-    // The program ends at the next prompt (the keys run out there).
+    // The program ends at "Add another title?" (the keys run out there).
     EXPECT_EQ(add({"7", "sf", "3", "Alien", "y", "12", "dr", "1", "Heat"}).ending,
               Ending::OutOfKeys);
     EXPECT_EQ(screenText(9, 30, 18), "Add another title?");
-    EXPECT_EQ(fileLines(), withSentinel({"  1DR1First", "  7SF3Alien"}));
+    EXPECT_EQ(fileLines(), withSentinel({"  1DR1First", "  7SF3Alien", " 12DR1Heat"}));
     // Saved quietly: the screen is the question's, no message.
     EXPECT_EQ(screenRow(12), std::string(80, ' '));
 }

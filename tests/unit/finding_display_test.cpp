@@ -34,7 +34,7 @@ TEST(EntryLine, FieldsInTheirColumnsAndTheTitleAsTheScreenShowsIt) {
          "ber Berlin"},
         {"  7SF9\xE0 \xB0\xDB \xFF",
          "  2    7  SF        \xCE\xB1 \xE2\x96\x91\xE2\x96\x88 \xC2\xA0"},
-        {"  7SF5Esc\x1B[2J bell\x07 del\x7F", "  2    7  SF  NC17  Esc\\x1B[2J bell\\x07 del\\x7F"},
+        {"  7SF5Esc\x1B[2J bell\x07 del\x7F", "  2    7  SF  NC17  Esc\\x1b[2J bell\\x07 del\\x7f"},
         {"  7\x01"
          "B0Tab\there",
          "  2    7  \\x01B   --   Tab\\x09here"},
@@ -48,7 +48,7 @@ TEST(EntryLine, ALocaleThatCannotShowALetterGetsAQuestionMark) {
     ASSERT_TRUE(ascii.ok);
     EXPECT_EQ(outputForLocale(), Output::Locale);
     EXPECT_EQ(entryLine(entryFromLine(750, " 12CM1Am\x82lie\x1B"), Output::Locale),
-              "750   12  CM   G    Am?lie\\x1B");
+              "750   12  CM   G    Am?lie\\x1b");
 }
 
 TEST(EntryLine, AUtf8LocaleIsTold) {

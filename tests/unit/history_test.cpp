@@ -115,16 +115,18 @@ TEST_F(History, CompanionsAreNamedAfterTheChosenFile) {
         EXPECT_EQ(p.lock, c.lock);
         EXPECT_EQ(p.history, c.history);
     }
-    // Through a link, beside the file it leads to, named after the link.
+    // Through a link, beside the file it leads to, named after that file.
     fs::create_directory("real");
     writeFileBytes("real/store.dat", kSentinel);
     fs::create_symlink("real/store.dat", "tapes.dat");
     chooseCatalogueFile("tapes.dat");
     const CataloguePaths p = *cataloguePaths();
     EXPECT_EQ(p.file, "real/store.dat");
-    EXPECT_EQ(p.backup, "real/tapes.dat.bak");
-    EXPECT_EQ(p.history, "real/tapes.dat.history");
-    EXPECT_TRUE(isCatalogueFile("real/tapes.dat.tmp"));
+    EXPECT_EQ(p.backup, "real/store.dat.bak");
+    EXPECT_EQ(p.temporary, "real/store.dat.tmp");
+    EXPECT_EQ(p.lock, "real/store.dat.lock");
+    EXPECT_EQ(p.history, "real/store.dat.history");
+    EXPECT_TRUE(isCatalogueFile("real/store.dat.tmp"));
     EXPECT_FALSE(isCatalogueFile("real/videos.dat.tmp"));
 }
 

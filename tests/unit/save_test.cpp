@@ -161,7 +161,7 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
 }
 
 TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
-    for (mode_t mode : {0600, 0640, 0444}) {
+    for (mode_t mode : {0600, 0640, 0604, 0200}) {
         SCOPED_TRACE(mode);
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
@@ -172,6 +172,43 @@ TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
         ASSERT_EQ(stat("videos.dat", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        fs::remove("videos.dat");
+    }
+}
+
+// A catalogue whose owner may not write it is opened and shown, and every
+// save refuses with the reason and leaves it as it was: as root, who may
+// write anything, and as its owner in a folder that owner may write (where
+// a save by rename would replace it).
+TEST_F(CatalogueSave, AReadOnlyCatalogueIsReadButNeverSavedOver) {
+    const std::string expected =
+        "Could not save videos.dat: it is read-only (its owner may not write it). Nothing was "
+        "changed.";
+    const auto refusedSave = [&] {
+        testing::installScriptedTerminal();
+        resetState();
+        if (!loadCatalogue(session().table).ok() || session().table.lineCount != 6) return 2;
+        session().table.Catalogue[1].line = storedText("  1AB3Changed");
+        const Status saved = saveCatalogue(session().table);
+        if (saved || saved.message() != expected) return 3;
+        return testing::shownWords(12) == expected ? 0 : 4;
+    };
+    for (const bool asOwner : {false, true}) {
+        SCOPED_TRACE(asOwner ? "as its owner" : "as this user");
+        writeFileBytes("videos.dat", kOld);
+        ASSERT_EQ(chmod("videos.dat", 0444), 0);
+        if (asOwner) {
+            if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+            ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+            ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+            EXPECT_EQ(testing::runUnprivileged(refusedSave), 0);
+            ASSERT_EQ(chmod(dir.path.c_str(), 0700), 0);
+        } else {
+            EXPECT_EQ(refusedSave(), 0);
+        }
+        EXPECT_EQ(readFileBytes("videos.dat"), kOld);
+        for (const char* left : {kTemporaryFile, kBackupFile, "videos.dat.history"})
+            EXPECT_FALSE(fs::exists(left)) << left;
         fs::remove("videos.dat");
     }
 }

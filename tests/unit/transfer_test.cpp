@@ -462,13 +462,14 @@ TEST(CsvImport, AddsRowsBehindTheEntriesAsAddingTitlesDoes) {
                            "  9AB1"}));
 }
 
-TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
+TEST(CsvTransfer, AnImportIsRefusedWhileAnotherKorvanelHoldsTheCatalogueAndAnExportIsNot) {
     const struct {
         const char* name;
         int (*command)(const std::string&);
         const char* argument;
-    } commands[] = {{"import", testing::importFile, "in.csv"},
-                    {"export", testing::exportFile, "out.csv"}};
+        bool refused;
+    } commands[] = {{"import", testing::importFile, "in.csv", true},
+                    {"export", testing::exportFile, "out.csv", false}};
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -482,12 +483,17 @@ TEST(CsvTransfer, BothCommandsAreRefusedWhileAnotherKorvanelHoldsTheCatalogue) {
         const std::string pid = std::to_string(::getpid());
         const Outcome r = run(c.command, c.argument);
         ::close(held);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "korvanel: videos.dat is already open in another Korvanel (process " +
-                             pid + ").\n");
         EXPECT_EQ(readFileBytes("videos.dat"), catalogue);
-        EXPECT_FALSE(fs::exists("out.csv"));
+        if (c.refused) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "korvanel: videos.dat is already open in another Korvanel (process " +
+                                 pid + ").\n");
+        } else {
+            // Only reading: the file a save replaces whole by a rename.
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(readFileBytes("out.csv").find("Alien"), std::string::npos);
+        }
     }
 }
 
