@@ -161,7 +161,10 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
 }
 
 TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
-    for (mode_t mode : {0600, 0640, 0604, 0200}) {
+    std::vector<mode_t> modes = {0600, 0640, 0604};
+    // Only root reads a file that may only be written.
+    if (geteuid() == 0) modes.push_back(0200);
+    for (mode_t mode : modes) {
         SCOPED_TRACE(mode);
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
