@@ -35,12 +35,12 @@ int runInTerminal() {
     terminal::installSignalHandlers();
     // A second program on the same catalogue is refused before it takes the terminal.
     if (const Status locked = lockCatalogue(); !locked) {
-        std::fprintf(stderr, "korvanel: %s\n", locked.message().c_str());
+        complain(locked.message());
         return kExitFailure;
     }
     Result<Backend> backend = terminal::start();
     if (!backend) {
-        std::fprintf(stderr, "korvanel: %s\n", backend.message().c_str());
+        complain(backend.message());
         return kExitFailure;
     }
     setBackend(std::move(*backend));
@@ -50,7 +50,7 @@ int runInTerminal() {
         const terminal::Session session;
         status = runProgram(&message);
     }
-    if (!message.empty()) std::fprintf(stderr, "korvanel: %s\n", message.c_str());
+    if (!message.empty()) complain(message);
     return status;
 }
 
@@ -101,8 +101,7 @@ struct Dispatch {
         return answer(korvanel::cli::versionText());
     }
     int operator()(const korvanel::cli::UsageError& e) const {
-        const std::string text = korvanel::cli::usageErrorText(e);
-        std::fwrite(text.data(), 1, text.size(), stderr);
+        korvanel::complainLines(korvanel::cli::usageErrorText(e));
         return korvanel::cli::kExitUsage;
     }
 };
@@ -134,7 +133,7 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         std::fputs("korvanel: out of memory\n", stderr);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvanel: %s\n", e.what());
+        korvanel::complain(e.what());
     }
     return korvanel::kExitFailure;
 }

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include "console/visible.h"
+
 namespace korvanel::cli {
 
 namespace {
@@ -216,7 +218,8 @@ std::string_view versionText() {
 }
 
 std::string usageErrorText(const UsageError& error) {
-    return "korvanel: " + error.problem + "\nTry 'korvanel --help' for more information.\n";
+    return "korvanel: " + visibleText(error.problem) +
+           "\nTry 'korvanel --help' for more information.\n";
 }
 
 }  // namespace korvanel::cli

@@ -80,8 +80,8 @@ std::string_view usage();
 // "korvanel" and the version, then the copyright and the licence, each line
 // ending in a line end.
 std::string_view versionText();
-// What a usage error writes on standard error: the problem, then where the
-// usage is found.
+// What a usage error writes on standard error: the problem (in its visible
+// form: it may quote what was typed), then where the usage is found.
 std::string usageErrorText(const UsageError& error);
 
 // Exit status of a command line that is not understood.

@@ -37,6 +37,7 @@
 #include "commands/messages.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
+#include "console/visible.h"
 
 namespace korvanel {
 
@@ -166,7 +167,9 @@ int exportCommand(const cli::ExportOptions& options) {
         csv = catalogueCsv(*saved, options.byteOrderMark);
     }
     if (!csv.problems.empty()) {
-        for (const std::string& p : csv.problems) std::fprintf(stderr, "%s\n", p.c_str());
+        std::string lines;
+        for (const std::string& p : csv.problems) lines += visibleText(p) + "\n";
+        complainLines(lines);
         return failed(
             Failure::because("nothing was exported: an import could not take these entries back."));
     }

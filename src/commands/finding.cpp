@@ -20,7 +20,6 @@
 #include "catalogue/save.h"
 #include "commands/command_line.h"
 #include "commands/messages.h"
-#include "console/visible.h"
 #include "control.h"
 #include "editing/editing.h"
 #include "editing/sorting.h"
@@ -36,15 +35,15 @@ namespace korvanel {
 
 namespace {
 
-// Says why the command failed, with any control character in it escaped;
-// the exit status of a command that failed.
+// Says why the command failed (complain shows its control characters
+// escaped); the exit status of a command that failed.
 int failedWith(std::string_view message) {
-    return failed(Failure::because(visibleText(message)));
+    return failed(Failure::because(std::string(message)));
 }
 
 // Writes text on standard output: 0 when it could be, else 1 (said).
 int printed(std::string_view text) {
-    return say(text).ok() ? 0 : kExitFailure;
+    return sayAsIs(text).ok() ? 0 : kExitFailure;
 }
 
 // True when the next save drops lines of the table (empty ones), so that the
@@ -118,7 +117,7 @@ std::string entriesText(int n) {
 int searchCommand(const cli::SearchOptions& options) {
     Result<finding::Query> query = finding::parseQuery(options.terms);
     if (!query) {
-        complain(visibleText(query.message()));
+        complain(query.message());
         return cli::kExitUsage;
     }
     // One entry at a time: a search keeps none of them.
@@ -174,8 +173,8 @@ int sortCommand(const cli::SortOptions& options) {
     const std::string order = options.by == cli::Order::Volume ? "tape volume"
                               : options.ignoreArticles         ? "title, leading articles aside"
                                                                : "title";
-    return doneAndSaid("Sorted " + entriesText(entries) + " of " + visibleText(catalogueFile()) +
-                       " by " + order + ".\n");
+    return doneAndSaid("Sorted " + entriesText(entries) + " of " + catalogueFile() + " by " +
+                       order + ".\n");
 }
 
 int duplicatesCommand(const cli::DuplicatesOptions&) {

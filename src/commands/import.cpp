@@ -42,6 +42,7 @@
 #include "commands/messages.h"
 #include "console/cp437.h"
 #include "console/textrules.h"
+#include "console/visible.h"
 
 namespace korvanel {
 
@@ -148,14 +149,22 @@ int refused(bool replace) {
                                    " is unchanged."));
 }
 
+// "FILE:LINE: problem" and its line end, each message's own line (a
+// problem that holds a line feed shows it escaped).
+std::string problemLine(const std::string& path, int line, const std::string& problem) {
+    return visibleText(path) + ":" + std::to_string(line) + ": " + visibleText(problem) + "\n";
+}
+
 // Lists the problems, each with the file and the line of its row.
 void listProblems(const std::string& path, const importing::ProblemList& problems) {
+    std::string lines;
     for (const csv::Problem& p : problems.listed)
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), p.line, p.failure.message.c_str());
+        lines += problemLine(path, p.line, p.failure.message);
     if (problems.unlisted > 0) {
-        std::fprintf(stderr, "%s: and %zu more %s\n", path.c_str(), problems.unlisted,
-                     problems.unlisted == 1 ? "problem" : "problems");
+        lines += visibleText(path) + ": and " + std::to_string(problems.unlisted) +
+                 (problems.unlisted == 1 ? " more problem\n" : " more problems\n");
     }
+    complainLines(lines);
 }
 
 // True when there is neither the catalogue nor a backup a cut-off save left.
@@ -445,8 +454,8 @@ int importCommand(const cli::ImportOptions& options) {
     }
     Rows& rows = *gathered;
     if (rows.notUtf8Line) {
-        std::fprintf(stderr, "%s:%d: the file is not valid UTF-8: save the file as CSV UTF-8\n",
-                     path.c_str(), *rows.notUtf8Line);
+        complainLines(problemLine(path, *rows.notUtf8Line,
+                                  "the file is not valid UTF-8: save the file as CSV UTF-8"));
         return refused(replace);
     }
 

@@ -7,12 +7,18 @@
 #include <cstdio>
 #include <string>
 
+#include "console/visible.h"
 #include "control.h"
 
 namespace korvanel {
 
 void complain(std::string_view message) {
-    std::fprintf(stderr, "korvanel: %.*s\n", static_cast<int>(message.size()), message.data());
+    complainLines("korvanel: " + visibleText(message) + "\n");
+}
+
+void complainLines(std::string_view lines) {
+    const std::string shown = visibleLines(lines);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -22,6 +28,10 @@ int failed(const Failure& failure) {
 }
 
 Status say(std::string_view text) {
+    return sayAsIs(visibleLines(text));
+}
+
+Status sayAsIs(std::string_view text) {
     errno = 0;
     const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) == 0 && written == text.size()) return Status::done();

@@ -40,4 +40,17 @@ std::string visibleText(std::string_view text) {
     return out;
 }
 
+std::string visibleLines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        out += visibleText(text.substr(start, end - start));
+        if (end == std::string_view::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 }  // namespace korvanel

@@ -15,4 +15,8 @@ namespace korvanel {
 
 std::string visibleText(std::string_view text);
 
+// The visible form of text made of lines: each line's, with its line feed
+// kept as the line end.
+std::string visibleLines(std::string_view text);
+
 }  // namespace korvanel

@@ -10,6 +10,7 @@
 
 #include "support/scripted_terminal.h"
 #include "support/tmux_driver.h"
+#include "support/tools.h"
 
 namespace korvanel::testing {
 namespace {
@@ -18,6 +19,7 @@ constexpr const char* kMenuMark = "Select number...";
 const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"};
 
 TEST(FindingE2E, TitlesTypedWithAccentsAreFoundFromTheShellWhileTheProgramRuns) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     TmuxSession s(dir.path);
     ASSERT_TRUE(s.waitForText(kMenuMark)) << s.screen();
@@ -80,6 +82,7 @@ std::vector<int> rowsOf(TmuxSession& s, const std::vector<std::string>& texts) {
 }
 
 TEST(FindingE2E, SortingWithTheArticlesAsideIsTheOrderOption5Shows) {
+    KORVANEL_NEEDS("tmux");
     const TempDir dir;
     writeFileBytes(dir.path / "videos.dat",
                    "  000000Begin\r\n  1DR4The Thing\r\n  2DR2La Haine\r\n  3CM1Zelig\r\n"

@@ -107,6 +107,45 @@ TEST(ImportSteps, ReadingStopsAtTheFirstRowPastAFullTableAndListsTwentyProblems)
     EXPECT_LT(source.at, text.size() / 2) << "read on after the outcome was known";
 }
 
+TEST(ImportSteps, TheFirstByteThatIsNotUtf8IsFoundOnItsLineInPiecesOfAnySize) {
+    const std::string head = "volume,code,rating,title\r\n7,SF,3,Caf\u00e9 \u2588\r\n";
+    const struct {
+        const char* what;
+        std::string row;  // on line 3
+        std::optional<int> bad;
+    } cases[] = {
+        {"a lone continuation byte 80", "7,SF,3,A\x80", 3},
+        {"a lone continuation byte BF",
+         "7,SF,3,\xBF"
+         "B",
+         3},
+        {"an overlong NUL, C0 80", "7,SF,3,C\xC0\x80", 3},
+        {"an overlong slash, E0 80 AF", "7,SF,3,\xE0\x80\xAF", 3},
+        {"a byte never in UTF-8, FF", "7,SF,3,\xFF", 3},
+        {"a surrogate, ED A0 80", "7,SF,3,\xED\xA0\x80", 3},
+        {"past U+10FFFF, F4 90 80 80", "7,SF,3,\xF4\x90\x80\x80", 3},
+        {"a lead byte and then ASCII",
+         "7,SF,3,\xC3"
+         "A\r\n",
+         3},
+        {"a sequence cut at the end of the file", "7,SF,3,Caf\xC3", 3},
+        {"four bytes cut at the end of the file", "7,SF,3,\xF0\x9F\x8E", 3},
+        {"whole characters of two, three and four bytes", "7,SF,3,\u00e9\u2588\U0001F3AC\r\n",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string text = head + c.row;
+        for (const std::size_t size :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, text.size()}) {
+            SCOPED_TRACE(std::string(c.what) + " in pieces of " + std::to_string(size));
+            CountedSource source{text, size};
+            const Result<importing::Rows> rows = importing::gatherRows(std::ref(source));
+            ASSERT_TRUE(rows.ok()) << rows.message();
+            EXPECT_EQ(rows->notUtf8Line, c.bad);
+        }
+    }
+}
+
 TEST(ImportSteps, TheTailsEntriesAreItsLinesBeforeACtrlZThatAreNotEmpty) {
     const struct {
         std::string tail;

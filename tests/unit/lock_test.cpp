@@ -84,6 +84,19 @@ TEST(CatalogueLock, RefusedWhileHeldAndFreeTheMomentTheHolderIsKilled) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST(CatalogueLock, TheLockFileIsReadableByEveryoneUnderAStrictUmask) {
+    // Under umask 077 a lock file of mode 0600 would keep every other user
+    // from opening it, so from locking the catalogue they share.
+    TempDir dir;
+    const mode_t before = umask(077);
+    Holder first(dir.path);
+    umask(before);
+    ASSERT_TRUE(first.locked);
+    struct stat st;
+    ASSERT_EQ(stat("videos.dat.lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST(CatalogueLock, ProgramsWhoseLinksLeadToOneCatalogueShareTheLock) {
     TempDir dir;
     fs::create_directories("kept");

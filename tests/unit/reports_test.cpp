@@ -374,6 +374,35 @@ TEST(Paging, ARecordLineTallerThanAPageIsWrittenWholeOnAPageOfItsOwn) {
     EXPECT_EQ(entriesOnPage(gRec.pauses[2]), (std::vector<int>{5, 6}));
 }
 
+TEST(Paging, AFirstRecordLineTallerThanAPageIsWrittenOnTheFirstPage) {
+    // No empty page before it: the rows it needs are more than any page has,
+    // so a fresh page would not hold it either.
+    const struct {
+        const char* name;
+        void (*report)();
+        const char* typed;
+        int choice;
+    } cases[] = {
+        {"list", fullList, nullptr, 5},
+        {"title search", titleSearch, "tape", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines;
+        lines.push_back(recordLine(7, "DR", 1, "Tape " + std::string(80 * 20, 'h')));
+        for (int i = 2; i <= 4; ++i)
+            lines.push_back(recordLine(7, "DR", 1, "Tape " + std::to_string(i)));
+        setUpReport(lines, c.choice);
+        if (c.typed != nullptr) queueLine(c.typed);
+        queueKeys(3);
+        c.report();
+        ASSERT_EQ(gRec.pauses.size(), 2u) << screenDump();
+        // The screen scrolled under the huge title: its last rows are there.
+        EXPECT_EQ(rowOf(gRec.pauses[0], 20), std::string(80, 'h'));
+        EXPECT_EQ(entriesOnPage(gRec.pauses[1]), (std::vector<int>{2, 3, 4}));
+    }
+}
+
 TEST(Paging, RowsOfARecordLineAreThoseTheScreenWrites) {
     // Item lengths (number, separators, fields, title) around the places where
     // an item starts a new row or a row is filled exactly.

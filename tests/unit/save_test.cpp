@@ -639,30 +639,55 @@ TEST_F(CatalogueSave, AChangeMadeWhileTheNewFileIsFlushedIsKept) {
 }
 
 TEST_F(CatalogueSave, AChangeMadeAsTheNewFileTakesTheNameShowsAtTheNextSave) {
-    // As option 8 saves each title: two saves from one load. The line is
-    // added during the folder's flush, or at once after the rename, before
-    // the save has looked at the file it put in place.
-    for (const bool atTheRename : {false, true}) {
-        SCOPED_TRACE(atTheRename ? "just after the rename" : "during the folder flush");
+    // As option 8 saves each title: two saves from one load. The change is
+    // made during the folder's flush, or at once after the rename, before
+    // the save has looked at the file it put in place: a line added, or a
+    // byte of a title rewritten where it is, where the size tells nothing
+    // and only the time of the change does.
+    const char* const line = "  9XX1Typed by hand\r\n";
+    const struct {
+        const char* name;
+        bool atTheRename;
+        std::function<void()> change;
+        std::function<std::string()> edited;  // videos.dat after the change
+    } changes[] = {
+        {"a line added during the folder flush", false, [&] { appendByHand(line); },
+         [&] { return newCatalogue() + line; }},
+        {"a line added just after the rename", true, [&] { appendByHand(line); },
+         [&] { return newCatalogue() + line; }},
+        {"a byte rewritten in place just after the rename", true,
+         [] {
+             struct stat written;
+             stat("videos.dat", &written);
+             waitForTheClockToPass(written.st_mtim);
+             rewriteInPlace();
+         },
+         [] {
+             std::string edited = newCatalogue();
+             edited[17] = '9';
+             return edited;
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
         writeFileBytes("videos.dat", kOld);
         loadAndChange();
         const FileOps real = systemFileOps();
-        const char* const line = "  9XX1Typed by hand\r\n";
-        if (atTheRename) {
+        if (c.atTheRename) {
             fileOps().renameFile = [&](const char* from, const char* to) {
                 const int rc = real.renameFile(from, to);
-                if (rc == 0 && std::string_view(to) == "videos.dat") appendByHand(line);
+                if (rc == 0 && std::string_view(to) == "videos.dat") c.change();
                 return rc;
             };
         } else {
             fileOps().syncDirectory = [&](const char* folder) {
-                appendByHand(line);
+                c.change();
                 return real.syncDirectory(folder);
             };
         }
         ASSERT_TRUE(saveCatalogue(session().table));
         useSystemFileOps();
-        const std::string edited = newCatalogue() + line;
+        const std::string edited = c.edited();
         ASSERT_EQ(readFileBytes("videos.dat"), edited);
         session().table.Catalogue[7].line = storedText("  7MN2Next title");
         session().table.lineCount = 8;

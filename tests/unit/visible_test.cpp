@@ -28,7 +28,19 @@ TEST(VisibleText, ControlCharactersAreShownEscaped) {
         {"cut\xc3", "cut\\xc3"},
         {"\xff\xfe", "\\xff\\xfe"},
     };
-    for (const Case& c : cases) EXPECT_EQ(visibleText(c.text), c.shown) << c.shown;
+    for (const Case& c : cases) {
+        EXPECT_EQ(visibleText(c.text), c.shown) << c.shown;
+        // Text shown once and shown again (a message built from visible
+        // names, then written) is shown as it was.
+        EXPECT_EQ(visibleText(c.shown), c.shown);
+    }
+}
+
+TEST(VisibleText, LinesKeepTheirLineEndsAndNothingElse) {
+    EXPECT_EQ(visibleLines("one\x1b[2J\ntwo\r\n\nthree"), "one\\x1b[2J\ntwo\\x0d\n\nthree");
+    EXPECT_EQ(visibleLines("end\n"), "end\n");
+    EXPECT_EQ(visibleLines("\xc2\x9b\n\x9b"), "\\u009b\n\\x9b");
+    EXPECT_EQ(visibleLines(""), "");
 }
 
 }  // namespace
