@@ -40,11 +40,12 @@ source "$(dirname "$0")/skip.sh"
 skip_without dpkg-buildpackage dh lintian hardening-check tmux man apt-get
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/korvanel-package-XXXXXX")"
-socket="korvanel-package-$$"
+# The tmux server's socket lives in the work folder, which goes with it.
+socket="$work/tmux.socket"
 chroot_stages=(build cross autopkgtest)
 declare -A chroot_pid=()
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" kill-server 2>/dev/null || true
   local pid
   # Each chroot stage leads a process group of its own (setsid): mmdebstrap
   # is told to stop, and removes its chroot.
@@ -180,11 +181,15 @@ done
 [ "$(field "$dbgsym" Depends)" = "korvanel (= $version)" ] \
   || fail "the -dbgsym package depends on: $(field "$dbgsym" Depends)"
 
+# Lintian with its temporary files in the work folder: it leaves some of
+# them behind.
+lintian_here() { TMPDIR="$work" lintian "$@"; }
+
 # Lintian's tags for a .changes or .deb, pedantic and informational ones
 # too: a tag that is not overridden fails; the overrides are shown with
 # their reasons.
 lintian_clean() {
-  lintian --pedantic --display-info --show-overrides "$1" >"$2" 2>&1 \
+  lintian_here --pedantic --display-info --show-overrides "$1" >"$2" 2>&1 \
     || { cat "$2" >&2; fail "lintian on $(basename "$1")"; }
   if grep -E '^[EWIPXC]: ' "$2" >&2; then fail "lintian reports the tags above for $(basename "$1")"; fi
   grep -E '^[NO]: ' "$2" | sed 's/^/  /'
@@ -222,19 +227,19 @@ grep -qE "^Inst korvanel |korvanel is already the newest version" "$work/apt.log
 empty="$work/empty"
 mkdir "$empty"
 # The exit status goes to a file: tmux does not always keep a dead pane's.
-tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$empty" \
+tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -c "$empty" \
   env KORVANEL_SOUND=off sh -c '"$1"; echo $? >"$2"' sh "$program" "$work/status"
 # Waits up to 10 s for the pane to hold the text.
 wait_for() {
   for _ in $(seq 100); do
-    if tmux -L "$socket" capture-pane -p 2>/dev/null | grep -qF "$1"; then return 0; fi
+    if tmux -S "$socket" capture-pane -p 2>/dev/null | grep -qF "$1"; then return 0; fi
     sleep 0.1
   done
   return 1
 }
-wait_for "Select number..." || fail "no menu in an empty directory: $(tmux -L "$socket" capture-pane -p)"
-tmux -L "$socket" send-keys -l "10"
-tmux -L "$socket" send-keys Enter
+wait_for "Select number..." || fail "no menu in an empty directory: $(tmux -S "$socket" capture-pane -p)"
+tmux -S "$socket" send-keys -l "10"
+tmux -S "$socket" send-keys Enter
 for _ in $(seq 100); do
   [ -s "$work/status" ] && break
   sleep 0.1
@@ -285,7 +290,7 @@ if [ "${KORVANEL_PACKAGE_CHROOT:-1}" != 0 ]; then
     [ "$(dpkg-deb -f "$i386" Architecture)" = i386 ] || fail "the cross-built package is not for i386"
     lintian_clean "$i386" "$work/lintian-i386.log"
     # An experimental tag in this lintian: asked for by name.
-    lintian --display-experimental --tags binary-file-built-without-LFS-support "$i386" \
+    lintian_here --display-experimental --tags binary-file-built-without-LFS-support "$i386" \
       >"$work/lintian-lfs.log" 2>&1 || { cat "$work/lintian-lfs.log" >&2; fail "lintian on $i386"; }
     if grep -E '^[EWIPX]: ' "$work/lintian-lfs.log" >&2; then
       fail "the i386 program is built without 64-bit file offsets"

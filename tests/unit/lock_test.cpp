@@ -128,20 +128,21 @@ TEST(CatalogueLock, ACatalogueNamedThroughALinkSharesTheLockOfTheFileItself) {
     chooseCatalogueFile(kCatalogueFile);
 }
 
+// Root may list any folder: it hands the folder to nobody and takes the lock
+// as nobody; an ordinary user takes it as itself.
 TEST(CatalogueLock, AFolderThatCannotBeListedIsLockedThroughALockFile) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     TempDir dir;
-    const uid_t nobody = 65534;
+    const uid_t holder = geteuid() == 0 ? 65534 : 0;
     ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
     fs::create_directories("hidden");
-    ASSERT_EQ(chown("hidden", nobody, nobody), 0);
+    if (holder != 0) ASSERT_EQ(chown("hidden", holder, holder), 0);
     ASSERT_EQ(chmod("hidden", 0311), 0);
-    Holder first(dir.path / "hidden", nobody);
+    Holder first(dir.path / "hidden", holder);
     ASSERT_TRUE(first.locked);
-    Holder second(dir.path / "hidden", nobody);
+    Holder second(dir.path / "hidden", holder);
     EXPECT_FALSE(second.locked);
     first.kill();
-    Holder third(dir.path / "hidden", nobody);
+    Holder third(dir.path / "hidden", holder);
     EXPECT_TRUE(third.locked);
     chmod("hidden", 0700);
 }

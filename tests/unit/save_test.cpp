@@ -163,7 +163,10 @@ TEST_F(CatalogueSave, LeftoverBackupAndTemporaryFileDoNotStopTheSave) {
 }
 
 TEST_F(CatalogueSave, PermissionsOfTheOldFileAreKept) {
-    for (mode_t mode : {0600, 0640, 0604, 0660}) {
+    std::vector<mode_t> modes = {0600, 0640, 0604, 0660};
+    // Only root reads a file that may only be written.
+    if (geteuid() == 0) modes.push_back(0200);
+    for (mode_t mode : modes) {
         SCOPED_TRACE(mode);
         writeFileBytes("videos.dat", kOld);
         ASSERT_EQ(chmod("videos.dat", mode), 0);
@@ -806,11 +809,13 @@ TEST_F(CatalogueSave, SomethingThatIsNotAFileUnderTheSavesNamesIsNamedAndLeftAlo
     }
 }
 
+// Root, who may list any folder, hands it to nobody and saves as nobody.
 TEST_F(CatalogueSave, AFolderThatMayBeWrittenButNotListedSavesNormally) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     writeFileBytes("videos.dat", kOld);
-    ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
-    ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("videos.dat", 65534, 65534), 0);
+        ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(chmod(dir.path.c_str(), 0311), 0);
     const int status = testing::runUnprivileged([] {
         testing::installScriptedTerminal();
