@@ -135,7 +135,9 @@ TEST(CatalogueLock, AFolderThatCannotBeListedIsLockedThroughALockFile) {
     const uid_t holder = geteuid() == 0 ? 65534 : 0;
     ASSERT_EQ(chmod(dir.path.c_str(), 0711), 0);
     fs::create_directories("hidden");
-    if (holder != 0) ASSERT_EQ(chown("hidden", holder, holder), 0);
+    if (holder != 0) {
+        ASSERT_EQ(chown("hidden", holder, holder), 0);
+    }
     ASSERT_EQ(chmod("hidden", 0311), 0);
     Holder first(dir.path / "hidden", holder);
     ASSERT_TRUE(first.locked);
