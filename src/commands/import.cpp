@@ -296,8 +296,10 @@ std::string importNotes(const Table& table, const importing::Rows& rows, bool re
     const std::string which = n == 1
                                   ? (dry ? "The row is" : "The row was")
                                   : "All " + std::to_string(n) + (dry ? " rows are" : " rows were");
-    notes += which + " already entries of " + catalogueFile() +
-             (dry ? ": each would be in it twice" : ": each is in it twice now") +
+    const bool one = n == 1;
+    notes += which + (one ? " already an entry of " : " already entries of ") + catalogueFile() +
+             (dry ? (one ? ": it would be in it twice" : ": each would be in it twice")
+                  : (one ? ": it is in it twice now" : ": each is in it twice now")) +
              ". 'korvanel undo' takes an import back; 'korvanel import --replace FILE' puts a "
              "file in the place of every entry.\n";
     return notes;
