@@ -32,13 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
 
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The entries of the catalogue at path.
 std::vector<std::string> entriesOf(const fs::path& path) {
     std::vector<std::string> lines = referenceLines(readFileBytes(path));
@@ -77,10 +70,10 @@ TEST(CompanionsE2E, TwoLinksOfOneNameToTwoFilesKeepTwoSetsOfCompanions) {
     const std::vector<std::string> series(kRounds, "  1DR4series");
     EXPECT_EQ(entriesOf(dir.path / "store/films.dat"), films);
     EXPECT_EQ(entriesOf(dir.path / "store/series.dat"), series);
-    EXPECT_EQ(names(dir.path / "store"),
+    EXPECT_EQ(namesIn(dir.path / "store"),
               (std::vector<std::string>{"films.dat", "films.dat.history", "films.dat.lock",
                                         "series.dat", "series.dat.history", "series.dat.lock"}));
-    EXPECT_EQ(names(dir.path / "store/films.dat.history").size(), std::size_t{kRounds});
+    EXPECT_EQ(namesIn(dir.path / "store/films.dat.history").size(), std::size_t{kRounds});
 
     const Finished undone = runCommand(dir.path / "u/films", {"undo"});
     EXPECT_EQ(undone.status, 0) << undone.err;
@@ -101,7 +94,7 @@ TEST(CompanionsE2E, VersionsSavedThroughALinkAreFoundByTheFileItsName) {
     fs::create_symlink("Cloud/tapes.dat", dir.path / "videos.dat");
     writeRow(dir.path / "row.csv", "Added");
     ASSERT_EQ(runCommand(dir.path, {"import", "row.csv"}).status, 0);
-    EXPECT_EQ(names(dir.path / "Cloud/tapes.dat.history").size(), 1u);
+    EXPECT_EQ(namesIn(dir.path / "Cloud/tapes.dat.history").size(), 1u);
     EXPECT_FALSE(fs::exists(dir.path / "Cloud/videos.dat.history"));
     const Finished undone = runCommand(dir.path, {"-f", "Cloud/tapes.dat", "undo"});
     EXPECT_EQ(undone.status, 0) << undone.err;
@@ -130,13 +123,13 @@ TEST(CompanionsE2E, AHistoryUnderTheLinksNameIsPickedUpOnce) {
     const Finished listed = runCommand(dir.path / "u", {"history"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out.rfind("  1  ", 0), 0u) << listed.out;
-    EXPECT_EQ(names(dir.path / "store"),
+    EXPECT_EQ(namesIn(dir.path / "store"),
               (std::vector<std::string>{"films.dat", "videos.dat.history"}));
 
     // Moved by the import, which keeps one version more.
     ASSERT_EQ(runCommand(dir.path / "u", {"import", "../row.csv"}).status, 0);
     EXPECT_FALSE(fs::exists(dir.path / "store/videos.dat.history"));
-    const std::vector<std::string> kept = names(dir.path / "store/films.dat.history");
+    const std::vector<std::string> kept = namesIn(dir.path / "store/films.dat.history");
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0], planted);
     EXPECT_EQ(readFileBytes(dir.path / "store/films.dat.history" / planted), old);
@@ -145,8 +138,8 @@ TEST(CompanionsE2E, AHistoryUnderTheLinksNameIsPickedUpOnce) {
     fs::create_directories(dir.path / "store/videos.dat.history");
     writeFileBytes(dir.path / "store/videos.dat.history" / planted, old);
     ASSERT_EQ(runCommand(dir.path / "u", {"import", "../row.csv"}).status, 0);
-    EXPECT_EQ(names(dir.path / "store/films.dat.history").size(), 3u);
-    EXPECT_EQ(names(dir.path / "store/videos.dat.history"), std::vector<std::string>{planted});
+    EXPECT_EQ(namesIn(dir.path / "store/films.dat.history").size(), 3u);
+    EXPECT_EQ(namesIn(dir.path / "store/videos.dat.history"), std::vector<std::string>{planted});
 
     // An undo as the first change finds the versions it has just moved.
     fs::remove_all(dir.path / "store/films.dat.history");
@@ -162,8 +155,8 @@ TEST(CompanionsE2E, AHistoryUnderTheLinksNameIsPickedUpOnce) {
     fs::remove_all(dir.path / "store/films.dat.history");
     writeFileBytes(dir.path / "store/videos.dat", old);
     ASSERT_EQ(runCommand(dir.path / "u", {"import", "../row.csv"}).status, 0);
-    EXPECT_EQ(names(dir.path / "store/videos.dat.history"), std::vector<std::string>{planted});
-    EXPECT_EQ(names(dir.path / "store/films.dat.history").size(), 1u);
+    EXPECT_EQ(namesIn(dir.path / "store/videos.dat.history"), std::vector<std::string>{planted});
+    EXPECT_EQ(namesIn(dir.path / "store/films.dat.history").size(), 1u);
 }
 
 // The commands that only read leave nothing behind: no lock file, whatever
@@ -171,11 +164,11 @@ TEST(CompanionsE2E, AHistoryUnderTheLinksNameIsPickedUpOnce) {
 TEST(CompanionsE2E, CommandsThatOnlyReadLeaveNoLockFile) {
     const TempDir dir;
     EXPECT_EQ(runCommand(dir.path, {"history"}).status, 0);
-    EXPECT_EQ(names(dir.path), std::vector<std::string>{});
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{});
     fs::create_directories(dir.path / "shelf");
     for (const char* command : {"history", "export"})
         EXPECT_EQ(runCommand(dir.path, {"-f", "shelf", command}).status, 1) << command;
-    EXPECT_EQ(names(dir.path), std::vector<std::string>{"shelf"});
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"shelf"});
     writeFileBytes(dir.path / "videos.dat", catalogueOf({"  7SF3Alien"}));
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"export", "out.csv"},
@@ -188,7 +181,7 @@ TEST(CompanionsE2E, CommandsThatOnlyReadLeaveNoLockFile) {
         const Finished f = runCommand(dir.path, args);
         EXPECT_EQ(f.err, "");
     }
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"out.csv", "shelf", "videos.dat"}));
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"out.csv", "shelf", "videos.dat"}));
     // A device as the catalogue, where root may make anything.
     if (!fs::exists("/dev/null.lock")) {
         static_cast<void>(runCommand(dir.path, {"-f", "/dev/null", "export"}));
@@ -213,7 +206,7 @@ TEST(CompanionsE2E, AReadOnlyCatalogueIsExportedButNeverChangedByACommand) {
         EXPECT_NE(f.err.find("videos.dat: it is read-only"), std::string::npos) << f.err;
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), before);
     }
-    EXPECT_EQ(names(dir.path / "videos.dat.history").size(), 1u);
+    EXPECT_EQ(namesIn(dir.path / "videos.dat.history").size(), 1u);
     EXPECT_EQ(runCommand(dir.path, {"export", "out.csv"}).status, 0);
 }
 
@@ -251,7 +244,7 @@ TEST(CompanionsE2E, TheMenuShowsAReadOnlyCatalogueAndRefusesEverySave) {
     }
     answer(s, kMenuMark, "10");
     EXPECT_EQ(s.waitForExit(), std::optional<int>(0)) << s.screen();
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"videos.dat", "videos.dat.lock"}));
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"videos.dat", "videos.dat.lock"}));
 }
 
 // The program on videos.dat in dir, at its menu, at option 8's title prompt

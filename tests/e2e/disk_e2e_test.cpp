@@ -132,11 +132,7 @@ std::string sortedCatalogue(int entries) {
 
 // The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename() != "videos.dat.lock") out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
+    return namesIn(dir, "videos.dat.lock");
 }
 
 // Sorts by title at the menu and waits for the refusal message and the menu after it.

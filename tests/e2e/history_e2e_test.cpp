@@ -33,17 +33,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMenuMark = "Select number...";
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 // The files of a history folder, oldest first (their names sort so).
 std::vector<std::string> versionBytes(const fs::path& folder) {
     std::vector<std::string> out;
-    for (const std::string& name : names(folder)) out.push_back(readFileBytes(folder / name));
+    for (const std::string& name : namesIn(folder)) out.push_back(readFileBytes(folder / name));
     return out;
 }
 
@@ -138,8 +132,8 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
             quit(*s);
         }
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kOther);
-        EXPECT_EQ(names(dir.path), (std::vector<std::string>{"shelf", "videos.dat"}));
-        EXPECT_EQ(names(dir.path / "shelf"),
+        EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"shelf", "videos.dat"}));
+        EXPECT_EQ(namesIn(dir.path / "shelf"),
                   (std::vector<std::string>{"tapes.dat", "tapes.dat.history", "tapes.dat.lock"}));
 
         Finished f = command({"export"}, false);
@@ -148,7 +142,7 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
                   "entry,volume,code,rating,title\r\n1,1,AB,PG13,Alpha\r\n2,2,EF,PG,Bravo\r\n");
         f = runCommand(dir.path, joined(way.args, {"history"}), joined(way.env, {"TZ=UTC0"}));
         EXPECT_EQ(f.status, 0) << f.err;
-        EXPECT_EQ(f.out, "  1  " + momentOf(names(dir.path / "shelf/tapes.dat.history").at(0)) +
+        EXPECT_EQ(f.out, "  1  " + momentOf(namesIn(dir.path / "shelf/tapes.dat.history").at(0)) +
                              "  3 entries  delete: 1 deleted\n");
         f = command({"undo"}, false);
         EXPECT_EQ(f.status, 0) << f.err;
@@ -165,7 +159,7 @@ TEST(NamedCatalogueE2E, TheOptionAndTheSettingNameTheCatalogueOfTheProgramAndEve
         EXPECT_EQ(readFileBytes(dir.path / "shelf/tapes.dat"), deleted);
         // Nothing of the default catalogue was touched or made.
         EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kOther);
-        EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "shelf", "videos.dat"}));
+        EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"new.csv", "shelf", "videos.dat"}));
     }
 }
 
@@ -219,7 +213,7 @@ TEST(NamedCatalogueE2E, CataloguesInOneFolderAreOpenAtOnceEachWithItsOwnLockAndF
     EXPECT_EQ(versionBytes(dir.path / "films.dat.history"), std::vector<std::string>{filmsByHand});
     EXPECT_EQ(versionBytes(dir.path / "series.dat.history"), std::vector<std::string>{series});
     for (TmuxSession* s : {plain.get(), filmsWindow.get(), seriesWindow.get()}) quit(*s);
-    EXPECT_EQ(names(dir.path),
+    EXPECT_EQ(namesIn(dir.path),
               (std::vector<std::string>{"films.dat", "films.dat.history", "films.dat.lock",
                                         "series.dat", "series.dat.history", "series.dat.lock",
                                         "videos.dat", "videos.dat.history", "videos.dat.lock"}));
@@ -252,7 +246,7 @@ TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsC
         EXPECT_NE(s.screen().find(message.substr(0, message.size() - 1)), std::string::npos)
             << s.screen();
     }
-    EXPECT_EQ(names(dir.path), std::vector<std::string>{"new.csv"});
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"new.csv"});
 
     // Nor is a name that can only be a folder's, whose companions would be
     // named ".lock" and ".history" inside it.
@@ -262,8 +256,8 @@ TEST(NamedCatalogueE2E, AFolderThatIsNotThereIsRefusedNamingItAndAMissingFileIsC
         EXPECT_EQ(g.status, 1);
         EXPECT_EQ(g.err, "korvanel: Cannot open " + folder + ": it names a folder, not a file\n");
     }
-    EXPECT_TRUE(names(dir.path / "shelf").empty());
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "shelf"}));
+    EXPECT_TRUE(namesIn(dir.path / "shelf").empty());
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"new.csv", "shelf"}));
 
     // In a folder that is there, a missing catalogue is made as videos.dat is.
     {
@@ -333,7 +327,7 @@ TEST(HistoryE2E, EachChangeIsListedWithWhatItChangedAndUndoAndRestoreGiveTheExac
     // Each save kept the catalogue it replaced, byte for byte.
     const fs::path history = dir.path / "videos.dat.history";
     EXPECT_EQ(versionBytes(history), std::vector<std::string>(states.begin(), states.end() - 1));
-    const std::vector<std::string> versions = names(history);
+    const std::vector<std::string> versions = namesIn(history);
     ASSERT_EQ(versions.size(), 5u);
 
     const std::vector<std::string> utc = {"TZ=UTC0"};
@@ -388,7 +382,7 @@ TEST(HistoryE2E, WithTheHistoryAtZeroNoVersionIsKeptAndNoFolderMade) {
     EXPECT_EQ(runCommand(dir.path, {"import", "new.csv"}, none).status, 0);
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  2EF2Bravo", "  3CD1Charlie", "  5IJ4Echo"}));
-    EXPECT_EQ(names(dir.path),
+    EXPECT_EQ(namesIn(dir.path),
               (std::vector<std::string>{"new.csv", "videos.dat", "videos.dat.lock"}));
     Finished f = runCommand(dir.path, {"history"}, none);
     EXPECT_EQ(f.status, 0);
@@ -419,7 +413,7 @@ TEST(HistoryE2E, AHistorySettingThatIsNotAWholeNumberInItsRangeIsRefusedByEveryt
         }
     }
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), kTapes);
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat"}));
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"new.csv", "videos.dat"}));
 }
 
 // Turned off after versions were kept, the history cannot keep what an undo
@@ -431,7 +425,7 @@ TEST(HistoryE2E, AnUndoWithTheHistoryTurnedOffChangesNothing) {
     ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
     ASSERT_EQ(runCommand(dir.path, {"import", "new.csv"}).status, 0);
     const std::string now = readFileBytes(dir.path / "videos.dat");
-    const std::vector<std::string> kept = names(dir.path / "videos.dat.history");
+    const std::vector<std::string> kept = namesIn(dir.path / "videos.dat.history");
     for (const char* command : {"undo", "restore"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args = {command};
@@ -445,7 +439,7 @@ TEST(HistoryE2E, AnUndoWithTheHistoryTurnedOffChangesNothing) {
                              "a version. Nothing was changed.\n");
     }
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"), now);
-    EXPECT_EQ(names(dir.path / "videos.dat.history"), kept);
+    EXPECT_EQ(namesIn(dir.path / "videos.dat.history"), kept);
 }
 
 TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
@@ -493,8 +487,9 @@ TEST(HistoryE2E, AHistoryThatCannotBeWrittenLeavesEverySaveDoneAndIsSaidOnce) {
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat"),
               catalogueOf({"  2EF2Bravo", "  3CD1Charlie", "  5IJ4Echo"}));
     EXPECT_EQ(readFileBytes(dir.path / "videos.dat.history"), "mine");
-    EXPECT_EQ(names(dir.path), (std::vector<std::string>{"new.csv", "videos.dat",
-                                                         "videos.dat.history", "videos.dat.lock"}));
+    EXPECT_EQ(namesIn(dir.path),
+              (std::vector<std::string>{"new.csv", "videos.dat", "videos.dat.history",
+                                        "videos.dat.lock"}));
 }
 
 // ---- The spreadsheet round trip ----

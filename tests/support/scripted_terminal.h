@@ -118,5 +118,7 @@ int runUnprivileged(F&& fn) {
 
 std::string readFileBytes(const std::filesystem::path& p);
 void writeFileBytes(const std::filesystem::path& p, std::string_view bytes);
+// The names in a folder, sorted, leaving out except when it is given.
+std::vector<std::string> namesIn(const std::filesystem::path& dir, std::string_view except = {});
 
 }  // namespace korvanel::testing

@@ -168,11 +168,7 @@ TEST(CsvExport, AReaderMeanwhileFindsTheWholeOldFileThenTheWholeNewOne) {
 
 // The folder's files but the lock file, which stays from the first start.
 std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().filename() != "videos.dat.lock") out.push_back(entry.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
+    return testing::namesIn(dir, "videos.dat.lock");
 }
 
 // Export in one directory, import into an empty one: the same record lines.
