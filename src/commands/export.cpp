@@ -81,8 +81,12 @@ ExportCsv catalogueCsv(const Table& st, bool byteOrderMark, bool spreadsheet) {
         for (const std::string& field : fields) {
             out.text += ',';
             // For a spreadsheet, a cell it would change is written as the
-            // formula of its text.
-            csv::appendField(out.text, spreadsheet ? spreadsheet::protectedCell(field) : field);
+            // formula of its text; so is, always, a text the import would
+            // itself take for such a formula (a title ="Heat"), so that it
+            // comes back as it is.
+            const bool readAsFormula = spreadsheet::formulaText(field).has_value();
+            csv::appendField(
+                out.text, spreadsheet || readAsFormula ? spreadsheet::protectedCell(field) : field);
         }
         out.text += "\r\n";
         if (out.text.size() > kMaxImportBytes) {

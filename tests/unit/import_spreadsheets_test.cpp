@@ -240,5 +240,21 @@ TEST(SpreadsheetExport, CellsASpreadsheetWouldChangeAreWrittenAsTheFormulaOfThei
         catalogueOf({"007SF3007", "  1SF31/2", " 12DR2Heat, the Movie", "  2SF3=X", "  3SF3-1"}));
 }
 
+// A title that is itself written as the formula of a text comes back from a
+// plain export and import as it is, not as the text inside it.
+TEST(SpreadsheetExport, ATitleWrittenAsAFormulaComesBackAsItIs) {
+    TempDir dir;
+    const std::vector<std::string> lines = {"  1SF3=\"Heat\"", "  2SF3=\"the vM\"o\"ie\"\"\"",
+                                            "  3SF3=Heat"};
+    writeFileBytes("videos.dat", catalogueOf(lines));
+    const CommandOutcome r = capturedCommand([] {
+        return exportCommand(cli::ExportOptions{"out.csv", false, false});
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    writeFileBytes("videos.dat", catalogueOf({}));
+    EXPECT_EQ(import("out.csv").status, 0);
+    EXPECT_EQ(readFileBytes("videos.dat"), catalogueOf(lines));
+}
+
 }  // namespace
 }  // namespace korvanel
